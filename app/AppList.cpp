@@ -55,7 +55,7 @@ bool TAppList::LoadFromIni(const QString &fileName, const QString &section)
     m_items.clear();
     if (!FileExists(fileName))
         return false;
-    TUnicodeIniFile ini(fileName, TUnicodeIniFile::omRead);
+    TUnicodeIniFile ini(fileName, TUnicodeIniFile::TOpenMode::Read);
     LoadFromIni(ini, section);
     return true;
 }
@@ -76,7 +76,7 @@ void TAppList::SaveToIni(TUnicodeIniFile &ini, const QString &section) const
 
 void TAppList::SaveToIni(const QString &fileName, const QString &section) const
 {
-    TUnicodeIniFile ini(fileName, TUnicodeIniFile::omWrite);
+    TUnicodeIniFile ini(fileName, TUnicodeIniFile::TOpenMode::Write);
     SaveToIni(ini, section);
     ini.UpdateFile();
 }

@@ -21,7 +21,7 @@ bool hasWidgets()
 void TAppLogWindows::OpenErrorList(const QString &Title, const QString &Text)
 {
     if (hasWidgets())
-        ShowStringListPos(spTopRight, Title, Text);
+        ShowStringListPos(TStatusListPos::TopRight, Title, Text);
 }
 
 void TAppLogWindows::AddErrorListLine(const QString &Line)

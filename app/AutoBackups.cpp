@@ -50,7 +50,7 @@ int AutoTaskIndexOf(const TAutoTaskList &list, const QString &taskFile, int star
 
 bool AutoTaskIsActive(const TAutoTaskList &list, int index)
 {
-    return index >= 0 && size_t(index) < list.size() && list[index] && list[index]->BuProcess != asNone;
+    return index >= 0 && size_t(index) < list.size() && list[index] && list[index]->BuProcess != TAutoStart::None;
 }
 
 int GetFreeAutoTask(const TAutoTaskList &list)
@@ -130,9 +130,9 @@ TAutoFlags UpdateAutoFlags(const TAutoTaskList &list)
         if (!used(list, int(i)))
             continue;
         const TAutoStart p = list[i]->BuProcess;
-        f.AutoActive |= p != asNone;
-        f.WaitActive |= p == asDailyAt || p == asLogoff || p == asWeekDay;
-        f.LogOffActive |= p == asLogoff || p == asWeekDay;
+        f.AutoActive |= p != TAutoStart::None;
+        f.WaitActive |= p == TAutoStart::DailyAt || p == TAutoStart::Logoff || p == TAutoStart::WeekDay;
+        f.LogOffActive |= p == TAutoStart::Logoff || p == TAutoStart::WeekDay;
     }
     return f;
 }
@@ -174,10 +174,10 @@ QList<TScheduleRow> ScheduleRows(const TAutoTaskList &list)
 
 int PriorityIndex(int threadPriority)
 {
-    switch (threadPriority) {
-    case tpLowest: return 1;
-    case tpLower: return 2;
-    case tpHigher: return 3;
+    switch (TThreadPriority(threadPriority)) {
+    case TThreadPriority::Lowest: return 1;
+    case TThreadPriority::Lower: return 2;
+    case TThreadPriority::Higher: return 3;
     default: return 0;
     }
 }
@@ -185,18 +185,18 @@ int PriorityIndex(int threadPriority)
 int PriorityFromIndex(int index)
 {
     switch (index) {
-    case 1: return tpLowest;
-    case 2: return tpLower;
-    case 3: return tpHigher;
-    default: return tpNormal;
+    case 1: return Ord(TThreadPriority::Lowest);
+    case 2: return Ord(TThreadPriority::Lower);
+    case 3: return Ord(TThreadPriority::Higher);
+    default: return Ord(TThreadPriority::Normal);
     }
 }
 
-int InteractionIndex(TInteraction interaction) { return interaction <= iaQuietError ? int(interaction) : 1; }
+int InteractionIndex(TInteraction interaction) { return interaction <= TInteraction::QuietError ? int(interaction) : 1; }
 
 TInteraction InteractionFromIndex(int index)
 {
-    return index >= 0 && index <= int(iaQuietError) ? TInteraction(index) : iaDelay;
+    return index >= 0 && index <= int(TInteraction::QuietError) ? TInteraction(index) : TInteraction::Delay;
 }
 
 void StoreAutoTask(TAutoTask &entry, const TAutoPageValues &page, TDateTime now)
@@ -205,18 +205,18 @@ void StoreAutoTask(TAutoTask &entry, const TAutoPageValues &page, TDateTime now)
     const bool changed = entry.BuProcess != page.Mode || entry.WeekDay != page.Days;
     entry.BuProcess = page.Mode;
     switch (page.Mode) {
-    case asWeekly:
-    case asWeekDay:
+    case TAutoStart::Weekly:
+    case TAutoStart::WeekDay:
         entry.WeekDay = page.Days;
         entry.RunIfMissed = page.RunIfMissed;
         if (changed)
-            entry.NextTime = NextRunTime(page.Days, page.Mode == asWeekDay, now);
+            entry.NextTime = NextRunTime(page.Days, page.Mode == TAutoStart::WeekDay, now);
         break;
-    case asDailyAt:
+    case TAutoStart::DailyAt:
         entry.WeekDay = page.Days;
         entry.RunIfMissed = page.RunIfMissed;
         break;
-    case asByRequest:
+    case TAutoStart::ByRequest:
         entry.WeekDay = page.Days;
         entry.RunIfMissed = false;
         break;
@@ -232,25 +232,25 @@ void StoreAutoTask(TAutoTask &entry, const TAutoPageValues &page, TDateTime now)
 TAutoModeView AutoModeView(TAutoStart mode)
 {
     TAutoModeView v;
-    v.TimeVisible = mode == asDailyAt || mode == asLogoff;
-    v.NotBefore = mode == asLogoff;
-    v.DaysVisible = mode == asDailyAt || mode == asWeekly || mode == asWeekDay || mode == asByRequest;
-    v.RunIfMissedVisible = v.DaysVisible && mode != asByRequest;
+    v.TimeVisible = mode == TAutoStart::DailyAt || mode == TAutoStart::Logoff;
+    v.NotBefore = mode == TAutoStart::Logoff;
+    v.DaysVisible = mode == TAutoStart::DailyAt || mode == TAutoStart::Weekly || mode == TAutoStart::WeekDay || mode == TAutoStart::ByRequest;
+    v.RunIfMissedVisible = v.DaysVisible && mode != TAutoStart::ByRequest;
     return v;
 }
 
 TAutoModeDefaults AutoModeDefaults(TAutoStart mode, TDateTime now)
 {
     TAutoModeDefaults d;
-    if (mode == asDailyAt) {
+    if (mode == TAutoStart::DailyAt) {
         const double frac = now - std::floor(now);
         d.PickerTime = int(std::floor(frac * 1440 + 1e-6)) / 1440.0;
-    } else if (mode == asLogoff) {
+    } else if (mode == TAutoStart::Logoff) {
         d.PickerTime = 8 / 24.0;
     }
-    d.Days = mode == asDailyAt || mode == asByRequest ? 0x7F : 1;
+    d.Days = mode == TAutoStart::DailyAt || mode == TAutoStart::ByRequest ? 0x7F : 1;
     d.RunIfMissed = AutoModeView(mode).RunIfMissedVisible;
-    d.Interaction = mode == asDailyAt || mode == asLogoff || mode == asWeekDay ? 1 : 0;
+    d.Interaction = mode == TAutoStart::DailyAt || mode == TAutoStart::Logoff || mode == TAutoStart::WeekDay ? 1 : 0;
     return d;
 }
 
@@ -262,7 +262,7 @@ TDateTime PickerNextTime(TAutoStart mode, TDateTime pickerTime, quint32 days, TD
         t = nextAtTime(pickerTime, now);
     } else {
         t = std::floor(now) + 0.1 / 86400;
-        if (mode == asWeekly)
+        if (mode == TAutoStart::Weekly)
             t += 1;
     }
     if (v.DaysVisible)

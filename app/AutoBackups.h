@@ -79,7 +79,7 @@ TInteraction InteractionFromIndex(int index);
 struct TAutoPageValues
 {
     QString TaskName;
-    TAutoStart Mode = asNone;
+    TAutoStart Mode = TAutoStart::None;
     TDateTime PickerTime = 0; // time of day of the picker
     quint32 Days = 0x7F;
     bool RunIfMissed = true;

@@ -325,7 +325,7 @@ void TAutoBackupsPage::ShowAutoTask(int index)
     AutoTaskName->setText(t.TaskName);
     SetHint(AutoTaskName, t.TaskPath);
     if (t.TaskName.isEmpty())
-        t.BuProcess = asNone;
+        t.BuProcess = TAutoStart::None;
     bbEditTask->setEnabled(!t.TaskName.isEmpty());
     bbRemTask->setEnabled(!t.TaskName.isEmpty());
     btbRunAuto->setEnabled(!t.TaskName.isEmpty());
@@ -377,10 +377,10 @@ void TAutoBackupsPage::ChangeAutoMode(TAutoStart newMode, bool confirmed)
     if (!confirmed && newMode != m_mode) {
         const QString name = entry(m_nr).TaskName;
         bool ok = true;
-        if (newMode == asNone)
+        if (newMode == TAutoStart::None)
             ok = ConfirmDialogAt(ControlBottomLeft(cbAutoStart),
                                  SafeFormat(gtx("Do you really want to disable this automatic backup (%s)?"), name));
-        else if (m_mode != asNone)
+        else if (m_mode != TAutoStart::None)
             ok = ConfirmDialogAt(ControlBottomLeft(cbAutoStart),
                                  SafeFormat(gtx("Do you really want to change this automatic backup (%s)?"), name));
         if (!ok) {
@@ -546,7 +546,7 @@ void TAutoBackupsPage::removeTask()
         t.Reset();
         AutoTaskName->clear();
         cbAutoStart->setCurrentIndex(0);
-        ChangeAutoMode(asNone, true);
+        ChangeAutoMode(TAutoStart::None, true);
         ShowAutoTask(m_nr);
         UpdateAutoTaskButtons();
     }

@@ -113,7 +113,7 @@ private:
     const TProgramContext &m_program;
     TAutoPageLinks m_links;
     int m_nr = -1;
-    TAutoStart m_mode = asNone;
+    TAutoStart m_mode = TAutoStart::None;
     bool m_showing = false;
     TAutoFlags m_flags;
 };

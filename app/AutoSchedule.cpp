@@ -20,7 +20,7 @@ constexpr double OneMinute = 1.0 / 1440;
 double dayOf(TDateTime v) { return std::floor(v); }
 double frac(TDateTime v) { return v - std::floor(v); }
 
-TThreadPriority priorityOf(int thPr) { return TThreadPriority(qBound(0, thPr, int(tpTimeCritical))); }
+TThreadPriority priorityOf(int thPr) { return TThreadPriority(qBound(0, thPr, int(TThreadPriority::TimeCritical))); }
 
 int cycleLength(const TSchedule &s) { return s.CycleLength < 1 ? 1 : s.CycleLength; }
 
@@ -63,7 +63,7 @@ TDateTime TAutoScheduler::now() const { return Now ? Now() : ::Now(); }
 
 bool TAutoScheduler::cancelledAll() const
 {
-    return m_rc.RunService() && m_rc.RunService()->RunStatus() == bsCancelAll;
+    return m_rc.RunService() && m_rc.RunService()->RunStatus() == TBuStatus::CancelAll;
 }
 
 void TAutoScheduler::save(int index)
@@ -72,7 +72,7 @@ void TAutoScheduler::save(int index)
         SaveAutoTask(index);
         return;
     }
-    const bool ok = m_rc.RunService() && m_rc.RunService()->RunStatus() == bsOK;
+    const bool ok = m_rc.RunService() && m_rc.RunService()->RunStatus() == TBuStatus::OK;
     QString error;
     if (!m_config.SaveAutoTask(index, m_rc.ResultCode(), ok, error) && ReportError)
         ReportError(error);
@@ -83,7 +83,7 @@ TBuResult TAutoScheduler::runJob(int number, TInteraction interaction, const QSt
     TRunService *service = m_rc.RunService();
     if (!service) {
         m_rc.SetExitCode(5, qMax(number, 0));
-        return brError;
+        return TBuResult::Error;
     }
     TAutoTask *e = number > 0 && used(number - 1) ? &entry(number - 1) : nullptr;
     TRunRequest request = m_rc.NewRunRequest(file, number, priority, interaction);
@@ -93,12 +93,12 @@ TBuResult TAutoScheduler::runJob(int number, TInteraction interaction, const QSt
         const TDateTime start = now();
         r = service->DoBackupJob(request);
         // A run that was carried out marks the entry's last run and step.
-        if (e && r != brError) {
+        if (e && r != TBuResult::Error) {
             e->LastTime = start;
             if (e->SchedProps.StepMode > 0)
                 e->SchedProps.LastCycleStep = e->SchedProps.CycleStep;
         }
-    } while (r == brRepeat);
+    } while (r == TBuResult::Repeat);
     if (number > 0 && m_rc.ResultCode() != 0)
         m_rc.FailedTask = number;
     return r;
@@ -119,13 +119,13 @@ int TAutoScheduler::GetCycleMode(int index, TAutoStart kind, TDateTime date)
     if (s.StepMode <= 0)
         return 0;
     if (s.StepMode == 1) {
-        if (dayOf(e.LastTime) >= d && kind != asLogoff && kind != asLogon)
+        if (dayOf(e.LastTime) >= d && kind != TAutoStart::Logoff && kind != TAutoStart::Logon)
             return -1;
         if (num % 7 != 0)
             return s.CycleStep % num + 1;
         const int w = IsoWeekday(d);
         if (s.LastCycleStep == 1000)
-            return s.SchedMode == smNormal || w == s.FullBackupDay + 1 ? 4096 + w : -1;
+            return s.SchedMode == TSchedMode::Normal || w == s.FullBackupDay + 1 ? 4096 + w : -1;
         if (d + frac(e.NextTime) <= e.LastTime)
             return -1;
         if (s.CycleWeek * 7 + w != s.LastCycleStep && w < s.CycleStep)
@@ -141,7 +141,7 @@ int TAutoScheduler::GetCycleMode(int index, TAutoStart kind, TDateTime date)
     }
     if (s.LastCycleStep == 1000)
         return 4096 + s.CycleStep;
-    if (e.BuProcess == asLogon || e.BuProcess == asDaily || e.BuProcess == asLogoff)
+    if (e.BuProcess == TAutoStart::Logon || e.BuProcess == TAutoStart::Daily || e.BuProcess == TAutoStart::Logoff)
         return d + OneSecond > StartOfTheWeek(e.LastTime + 7) ? 4097 + s.CycleStep % num : -1;
     if (IsoWeekday(d + OneSecond) > FirstWeekdayInSet(e.WeekDay))
         return -1;
@@ -178,11 +178,11 @@ void TAutoScheduler::UpdateCycle(int index, TInteraction interaction, TDateTime 
 {
     TAutoTask &e = entry(index);
     TSchedule &s = e.SchedProps;
-    if (s.SchedMode == smNormal)
+    if (s.SchedMode == TSchedMode::Normal)
         return;
     const int num = cycleLength(s);
     const int w = IsoWeekday(date);
-    const bool twoFull = s.SchedMode == smDiff2 || s.SchedMode == smIncr2;
+    const bool twoFull = s.SchedMode == TSchedMode::Diff2 || s.SchedMode == TSchedMode::Incr2;
     bool missed;
     if (s.StepMode == 1 && num % 7 == 0) {
         const int f = s.FullBackupDay + 1;
@@ -211,7 +211,7 @@ void TAutoScheduler::UpdateCycle(int index, TInteraction interaction, TDateTime 
     } else {
         s.CycleStep = twoFull ? (cycleStep - 1) % qMax(1, num / 2) + 1 : 1;
     }
-    runJob(index + 1, interaction == iaNone ? e.AutoEnd : interaction, e.TaskPath, priorityOf(e.ThPr));
+    runJob(index + 1, interaction == TInteraction::None ? e.AutoEnd : interaction, e.TaskPath, priorityOf(e.ThPr));
     s.CycleStep = cycleStep;
     e.LastTime = lastTime;
 }
@@ -220,7 +220,7 @@ bool TAutoScheduler::CheckSchedule(const QString &taskFile) const
 {
     for (size_t i = 0; i < m_config.AutoTasks.size(); ++i) {
         const TAutoTask &e = *m_config.AutoTasks[i];
-        if (e.BuProcess != asNone && e.TaskPath.compare(taskFile, Qt::CaseInsensitive) == 0
+        if (e.BuProcess != TAutoStart::None && e.TaskPath.compare(taskFile, Qt::CaseInsensitive) == 0
             && e.SchedProps.StepMode > 0)
             return true;
     }
@@ -229,17 +229,17 @@ bool TAutoScheduler::CheckSchedule(const QString &taskFile) const
 
 TBuResult TAutoScheduler::runRequested(int n, TInteraction interaction, TDateTime date)
 {
-    TBuResult overall = brOK;
+    TBuResult overall = TBuResult::OK;
     auto runOne = [&](int i) {
         TAutoTask &e = entry(i);
-        const TInteraction ia = interaction == iaNone ? e.AutoEnd : interaction;
-        int c = GetCycleMode(i, asLogon, date);
+        const TInteraction ia = interaction == TInteraction::None ? e.AutoEnd : interaction;
+        int c = GetCycleMode(i, TAutoStart::Logon, date);
         if (c > 0) {
             UpdateCycle(i, ia, date);
             c = GetCycleStep(i, c);
         }
         const TBuResult r = runEntry(i, ia);
-        if (r != brError)
+        if (r != TBuResult::Error)
             AdvanceCycle(i, c);
         save(i);
         return r;
@@ -249,10 +249,10 @@ TBuResult TAutoScheduler::runRequested(int n, TInteraction interaction, TDateTim
             if (!used(i))
                 continue;
             const TAutoTask &e = entry(i);
-            if (!((n < 0 && e.BuProcess != asNone) || (e.BuProcess == asByRequest && e.WeekdayInSchedule(date))))
+            if (!((n < 0 && e.BuProcess != TAutoStart::None) || (e.BuProcess == TAutoStart::ByRequest && e.WeekdayInSchedule(date))))
                 continue;
-            if (runOne(i) == brError)
-                overall = brError;
+            if (runOne(i) == TBuResult::Error)
+                overall = TBuResult::Error;
             if (cancelledAll())
                 break;
         }
@@ -288,17 +288,17 @@ TBuResult TAutoScheduler::RunBackups(const QString &tasksIn, quint8 kind, TThrea
     m_rc.SetExitCode(0, 0);
     const TDateTime n = now();
     const TDateTime d = dayOf(n);
-    TBuResult overall = brOK;
+    TBuResult overall = TBuResult::OK;
 
     switch (kind) {
     case okEdit:
         if (!first.isEmpty() && EditBackupTask)
             EditBackupTask(first);
-        return brOK;
+        return TBuResult::OK;
     case okRequest: {
         ScheduleEnabled = false;
         if (tasks.isEmpty())
-            return brOK;
+            return TBuResult::OK;
         if (tasks.startsWith(QLatin1Char('#'))) {
             bool ok = false;
             int num = tasks.mid(1, 2).trimmed().toInt(&ok);
@@ -315,41 +315,41 @@ TBuResult TAutoScheduler::RunBackups(const QString &tasksIn, quint8 kind, TThrea
             if (!used(i))
                 continue;
             if (TRunService *s = m_rc.RunService())
-                s->SetRunStatus(bsCanceled);
+                s->SetRunStatus(TBuStatus::Canceled);
             TAutoTask &e = entry(i);
-            TBuResult r = brOK;
+            TBuResult r = TBuResult::OK;
             bool ran = false;
-            if (e.BuProcess == asLogoff) {
+            if (e.BuProcess == TAutoStart::Logoff) {
                 const bool earlierSession = dayOf(m_rc.LogonTime) < d;
                 const bool due = frac(e.NextTime) <= frac(n) || frac(e.NextTime) < OneMinute || earlierSession;
                 if (!due)
                     continue;
                 const TDateTime day = earlierSession ? d - 1 : d;
-                int c = GetCycleMode(i, asLogoff, day);
+                int c = GetCycleMode(i, TAutoStart::Logoff, day);
                 if (c < 0)
                     continue;
                 if (c > 0)
-                    UpdateCycle(i, iaNone, day);
+                    UpdateCycle(i, TInteraction::None, day);
                 c = GetCycleStep(i, c);
                 r = runEntry(i, e.AutoEnd);
-                if (r != brError) {
+                if (r != TBuResult::Error) {
                     e.NextTime = day + 1 + frac(e.NextTime);
                     AdvanceCycle(i, c);
                 }
                 save(i);
                 ran = true;
-            } else if (e.BuProcess == asWeekDay) {
+            } else if (e.BuProcess == TAutoStart::WeekDay) {
                 if (!(d + OneSecond > e.NextTime))
                     continue;
-                int c = GetCycleMode(i, asWeekDay, d);
+                int c = GetCycleMode(i, TAutoStart::WeekDay, d);
                 if (c < 0) {
                     save(i);
                     continue;
                 }
-                UpdateCycle(i, iaNone, d);
+                UpdateCycle(i, TInteraction::None, d);
                 c = GetCycleStep(i, c);
                 r = runEntry(i, e.AutoEnd);
-                if (r != brError) {
+                if (r != TBuResult::Error) {
                     e.NextTime = NextRunTime(e.WeekDay, false, d + TenthSecond);
                     AdvanceCycle(i, c);
                 }
@@ -359,8 +359,8 @@ TBuResult TAutoScheduler::RunBackups(const QString &tasksIn, quint8 kind, TThrea
                 continue;
             }
             if (ran) {
-                if (r == brError)
-                    overall = brError;
+                if (r == TBuResult::Error)
+                    overall = TBuResult::Error;
                 if (m_rc.ResultCode() != 0)
                     m_rc.LastError = m_rc.ResultCode() + m_rc.FailedTask * 100;
             }
@@ -375,14 +375,14 @@ TBuResult TAutoScheduler::RunBackups(const QString &tasksIn, quint8 kind, TThrea
             if (!used(i))
                 continue;
             if (TRunService *s = m_rc.RunService())
-                s->SetRunStatus(bsCanceled);
+                s->SetRunStatus(TBuStatus::Canceled);
             TAutoTask &e = entry(i);
             bool due = false;
             bool weekly = false;
             switch (e.BuProcess) {
-            case asLogon: due = true; break;
-            case asDaily: due = dayOf(e.LastTime) < d; break;
-            case asDailyAt:
+            case TAutoStart::Logon: due = true; break;
+            case TAutoStart::Daily: due = dayOf(e.LastTime) < d; break;
+            case TAutoStart::DailyAt:
                 wait = true;
                 if (e.NextTime < n) {
                     const TDateTime t = frac(e.NextTime);
@@ -391,12 +391,12 @@ TBuResult TAutoScheduler::RunBackups(const QString &tasksIn, quint8 kind, TThrea
                     due = e.RunIfMissed;
                 }
                 break;
-            case asLogoff: wait = true; break;
-            case asWeekly:
+            case TAutoStart::Logoff: wait = true; break;
+            case TAutoStart::Weekly:
                 due = d + OneSecond > e.NextTime && (e.RunIfMissed || e.WeekdayInSchedule(d));
                 weekly = true;
                 break;
-            case asWeekDay:
+            case TAutoStart::WeekDay:
                 if (dayOf(e.NextTime) < d) {
                     if (e.RunIfMissed)
                         due = true;
@@ -413,29 +413,29 @@ TBuResult TAutoScheduler::RunBackups(const QString &tasksIn, quint8 kind, TThrea
             int c = GetCycleMode(i, e.BuProcess, d);
             if (c < 0)
                 continue;
-            UpdateCycle(i, iaNone, d);
+            UpdateCycle(i, TInteraction::None, d);
             c = GetCycleStep(i, c);
             const TBuResult r = runEntry(i, e.AutoEnd);
-            if (r != brError) {
+            if (r != TBuResult::Error) {
                 if (weekly)
                     e.NextTime = NextRunTime(e.WeekDay, false, d + TenthSecond);
                 AdvanceCycle(i, c);
                 // An end action chosen in a run is the result of the occasion.
-                if (r != brOK && overall == brOK)
+                if (r != TBuResult::OK && overall == TBuResult::OK)
                     overall = r;
             } else {
-                overall = brError;
+                overall = TBuResult::Error;
             }
             save(i);
             if (cancelledAll())
                 break;
         }
-        if (wait && (overall == brOK || overall == brError))
-            overall = brWait;
+        if (wait && (overall == TBuResult::OK || overall == TBuResult::Error))
+            overall = TBuResult::Wait;
         ScheduleEnabled = m_rc.WaitActive;
         return overall;
     }
-    default: return brOK;
+    default: return TBuResult::OK;
     }
 }
 
@@ -452,22 +452,22 @@ void TAutoScheduler::ScheduleTimerTick()
         TAutoTask &e = entry(i);
         const TDateTime n = now();
         const TDateTime d = dayOf(n);
-        if (e.BuProcess != asDailyAt || n < e.NextTime)
+        if (e.BuProcess != TAutoStart::DailyAt || n < e.NextTime)
             continue;
         if (e.WeekdayInSchedule(d) && frac(e.NextTime) > frac(n)) {
             e.NextTime = d + frac(e.NextTime);
             continue;
         }
         e.NextTime = NextRunTime(e.WeekDay, true, d + 1 + frac(e.NextTime));
-        int c = GetCycleMode(i, asDailyAt, d);
+        int c = GetCycleMode(i, TAutoStart::DailyAt, d);
         if (c < 0)
             continue;
-        UpdateCycle(i, iaNone, d);
+        UpdateCycle(i, TInteraction::None, d);
         c = GetCycleStep(i, c);
         m_rc.InterActiveMode = e.AutoEnd;
         const TBuResult r = runEntry(i, e.AutoEnd);
-        m_rc.InterActiveMode = iaNone;
-        if (r != brError)
+        m_rc.InterActiveMode = TInteraction::None;
+        if (r != TBuResult::Error)
             AdvanceCycle(i, c);
         save(i);
     }

@@ -62,7 +62,7 @@ private:
     TAutoTask &entry(int index) const;
     bool used(int index) const;
     TDateTime now() const;
-    // One run of an entry (or of a plain task) through the run service; brRepeat repeats it.
+    // One run of an entry (or of a plain task) through the run service; TBuResult::Repeat repeats it.
     TBuResult runJob(int number, TInteraction interaction, const QString &file, TThreadPriority priority);
     TBuResult runEntry(int index, TInteraction interaction);
     void save(int index);

@@ -382,27 +382,27 @@ void ProcessOption(TRunControl &rc, const QString &argument, const TCmdLineConte
         }
     } else if (withValue("end")) {
         switch (keywordIndex(v, EndKeywords)) {
-        case 0: rc.LogOffMode = dmShutdown; break;
+        case 0: rc.LogOffMode = TDownMode::Shutdown; break;
         case 1:
-            rc.LogOffMode = dmShutdown;
+            rc.LogOffMode = TDownMode::Shutdown;
             rc.LockDown = true;
             break;
-        case 2: rc.LogOffMode = dmLogOff; break;
-        case 3: rc.LogOffMode = dmHybrid; break;
-        case 4: rc.LogOffMode = dmRestart; break;
-        case 5: rc.LogOffMode = dmPowerOff; break;
+        case 2: rc.LogOffMode = TDownMode::LogOff; break;
+        case 3: rc.LogOffMode = TDownMode::Hybrid; break;
+        case 4: rc.LogOffMode = TDownMode::Restart; break;
+        case 5: rc.LogOffMode = TDownMode::PowerOff; break;
         case 6:
-            rc.LogOffMode = dmIdleOff;
+            rc.LogOffMode = TDownMode::IdleOff;
             rc.IdleOffAsked = true;
             break;
-        case 7: rc.SuspendMode = smStandby; break;
-        case 8: rc.SuspendMode = smHibernate; break;
+        case 7: rc.SuspendMode = TSuspendMode::Standby; break;
+        case 8: rc.SuspendMode = TSuspendMode::Hibernate; break;
         default: break;
         }
     } else if (withValue("suspend")) {
         switch (keywordIndex(v, SuspendKeywords)) {
-        case 0: rc.SuspendMode = smStandby; break;
-        case 1: rc.SuspendMode = smHibernate; break;
+        case 0: rc.SuspendMode = TSuspendMode::Standby; break;
+        case 1: rc.SuspendMode = TSuspendMode::Hibernate; break;
         default: break;
         }
     } else if (named("sched")) {
@@ -413,8 +413,8 @@ void ProcessOption(TRunControl &rc, const QString &argument, const TCmdLineConte
             rc.StartAppKind = k + 1;
     } else if (withValue("speed")) {
         switch (keywordIndex(v, SpeedKeywords)) {
-        case 0: rc.BuThPr = tpHigher; break;
-        case 1: rc.BuThPr = tpLowest; break;
+        case 0: rc.BuThPr = TThreadPriority::Higher; break;
+        case 1: rc.BuThPr = TThreadPriority::Lowest; break;
         default: break;
         }
     } else if (withValue("ini")) {
@@ -439,9 +439,9 @@ void ProcessOption(TRunControl &rc, const QString &argument, const TCmdLineConte
         rc.tp = ReadTimePeriod(v, context.Today);
     } else if (withValue("status")) {
         switch (keywordIndex(v, StatusKeywords)) {
-        case 0: rc.StatusStyle = ssNormal; break;
-        case 1: rc.StatusStyle = ssBehind; break;
-        case 2: rc.StatusStyle = ssOnTop; break;
+        case 0: rc.StatusStyle = TStatusStyle::Normal; break;
+        case 1: rc.StatusStyle = TStatusStyle::Behind; break;
+        case 2: rc.StatusStyle = TStatusStyle::OnTop; break;
         default: break;
         }
     } else if (withValue("wait")) {
@@ -467,14 +467,14 @@ void ProcessOption(TRunControl &rc, const QString &argument, const TCmdLineConte
         rc.DoEdit = true;
     } else if (withValue("prompt")) {
         switch (keywordIndex(v, PromptKeywords)) {
-        case 0: rc.InterActiveMode = iaPrompt; break;
-        case 1: rc.InterActiveMode = iaQuiet; break;
-        case 2: rc.InterActiveMode = iaErrorPrompt; break;
-        case 3: rc.InterActiveMode = iaQuietError; break;
-        default: rc.InterActiveMode = iaDelay; break;
+        case 0: rc.InterActiveMode = TInteraction::Prompt; break;
+        case 1: rc.InterActiveMode = TInteraction::Quiet; break;
+        case 2: rc.InterActiveMode = TInteraction::ErrorPrompt; break;
+        case 3: rc.InterActiveMode = TInteraction::QuietError; break;
+        default: rc.InterActiveMode = TInteraction::Delay; break;
         }
     } else if (named("quiet")) {
-        rc.InterActiveMode = iaQuiet;
+        rc.InterActiveMode = TInteraction::Quiet;
     } else if (named("hide")) {
         rc.NoSplash = true;
     } else if (named("nosound")) {

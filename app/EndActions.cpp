@@ -6,13 +6,13 @@ win::TPowerAction PowerActionFor(TDownMode mode, bool &force)
 {
     force = true;
     switch (mode) {
-    case dmPowerOff: return win::TPowerAction::paPowerOff;
-    case dmShutdown:
-    case dmIdleOff:
-    case dmHybrid: return win::TPowerAction::paShutdown;
-    case dmRestart: return win::TPowerAction::paReboot;
-    case dmNone:
-    case dmLogOff:
+    case TDownMode::PowerOff: return win::TPowerAction::paPowerOff;
+    case TDownMode::Shutdown:
+    case TDownMode::IdleOff:
+    case TDownMode::Hybrid: return win::TPowerAction::paShutdown;
+    case TDownMode::Restart: return win::TPowerAction::paReboot;
+    case TDownMode::None:
+    case TDownMode::LogOff:
     default: return win::TPowerAction::paLogOff;
     }
 }
@@ -20,10 +20,10 @@ win::TPowerAction PowerActionFor(TDownMode mode, bool &force)
 QString SessionWord(TDownMode mode)
 {
     switch (mode) {
-    case dmPowerOff:
-    case dmShutdown:
-    case dmHybrid: return gtx("shutdown");
-    case dmRestart: return gtx("restart");
+    case TDownMode::PowerOff:
+    case TDownMode::Shutdown:
+    case TDownMode::Hybrid: return gtx("shutdown");
+    case TDownMode::Restart: return gtx("restart");
     default: return gtx("logoff");
     }
 }
@@ -31,8 +31,8 @@ QString SessionWord(TDownMode mode)
 TDownMode SessionEndMode(bool logoffQuery, TDownMode settingsMode, bool lockComputer)
 {
     if (logoffQuery)
-        return dmLogOff;
-    if (settingsMode == dmHybrid && lockComputer)
-        return dmShutdown;
+        return TDownMode::LogOff;
+    if (settingsMode == TDownMode::Hybrid && lockComputer)
+        return TDownMode::Shutdown;
     return settingsMode;
 }

@@ -39,7 +39,7 @@ TBuResult TEngineRunService::DoBackupJob(const TRunRequest &Request)
         display.Action = Request.PendingAction;
         const TBuResult result = runWith(Request, display, host);
         if (display.CancelAll)
-            m_status = bsCancelAll;
+            m_status = TBuStatus::CancelAll;
         return result;
     }
     TRunDisplay display;
@@ -56,9 +56,9 @@ TBuResult TEngineRunService::runWith(const TRunRequest &Request, TRunDisplay &Di
     // must not end the program with the success code of the run before it.
     m_control.SetExitCode(0, 0);
     const TBuResult result = RunEngine(context);
-    if (result == brError && m_control.ResultCode() == 0)
+    if (result == TBuResult::Error && m_control.ResultCode() == 0)
         m_control.SetExitCode(6, Request.AutoIndex);
-    m_status = m_control.ResultCode() == 5 ? bsCanceled : bsOK;
+    m_status = m_control.ResultCode() == 5 ? TBuStatus::Canceled : TBuStatus::OK;
     return result;
 }
 

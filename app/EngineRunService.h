@@ -46,5 +46,5 @@ private:
 
     TRunControl &m_control;
     TRunWindows *m_windows = nullptr;
-    TBuStatus m_status = bsOK;
+    TBuStatus m_status = TBuStatus::OK;
 };

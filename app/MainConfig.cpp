@@ -61,7 +61,7 @@ template <typename Fill>
 bool writeIni(const QString &fileName, QString &error, Fill fill)
 {
     try {
-        TUnicodeIniFile ini(fileName, TUnicodeIniFile::omWrite);
+        TUnicodeIniFile ini(fileName, TUnicodeIniFile::TOpenMode::Write);
         fill(ini);
         ini.Free();
         return true;
@@ -179,7 +179,7 @@ bool TMainConfig::LoadFromIni(const QString &fileName, TRunControl &rc)
     if (!FileExists(fileName) && FileExists(ProgramIniName))
         readName = ProgramIniName;
     const bool exists = FileExists(readName);
-    TUnicodeIniFile ini(readName, TUnicodeIniFile::omRead);
+    TUnicodeIniFile ini(readName, TUnicodeIniFile::TOpenMode::Read);
     TOrvSettings &gs = Program.Settings;
     m_eraseSections.clear();
     Damaged = exists && IsDamagedConfigIni(ini);
@@ -234,8 +234,8 @@ bool TMainConfig::LoadFromIni(const QString &fileName, TRunControl &rc)
     ss.FailNotification = ini.ReadBool(Config, QStringLiteral("NotifyFailure"), true);
     ss.ScanOnStart = ini.ReadBool(Config, QStringLiteral("ScanDir"), true);
     ss.StartupDelay = ini.ReadInteger(Config, QStringLiteral("Startup"), 10);
-    const int down = ini.ReadInteger(Config, QStringLiteral("Shutdown"), dmShutdown);
-    gs.ShutdownSettings.DownMode = down >= dmNone && down <= dmHybrid ? TDownMode(down) : dmShutdown;
+    const int down = ini.ReadInteger(Config, QStringLiteral("Shutdown"), Ord(TDownMode::Shutdown));
+    gs.ShutdownSettings.DownMode = FromOrd(down, TDownMode::None, TDownMode::Hybrid, TDownMode::Shutdown);
     gs.ShutdownSettings.LockComputer = ini.ReadBool(Config, QStringLiteral("LockComputer"), false);
     gs.ShutdownSettings.ShutdownDelay = ini.ReadInteger(Config, QStringLiteral("ShutdownDelay"), 0);
     TOrvLogSettings &ls = gs.LogSettings;
@@ -426,15 +426,15 @@ void TMainConfig::loadAutoTasks(const TUnicodeIniFile &ini, TRunControl &rc)
         }
         auto task = std::make_unique<TAutoTask>(name);
         task->LoadFromIni(ini, section);
-        if (task->BuProcess != asNone)
+        if (task->BuProcess != TAutoStart::None)
             rc.AutoActive = true;
         switch (task->BuProcess) {
-        case asDailyAt:
-        case asByRequest:
+        case TAutoStart::DailyAt:
+        case TAutoStart::ByRequest:
             rc.WaitActive = true;
             break;
-        case asLogoff:
-        case asWeekDay:
+        case TAutoStart::Logoff:
+        case TAutoStart::WeekDay:
             rc.WaitActive = true;
             rc.LogOffActive = true;
             break;
@@ -470,7 +470,7 @@ bool TMainConfig::saveToIni(const TRunControl &rc, QString &error)
 {
     if (!mayWrite(error))
         return false;
-    TUnicodeIniFile ini(Program.IniName, TUnicodeIniFile::omWrite);
+    TUnicodeIniFile ini(Program.IniName, TUnicodeIniFile::TOpenMode::Write);
     const TOrvSettings &gs = Program.Settings;
     ini.WriteProgramInfo(QStringLiteral("Program"), QStringLiteral("Orvane"));
     ini.WriteProgramInfo(QStringLiteral("Version"), BuildVersion());

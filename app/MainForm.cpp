@@ -384,7 +384,7 @@ void TBuMainForm::EditSettings(int page)
     }
     if (SaveConfig())
         SavePrinterSettings(m_program->Context.IniName, QStringLiteral("Printer"), m_program->Context.Settings.PrinterSettings);
-    if (m_program->Context.Settings.ViewSettings.WindowActions.contains(waToolTips))
+    if (m_program->Context.Settings.ViewSettings.WindowActions.contains(TWindowAction::ToolTips))
         SetShowHintAll(this, m_program->Context.Settings.ViewSettings.ShowToolTips);
     ApplyFolderSettings(m_program->Context, m_program->Config.DefTaskDir);
     fillStatusBar();

@@ -247,7 +247,7 @@ void TBuMainForm::editDescription()
                         rsDescriptionForTask(), text))
         return;
     const QStringList lines = text.split(QRegularExpression(QStringLiteral("\r?\n")));
-    TUnicodeIniFile ini(m_info.File, TUnicodeIniFile::omWrite);
+    TUnicodeIniFile ini(m_info.File, TUnicodeIniFile::TOpenMode::Write);
     ini.WriteString(QStringLiteral("Global"), QStringLiteral("Note"), LinesToNote(lines));
     ini.UpdateFile();
     ShowTaskInfo(m_info.File);
@@ -260,7 +260,7 @@ void TBuMainForm::editTaskLog()
     int mode = m_info.LogMode;
     QString name;
     {
-        TUnicodeIniFile task(m_info.File, TUnicodeIniFile::omRead);
+        TUnicodeIniFile task(m_info.File, TUnicodeIniFile::TOpenMode::Read);
         name = task.ReadString(QStringLiteral("Global"), QStringLiteral("LogName"), QString());
     }
     if (!ShowLogDialog(m_program->Context, ControlBottomLeft(paTaskLog), m_info.Ftp ? TLogKind::FtpBackup : TLogKind::Backup, mode,
@@ -268,7 +268,7 @@ void TBuMainForm::editTaskLog()
         return;
     // the list of errors during the run is no setting of this dialog: its bit stays as it was
     mode |= m_info.LogMode & lmShowErrors;
-    TUnicodeIniFile ini(m_info.File, TUnicodeIniFile::omWrite);
+    TUnicodeIniFile ini(m_info.File, TUnicodeIniFile::TOpenMode::Write);
     ini.WriteInteger(QStringLiteral("Global"), QStringLiteral("LogFile"), mode);
     ini.WriteString(QStringLiteral("Global"), QStringLiteral("LogName"), name);
     ini.UpdateFile();

@@ -93,7 +93,7 @@ void TBuMainForm::runDirect(const QString &file)
     TRunControl &rc = Control();
     rc.BackupIsRunning = true;
     rc.TaskActive = true;
-    rc.RunTaskList(quoted(file), rc.BuThPr, iaPrompt);
+    rc.RunTaskList(quoted(file), rc.BuThPr, TInteraction::Prompt);
     rc.TaskActive = false;
     rc.BackupIsRunning = false;
     StopIconAnimate(true);
@@ -134,7 +134,7 @@ void TBuMainForm::runTrayTasks(int number)
         return;
     m_runActive = true;
     Control().TaskActive = true;
-    m_program->Scheduler.RunBackups(list, okRequest, Control().BuThPr, iaDelay);
+    m_program->Scheduler.RunBackups(list, okRequest, Control().BuThPr, TInteraction::Delay);
     Control().TaskActive = false;
     m_runActive = false;
     // a run requested from the notification area while the program waits in the background
@@ -143,7 +143,7 @@ void TBuMainForm::runTrayTasks(int number)
         m_program->Scheduler.ScheduleEnabled = Control().WaitActive;
     updateErrorStatus();
     if (answer == siStandby || answer == siHibernate) {
-        Control().SuspendMode = answer == siStandby ? smStandby : smHibernate;
+        Control().SuspendMode = answer == siStandby ? TSuspendMode::Standby : TSuspendMode::Hibernate;
         m_program->SuspendSystem();
     }
 }
@@ -156,7 +156,7 @@ void TBuMainForm::runAutoEntry(int number)
         return;
     m_runActive = true;
     Control().TaskActive = true;
-    m_program->Scheduler.RunBackups(list, okRequest, Control().BuThPr, iaPrompt);
+    m_program->Scheduler.RunBackups(list, okRequest, Control().BuThPr, TInteraction::Prompt);
     Control().TaskActive = false;
     m_runActive = false;
     updateErrorStatus();

@@ -62,15 +62,15 @@ void TBuMainForm::createToolsPage()
         switch (kind) {
         case TToolKind::Restore:
             ToolWindowHooks().Apply(*RestoreWindow(), m_program->Context);
-            return RunRestoreTask(taskFile, wait, 0, iaPrompt);
+            return RunRestoreTask(taskFile, wait, 0, TInteraction::Prompt);
         case TToolKind::Verify:
             ToolWindowHooks().Apply(*VerifyWindow(), m_program->Context);
-            return RunVerifyTask(taskFile, LogModeFor(m_program->Context.Settings, 8), wait, 0, iaPrompt);
+            return RunVerifyTask(taskFile, LogModeFor(m_program->Context.Settings, 8), wait, 0, TInteraction::Prompt);
         case TToolKind::Cleanup:
             break;
         }
         ToolWindowHooks().Apply(*CleanupWindow(), m_program->Context);
-        return RunCleanupTask(taskFile, wait, 0, iaPrompt);
+        return RunCleanupTask(taskFile, wait, 0, TInteraction::Prompt);
     };
     links.PerformAction = [this](TBuResult action) { m_program->PerformAction(action); };
     links.ScheduleTask = [this](TToolKind kind, const QString &taskFile) {
@@ -86,7 +86,7 @@ void TBuMainForm::createToolsPage()
         TTaskScheduleDialog *wizard = TaskScheduleDialog();
         wizard->InitTaskScheduler(scheduler);
         int taskNr = 0, trgNr = 0;
-        wizard->Execute(-1, kind == TToolKind::Restore ? paRestore : kind == TToolKind::Verify ? paVerify : paCleanup,
+        wizard->Execute(-1, kind == TToolKind::Restore ? TOrvAction::Restore : kind == TToolKind::Verify ? TOrvAction::Verify : TOrvAction::Cleanup,
                         m_program->Context.TaskFolder, taskFile, QString(), taskNr, trgNr, false);
     };
     // the tool windows' own "Scheduled tasks" button opens the same wizard for their task file

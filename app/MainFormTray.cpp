@@ -136,16 +136,16 @@ void TBuMainForm::addTrayEndMenus(QMenu *m)
 {
     QMenu *standby = m->addMenu(gtx("Standby"));
     connect(item(standby, QStringLiteral("pmiStandbyBackup"), gtx("with backup")), &QAction::triggered, this,
-            [this] { m_program->BackupAndSuspend(smStandby); });
+            [this] { m_program->BackupAndSuspend(TSuspendMode::Standby); });
     connect(item(standby, QStringLiteral("pmiStandby"), gtx("without backup")), &QAction::triggered, this, [this] {
-        Control().SuspendMode = smStandby;
+        Control().SuspendMode = TSuspendMode::Standby;
         m_program->SuspendSystem();
     });
     QMenu *shutdown = m->addMenu(gtx("Shutdown"));
     const struct { const char *name, *caption; TDownMode mode; } ends[] = {
-        {"pmiShutdownBackup", "with backup", dmShutdown},
-        {"pmiHybridBackup", "with backup then hybrid sleep", dmHybrid},
-        {"pmiRestartBackup", "with backup then restart", dmRestart},
+        {"pmiShutdownBackup", "with backup", TDownMode::Shutdown},
+        {"pmiHybridBackup", "with backup then hybrid sleep", TDownMode::Hybrid},
+        {"pmiRestartBackup", "with backup then restart", TDownMode::Restart},
     };
     for (const auto &e : ends) {
         const TDownMode mode = e.mode;
@@ -156,10 +156,10 @@ void TBuMainForm::addTrayEndMenus(QMenu *m)
     }
     connect(item(shutdown, QStringLiteral("pmiShutdown"), gtx("without backup")), &QAction::triggered, this, [this] {
         Control().DownTask = true;
-        Control().LogOffMode = dmPowerOff;
+        Control().LogOffMode = TDownMode::PowerOff;
         EndProgram();
     });
-    for (const auto &e : {std::pair{"and allow hybrid sleep", dmHybrid}, std::pair{"and restart", dmRestart}}) {
+    for (const auto &e : {std::pair{"and allow hybrid sleep", TDownMode::Hybrid}, std::pair{"and restart", TDownMode::Restart}}) {
         const TDownMode mode = e.second;
         connect(item(shutdown, QString(), gtx(e.first)), &QAction::triggered, this, [this, mode] {
             Control().DownTask = true;
@@ -169,12 +169,12 @@ void TBuMainForm::addTrayEndMenus(QMenu *m)
     }
     QMenu *logoff = m->addMenu(gtx("Logoff"));
     connect(item(logoff, QStringLiteral("pmiLogoffBackup"), gtx("with backup")), &QAction::triggered, this, [this] {
-        if (m_program->BackupAndEnd(dmLogOff))
+        if (m_program->BackupAndEnd(TDownMode::LogOff))
             EndProgram();
     });
     connect(item(logoff, QStringLiteral("pmiLogoff"), gtx("without backup")), &QAction::triggered, this, [this] {
         Control().DownTask = true;
-        Control().LogOffMode = dmLogOff;
+        Control().LogOffMode = TDownMode::LogOff;
         EndProgram();
     });
 }

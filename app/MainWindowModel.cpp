@@ -31,14 +31,14 @@ QString kindText(const TAutoTask &t)
     using namespace MainWindowConsts;
     const QString next = TimeToStr(t.NextTime - int(t.NextTime));
     switch (t.BuProcess) {
-    case asNone: return rsDeactivated();
-    case asLogon: return rsAlwaysOnLogon();
-    case asDaily: return rsOncePerDay();
-    case asDailyAt: return SafeFormat(rsAtTimeOn(), next, WeekdaySetText(t.WeekDay));
-    case asLogoff: return SafeFormat(rsOnLogoffNotBefore(), next);
-    case asWeekly: return rsOnFirstLogonOn() + WeekdaySetText(t.WeekDay);
-    case asWeekDay: return rsOnFirstLogoffOn() + WeekdaySetText(t.WeekDay);
-    case asByRequest: return rsByRequest();
+    case TAutoStart::None: return rsDeactivated();
+    case TAutoStart::Logon: return rsAlwaysOnLogon();
+    case TAutoStart::Daily: return rsOncePerDay();
+    case TAutoStart::DailyAt: return SafeFormat(rsAtTimeOn(), next, WeekdaySetText(t.WeekDay));
+    case TAutoStart::Logoff: return SafeFormat(rsOnLogoffNotBefore(), next);
+    case TAutoStart::Weekly: return rsOnFirstLogonOn() + WeekdaySetText(t.WeekDay);
+    case TAutoStart::WeekDay: return rsOnFirstLogoffOn() + WeekdaySetText(t.WeekDay);
+    case TAutoStart::ByRequest: return rsByRequest();
     }
     return {};
 }

@@ -94,7 +94,7 @@ void TPrefsDialog::loadIniDirRow(const TOrvDirectories &d, const QString &fixedN
 {
     TDirRow &ini = DirRows[3];
     ini.DefaultFolder = m_program.IniDir;
-    ini.Fixed = d.IniLoc == ilCommand;
+    ini.Fixed = d.IniLoc == TIniLoc::Command;
     ini.rbDef->setVisible(!ini.Fixed);
     ini.rbSel->setVisible(!ini.Fixed);
     ini.bb->setVisible(!ini.Fixed);
@@ -105,7 +105,7 @@ void TPrefsDialog::loadIniDirRow(const TOrvDirectories &d, const QString &fixedN
         ini.ed->setText(ExtractFilePath(m_program.IniName));
         ini.note->setText(fixedNote);
     } else {
-        ini.Remembered = d.IniLoc == ilRegistry ? ReadIniPathSetting() : QString();
+        ini.Remembered = d.IniLoc == TIniLoc::Registry ? ReadIniPathSetting() : QString();
         if (!ini.Remembered.isEmpty() && !DirectoryExists(ini.Remembered))
             ini.Remembered.clear();
         m_oldIniDir = ini.Remembered;
@@ -125,14 +125,14 @@ void TPrefsDialog::storeDirectoriesPage(TOrvSettings &s)
         if (!r.Fixed)
             *fields[i] = r.rbSel->isChecked() ? r.ed->text().trimmed() : QString();
     }
-    if (d.IniLoc != ilCommand) {
+    if (d.IniLoc != TIniLoc::Command) {
         const TDirRow &r = DirRows[3];
         QString newDir;
         if (r.rbSel->isChecked() && !r.ed->text().trimmed().isEmpty()) {
-            d.IniLoc = ilRegistry;
+            d.IniLoc = TIniLoc::Registry;
             newDir = r.ed->text().trimmed();
         } else {
-            d.IniLoc = ilNormal;
+            d.IniLoc = TIniLoc::Normal;
         }
         if (newDir.compare(m_oldIniDir, Qt::CaseInsensitive) != 0)
             WriteIniPathSetting(m_program, newDir, m_context.UserDataDir, m_context.ProgramName);

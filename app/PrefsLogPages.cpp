@@ -157,7 +157,7 @@ void TPrefsDialog::loadPrinterPage(const TOrvSettings &s)
     const TPrinterSettings &ps = s.PrinterSettings;
     if (hasPrinters()) {
         cxPrinter->setCurrentIndex(m_printers.indexOf(ps.PrtName));
-        (ps.Orientation == poLandscape ? rbLandscape : rbPortrait)->setChecked(true);
+        (ps.Orientation == TPrinterOrientation::Landscape ? rbLandscape : rbPortrait)->setChecked(true);
         edLeft->setText(marginText(ps.Margins.left()));
         edTop->setText(marginText(ps.Margins.top()));
         edRight->setText(marginText(ps.Margins.right()));
@@ -177,7 +177,7 @@ void TPrefsDialog::storePrinterPage(TOrvSettings &s)
     } else {
         const int i = cxPrinter->currentIndex();
         ps.PrtName = i >= 0 ? m_printers.value(i) : QString();
-        ps.Orientation = rbLandscape->isChecked() ? poLandscape : poPortrait;
+        ps.Orientation = rbLandscape->isChecked() ? TPrinterOrientation::Landscape : TPrinterOrientation::Portrait;
         ps.Margins = QMargins(marginValue(edLeft->text(), ps.Margins.left()), marginValue(edTop->text(), ps.Margins.top()),
                               marginValue(edRight->text(), ps.Margins.right()),
                               marginValue(edBottom->text(), ps.Margins.bottom()));

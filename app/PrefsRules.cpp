@@ -50,9 +50,9 @@ int RowAfterRemoval(int removed, int count)
 
 TShutdownChoice ShutdownChoiceOf(TDownMode mode, bool hybridShown)
 {
-    if (mode == dmRestart)
+    if (mode == TDownMode::Restart)
         return scRestart;
-    if (mode == dmHybrid && hybridShown)
+    if (mode == TDownMode::Hybrid && hybridShown)
         return scHybrid;
     return scPowerOff;
 }
@@ -60,9 +60,9 @@ TShutdownChoice ShutdownChoiceOf(TDownMode mode, bool hybridShown)
 TDownMode DownModeOf(TShutdownChoice choice)
 {
     switch (choice) {
-    case scRestart: return dmRestart;
-    case scHybrid: return dmHybrid;
-    default: return dmShutdown;
+    case scRestart: return TDownMode::Restart;
+    case scHybrid: return TDownMode::Hybrid;
+    default: return TDownMode::Shutdown;
     }
 }
 

@@ -124,7 +124,7 @@ struct TSettingsPlace
     QString IniName;      // the configuration file
     QString IniDir;       // its folder
     QString IniPath;      // the registry value "IniPath" (empty when none)
-    TIniLoc IniLoc = ilNormal;
+    TIniLoc IniLoc = TIniLoc::Normal;
 };
 TSettingsPlace CurrentSettingsPlace(const TProgramContext &program);
 // After OK: when the program's configuration file now lies in another folder, the language and

@@ -74,7 +74,7 @@ void TPrefsDialog::storeViewPage(TOrvSettings &s)
     vs.PlaySound = cbSound->isChecked();
     vs.WindowActions = {};
     if (cbShowTips->isChecked() != vs.ShowToolTips)
-        vs.WindowActions.include(waToolTips);
+        vs.WindowActions.include(TWindowAction::ToolTips);
     vs.ShowToolTips = cbShowTips->isChecked();
     vs.DarkMode = cbDarkMode->isChecked();
     vs.ShowNotifications = cbNotifications->isChecked();

@@ -180,15 +180,15 @@ void TProgram::InitFolders(const TCmdLineContext &context)
     const QString progFolder = context.ProgramFolder;
     if (UserDataDir.isEmpty() || (!progFolder.isEmpty() && IsUsbDrive(progFolder))) {
         IniDir = progFolder;
-        Control.FIniLoc = ilNormal;
+        Control.FIniLoc = TIniLoc::Normal;
     } else {
         const QString fromRegistry = GetIniPathOverride(QString());
         if (!fromRegistry.isEmpty()) {
             IniDir = AddPathDelimiter(fromRegistry);
-            Control.FIniLoc = ilRegistry;
+            Control.FIniLoc = TIniLoc::Registry;
         } else {
             IniDir = UserDataDir;
-            Control.FIniLoc = ilNormal;
+            Control.FIniLoc = TIniLoc::Normal;
         }
     }
     Context.IniDir = IniDir;
@@ -200,7 +200,7 @@ void TProgram::InitFolders(const TCmdLineContext &context)
     Context.ScreenReaderActive = IsScreenReaderActive();
     Context.TaskFolder.clear();
     Control.LogonTime = Now();
-    Control.InterActiveMode = Control.IsBatch ? iaQuiet : iaNone;
+    Control.InterActiveMode = Control.IsBatch ? TInteraction::Quiet : TInteraction::None;
     SetDefaultSettings(Context.Settings, Config.DefTaskDir, Context.Settings.OtherSettings.DefDriveId);
 }
 
@@ -238,7 +238,7 @@ void TProgram::ResolveIniName()
         // a name that is a folder holds the file of the default name
         if (DirectoryExists(rc.IniName))
             rc.IniName = AddPath(rc.IniName, defName);
-        rc.FIniLoc = ilCommand;
+        rc.FIniLoc = TIniLoc::Command;
         const QString folder = ExtractFilePath(rc.IniName);
         if (!FileExists(rc.IniName) && !DirectoryExists(folder) && !ForceDirectories(folder))
             rc.IniName = AddPath(IniDir, defName);
@@ -246,7 +246,7 @@ void TProgram::ResolveIniName()
     Context.IniName = rc.IniName;
     if (!rc.CmdTasks.isEmpty() || rc.VerifyTask || rc.CleanTask || rc.RestTask || rc.ForceTask)
         rc.NoSplash = rc.NoSplash || !rc.DoEdit;
-    rc.DownTask = rc.LogOffMode != dmNone;
+    rc.DownTask = rc.LogOffMode != TDownMode::None;
 }
 
 void TProgram::InitProgram()
@@ -257,7 +257,7 @@ void TProgram::InitProgram()
     rc.CmdTempDir = expandFolder(rc.TDir);
     if (!rc.LDir.isEmpty()) {
         rc.CmdLogDir = expandFolder(rc.LDir);
-    } else if (rc.FIniLoc == ilCommand) {
+    } else if (rc.FIniLoc == TIniLoc::Command) {
         const QString common = CommonPath(ExtractFilePath(rc.IniName), IniDir);
         if (common.isEmpty() || IsRootDir(common))
             rc.CmdLogDir = ExtractFilePath(rc.IniName);
@@ -276,7 +276,7 @@ void TProgram::InitProgram()
                                GetLogFolder(Context)));
     // A first start asks a person how to begin; a start by another program or a quiet one does
     // not wait for an answer.
-    if (!configFound && rc.FIniLoc != ilCommand && Windows && !IsQuietMode(rc.InterActiveMode)
+    if (!configFound && rc.FIniLoc != TIniLoc::Command && Windows && !IsQuietMode(rc.InterActiveMode)
         && rc.StartAppKind == 0)
         Windows->FirstStart();
     // "wait" replaces the time after which unattended status windows and messages close
@@ -320,8 +320,8 @@ bool TProgram::RunStartActions()
     case TStartAction::Clean:
     case TStartAction::Verify:
     case TStartAction::Restore: {
-        if (rc.InterActiveMode == iaNone)
-            rc.InterActiveMode = iaDelay;
+        if (rc.InterActiveMode == TInteraction::None)
+            rc.InterActiveMode = TInteraction::Delay;
         const TStartAction kind = rc.StartActionKind();
         showRunNotification(Windows, kind == TStartAction::Clean    ? gtx("Cleanup task")
                                      : kind == TStartAction::Verify ? gtx("Verify task")
@@ -351,7 +351,7 @@ bool TProgram::RunStartActions()
         break;
     case TStartAction::Force:
     default:
-        if (rc.StartActionKind() != TStartAction::Force && rc.LogOffMode == dmNone)
+        if (rc.StartActionKind() != TStartAction::Force && rc.LogOffMode == TDownMode::None)
             return runPlainStart();
         ReportBatchStart();
         if (rc.CmdTasks.isEmpty() && rc.SDir.isEmpty())
@@ -364,8 +364,8 @@ bool TProgram::RunStartActions()
             else
                 ::WaitSeconds(1);
         }
-        if (rc.InterActiveMode == iaNone)
-            rc.InterActiveMode = iaDelay;
+        if (rc.InterActiveMode == TInteraction::None)
+            rc.InterActiveMode = TInteraction::Delay;
         if (rc.BuParallel && !rc.CmdTasks.startsWith(QLatin1Char('#')) && SplitTaskList(rc.CmdTasks).size() > 1) {
             runParallel();
             break;
@@ -373,7 +373,7 @@ bool TProgram::RunStartActions()
         showRunNotification(Windows, MainWindowConsts::rsBackupTask(), rc.CmdTasks);
         if (rc.CmdTasks.startsWith(QLatin1Char('#')))
             rc.AllowAction = false;
-        else if (rc.AllowAction && (rc.LogOffMode == dmRestart || rc.LogOffMode == dmHybrid))
+        else if (rc.AllowAction && (rc.LogOffMode == TDownMode::Restart || rc.LogOffMode == TDownMode::Hybrid))
             rc.AllowAction = false;
         if (!rc.CmdTasks.startsWith(QLatin1Char('#'))) {
             const TBuResult r = Scheduler.RunBackups(rc.CmdTasks, okRequest, rc.BuThPr, rc.InterActiveMode);
@@ -449,7 +449,7 @@ bool TProgram::runPlainStart()
     case 6: {
         Windows->AutoCheckForUpdate();
         AppMinimized = false;
-        offerCatchUp(iaPrompt);
+        offerCatchUp(TInteraction::Prompt);
         const QString saved = Windows->EditBackupTask(file);
         if (!saved.isEmpty())
             Windows->SetCurrentTask(saved);
@@ -460,30 +460,30 @@ bool TProgram::runPlainStart()
     }
     case 1: {
         showRunNotification(Windows, MainWindowConsts::rsBackupTask(), rc.CmdTasks);
-        if (rc.InterActiveMode == iaNone)
-            rc.InterActiveMode = iaPrompt;
-        TBuResult r = brOK;
+        if (rc.InterActiveMode == TInteraction::None)
+            rc.InterActiveMode = TInteraction::Prompt;
+        TBuResult r = TBuResult::OK;
         if (!rc.CmdTasks.startsWith(QLatin1Char('#'))) {
             rc.BackupIsRunning = true;
             r = Scheduler.RunBackups(rc.CmdTasks, okRequest, rc.BuThPr, rc.InterActiveMode);
             rc.BackupIsRunning = false;
         }
         rc.DownTask = false;
-        rc.SuspendMode = smNone;
+        rc.SuspendMode = TSuspendMode::None;
         switch (r) {
-        case brShutdown:
+        case TBuResult::Shutdown:
             rc.DownTask = true;
-            rc.LogOffMode = dmShutdown;
+            rc.LogOffMode = TDownMode::Shutdown;
             break;
-        case brLogOff:
+        case TBuResult::LogOff:
             rc.DownTask = true;
-            rc.LogOffMode = dmLogOff;
+            rc.LogOffMode = TDownMode::LogOff;
             break;
-        case brStandby: rc.SuspendMode = smStandby; break;
-        case brHibernate: rc.SuspendMode = smHibernate; break;
+        case TBuResult::Standby: rc.SuspendMode = TSuspendMode::Standby; break;
+        case TBuResult::Hibernate: rc.SuspendMode = TSuspendMode::Hibernate; break;
         default: break;
         }
-        if (rc.SuspendMode != smNone && rc.EndActionAllowed())
+        if (rc.SuspendMode != TSuspendMode::None && rc.EndActionAllowed())
             SuspendSystem();
         return true;
     }
@@ -611,11 +611,11 @@ void TProgram::runParallel()
     rc.ChildResultCodes = runs.ExitCodes();
     if (startFailed)
         rc.SetExitCode(5, 0);
-    if (rc.SuspendMode != smNone) {
+    if (rc.SuspendMode != TSuspendMode::None) {
         if (rc.EndActionAllowed())
             SuspendSystem();
     } else {
-        rc.DownTask = rc.LogOffMode != dmNone;
+        rc.DownTask = rc.LogOffMode != TDownMode::None;
     }
 }
 
@@ -642,10 +642,10 @@ bool TProgram::ShutdownSystem()
 
 bool TProgram::SuspendSystem()
 {
-    if (Control.SuspendMode == smNone)
+    if (Control.SuspendMode == TSuspendMode::None)
         return true;
     const win::TPowerAction action =
-        Control.SuspendMode == smHibernate ? win::TPowerAction::paHibernate : win::TPowerAction::paSuspend;
+        Control.SuspendMode == TSuspendMode::Hibernate ? win::TPowerAction::paHibernate : win::TPowerAction::paSuspend;
     unsigned error = 0;
     if (win::PerformPowerAction(action, false, &error))
         return true;
@@ -666,7 +666,7 @@ void TProgram::FinishProgram()
     // that the backups were waited for is not the program's own action.
     if (!Control.CanEndSession && !Control.EndActionAllowed())
         return;
-    if (Control.LogOffMode == dmIdleOff && CountInteractiveSessions() > 1)
+    if (Control.LogOffMode == TDownMode::IdleOff && CountInteractiveSessions() > 1)
         return;
     ShutdownSystem();
 }
@@ -732,14 +732,14 @@ void TProgram::AppIdle()
 void TProgram::PerformAction(TBuResult action)
 {
     switch (action) {
-    case brShutdown: DoEndProg(dmShutdown); break;
-    case brLogOff: DoEndProg(dmLogOff); break;
-    case brStandby:
-        Control.SuspendMode = smStandby;
+    case TBuResult::Shutdown: DoEndProg(TDownMode::Shutdown); break;
+    case TBuResult::LogOff: DoEndProg(TDownMode::LogOff); break;
+    case TBuResult::Standby:
+        Control.SuspendMode = TSuspendMode::Standby;
         SuspendSystem();
         break;
-    case brHibernate:
-        Control.SuspendMode = smHibernate;
+    case TBuResult::Hibernate:
+        Control.SuspendMode = TSuspendMode::Hibernate;
         SuspendSystem();
         break;
     default: break;
@@ -763,7 +763,7 @@ bool TProgram::BackupAndEnd(TDownMode mode)
     QString error;
     if (!Config.SaveToIni(Control, error))
         report(error);
-    Control.DownTask = RunEndSessionBackups(Control.BuThPr, Control.InterActiveMode) != brError;
+    Control.DownTask = RunEndSessionBackups(Control.BuThPr, Control.InterActiveMode) != TBuResult::Error;
     return Control.DownTask;
 }
 
@@ -775,7 +775,7 @@ bool TProgram::BackupAndSuspend(TSuspendMode mode)
         report(error);
     const TBuResult r = RunEndSessionBackups(Control.BuThPr, Control.InterActiveMode);
     SuspendSystem();
-    return r != brError;
+    return r != TBuResult::Error;
 }
 
 bool TProgram::RunAutoStart()
@@ -822,7 +822,7 @@ bool TProgram::RunAutoStart()
         }
     }
     const TBuResult r = Scheduler.RunBackups(QString(), okStartUp, rc.BuThPr, rc.InterActiveMode);
-    const bool stays = r == brWait || rc.StayRun;
+    const bool stays = r == TBuResult::Wait || rc.StayRun;
     const bool balloon = showNotification(Windows, stays ? MainConsts::rsRemainsActive() : MainConsts::rsClosedNoPending());
     if (Windows)
         Windows->AutoCheckForUpdate();
@@ -833,7 +833,7 @@ bool TProgram::RunAutoStart()
             // handed over meanwhile: it runs now
             const QString file = rc.OpenTaskName;
             rc.OpenTaskName.clear();
-            Scheduler.RunBackups(file, okEdit, rc.BuThPr, iaPrompt);
+            Scheduler.RunBackups(file, okEdit, rc.BuThPr, TInteraction::Prompt);
         }
         return false;
     }

@@ -4,13 +4,13 @@
 
 TProgressOptions RunProgressOptions(int AutoIndex, bool LastLogonTask)
 {
-    TProgressOptions o{poBackup, poMinimize, poPause};
+    TProgressOptions o{TProgressOption::Backup, TProgressOption::Minimize, TProgressOption::Pause};
     if (AutoIndex < 0)
-        o.include(poAction);
+        o.include(TProgressOption::Action);
     if (AutoIndex > 0) {
-        o.include(poAutoTask);
+        o.include(TProgressOption::AutoTask);
         if (LastLogonTask)
-            o.include(poAction);
+            o.include(TProgressOption::Action);
     }
     return o;
 }

@@ -74,12 +74,12 @@ public:
     }
     void UpdatePrompt(const QString &Hint, const QString &Prompt, qint64 FileSize) override
     {
-        m_window->UpdatePrompt(ssFile, Hint, Prompt, FileSize);
+        m_window->UpdatePrompt(TSourceSelection::File, Hint, Prompt, FileSize);
         ShowSoon();
     }
     void UpdateProgramPrompt(const QString &Title, const QString &Prompt) override
     {
-        m_window->UpdatePrompt(ssNoSrc, Title, Prompt, 0);
+        m_window->UpdatePrompt(TSourceSelection::None, Title, Prompt, 0);
         ShowSoon();
     }
     void UpdateView() override
@@ -98,7 +98,7 @@ public:
 
     TProgressWindow *Window() const { return m_window; }
     // What the next StartRun shows: the window's options and the end action preselected.
-    TProgressOptions Options{poBackup, poMinimize, poPause};
+    TProgressOptions Options{TProgressOption::Backup, TProgressOption::Minimize, TProgressOption::Pause};
     int Action = 0;
     // The user chose "Cancel all" (the runs after this one are cancelled too).
     bool CancelAll = false;

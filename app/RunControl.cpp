@@ -41,10 +41,10 @@ int TRunControl::GetPendingAction() const
     if (!AllowAction)
         return 0;
     if (DownTask)
-        return LogOffMode == dmLogOff ? 2 : 1;
+        return LogOffMode == TDownMode::LogOff ? 2 : 1;
     switch (SuspendMode) {
-    case smStandby: return 3;
-    case smHibernate: return 4;
+    case TSuspendMode::Standby: return 3;
+    case TSuspendMode::Hibernate: return 4;
     default: return 0;
     }
 }
@@ -77,32 +77,32 @@ bool TRunControl::EndActionAllowed() const
 
 void TRunControl::SetEndAction(int runResult)
 {
-    LogOffMode = dmNone;
-    SuspendMode = smNone;
+    LogOffMode = TDownMode::None;
+    SuspendMode = TSuspendMode::None;
     if (EndActionAllowed() && runResult != 0 && AllowAction) {
         switch (runResult) {
-        case 1: LogOffMode = IdleOffAsked ? dmIdleOff : dmShutdown; break;
-        case 2: LogOffMode = dmLogOff; break;
-        case 3: SuspendMode = smStandby; break;
-        case 4: SuspendMode = smHibernate; break;
+        case 1: LogOffMode = IdleOffAsked ? TDownMode::IdleOff : TDownMode::Shutdown; break;
+        case 2: LogOffMode = TDownMode::LogOff; break;
+        case 3: SuspendMode = TSuspendMode::Standby; break;
+        case 4: SuspendMode = TSuspendMode::Hibernate; break;
         default: break;
         }
     }
-    if (SuspendMode != smNone) {
+    if (SuspendMode != TSuspendMode::None) {
         if (SuspendSystem)
             SuspendSystem(SuspendMode);
     } else {
-        DownTask = LogOffMode != dmNone;
+        DownTask = LogOffMode != TDownMode::None;
     }
 }
 
 bool TRunControl::ProgressStaysOnTop(bool statusOnTopSetting) const
 {
     switch (StatusStyle) {
-    case ssOnTop: return true;
-    case ssNormal:
-    case ssBehind: return false;
-    case ssDefault: break;
+    case TStatusStyle::OnTop: return true;
+    case TStatusStyle::Normal:
+    case TStatusStyle::Behind: return false;
+    case TStatusStyle::Default: break;
     }
     return OrvInstance <= 1 && statusOnTopSetting;
 }
@@ -159,14 +159,14 @@ TRunRequest TRunControl::NewRunRequest(const QString &taskFile, int autoIndex, T
 TBuResult TRunControl::RunTaskList(const QString &tasks, TThreadPriority priority, TInteraction interaction)
 {
     SetExitCode(0, 0);
-    TBuResult overall = brOK;
+    TBuResult overall = TBuResult::OK;
     if (!m_service) {
         // Nothing can run a backup: never report that as success.
         SetExitCode(5, 0);
-        return brError;
+        return TBuResult::Error;
     }
     const int index = AllowAction ? -1 : 0;
-    const TInteraction ia = interaction == iaNone ? iaDelay : interaction;
+    const TInteraction ia = interaction == TInteraction::None ? TInteraction::Delay : interaction;
     // Each run sets its own code (and its entry in the error log); the list ends with the code
     // of its first failed run, which a later success does not hide.
     int listCode = 0, listTask = 0;
@@ -175,13 +175,13 @@ TBuResult TRunControl::RunTaskList(const QString &tasks, TThreadPriority priorit
         TBuResult r;
         do {
             r = m_service->DoBackupJob(NewRunRequest(file, index, priority, ia));
-        } while (r == brRepeat);
+        } while (r == TBuResult::Repeat);
         listCode = ListResultCode(listCode, ResultCode());
         if (listCode != 0 && listTask == 0)
             listTask = FailedTask;
-        if (m_service->RunStatus() != bsOK)
+        if (m_service->RunStatus() != TBuStatus::OK)
             break;
-        if (overall == brOK)
+        if (overall == TBuResult::OK)
             overall = r;
     }
     if (listCode != 0)
@@ -194,11 +194,11 @@ QString BuildRunOptions(TThreadPriority priority, TInteraction interaction, int 
     static const char *const prompts[] = {"wait", "delay", "quiet", "error", "silent"};
     static const char *const callers[] = {"scheduler", "mailsaver", "orvstarter", "orvagenda", "orvwatch"};
     QString s;
-    if (interaction >= iaPrompt && interaction <= iaQuietError)
-        s += SwitchWithValue(QStringLiteral("prompt"), QLatin1String(prompts[interaction]));
-    if (priority == tpHigher)
+    if (interaction >= TInteraction::Prompt && interaction <= TInteraction::QuietError)
+        s += SwitchWithValue(QStringLiteral("prompt"), QLatin1String(prompts[Ord(interaction)]));
+    if (priority == TThreadPriority::Higher)
         s += SwitchWithValue(QStringLiteral("speed"), QStringLiteral("fast"));
-    else if (priority != tpNormal)
+    else if (priority != TThreadPriority::Normal)
         s += SwitchWithValue(QStringLiteral("speed"), QStringLiteral("slow"));
     if (startAppKind >= 1 && startAppKind <= 5)
         s += SwitchWithValue(QStringLiteral("startapp"), QLatin1String(callers[startAppKind - 1]));

@@ -31,17 +31,17 @@ class TRunService
 public:
     virtual ~TRunService() = default;
 
-    // One unattended run of the request's backup task file. Result: brError when the task could
-    // not be run, brRepeat when the run is to be repeated, else brOK or the end action the run
-    // ended with (brShutdown .. brHibernate; a pending action that was not changed comes back as
+    // One unattended run of the request's backup task file. Result: TBuResult::Error when the task could
+    // not be run, TBuResult::Repeat when the run is to be repeated, else TBuResult::OK or the end action the run
+    // ended with (TBuResult::Shutdown .. TBuResult::Hibernate; a pending action that was not changed comes back as
     // such).
     virtual TBuResult DoBackupJob(const TRunRequest &request) = 0;
-    // How the last run ended (bsCancelAll: no further run of this batch).
-    virtual TBuStatus RunStatus() const { return bsOK; }
+    // How the last run ended (TBuStatus::CancelAll: no further run of this batch).
+    virtual TBuStatus RunStatus() const { return TBuStatus::OK; }
     virtual void SetRunStatus(TBuStatus status) { (void)status; }
     // The tool runners: every task file of the comma list runs unattended with the request (its
-    // TaskFile set to the file); the result is the end action chosen (brOK when none) or
-    // brError.
+    // TaskFile set to the file); the result is the end action chosen (TBuResult::OK when none) or
+    // TBuResult::Error.
     virtual TBuResult RunToolTasks(TToolKind kind, const QString &tasks, const TRunRequest &request);
     // The windows of the tool runs (null: none, the runs show nothing and ask nothing).
     TToolUi *ToolUi = nullptr;
@@ -77,7 +77,7 @@ public:
     bool LogDirGiven = false;   // "logdir" given (or set by "portable")
     bool TempDirGiven = false;  // "tempdir" given
     QString CmdTasks;           // comma list of task files; "#" first = no task, end action only
-    TThreadPriority BuThPr = tpNormal;
+    TThreadPriority BuThPr = TThreadPriority::Normal;
     bool UpdateCheck = true;
     bool LockDown = false;
     bool NoSplash = false;
@@ -89,7 +89,7 @@ public:
     int Wt = -1;                // "wait" seconds, -1 none
     int Pm = -1;                // "logmode", -1 none
     int BuM = 0;                // "mode": 1 full, 2 differential, 3 incremental
-    TInteraction InterActiveMode = iaNone;
+    TInteraction InterActiveMode = TInteraction::None;
     TTimePeriod tp;             // "timeslot" / "gap"
     bool ResetForm = false;
     bool SoundOn = true;
@@ -100,15 +100,15 @@ public:
     int OrvInstance = 0;
     bool ShowLogTask = false, ForceTask = false, BuParallel = false, CleanTask = false,
          VerifyTask = false, RestTask = false, StayRun = false, StartTask = false;
-    TStatusStyle StatusStyle = ssDefault;
-    TDownMode LogOffMode = dmNone;
-    TSuspendMode SuspendMode = smNone;
+    TStatusStyle StatusStyle = TStatusStyle::Default;
+    TDownMode LogOffMode = TDownMode::None;
+    TSuspendMode SuspendMode = TSuspendMode::None;
     bool IdleOffAsked = false;  // "end" asked for "idleoff"
     int StartAppKind = 0;       // "sched", "startapp"
 
     // ---- run state --------------------------------------------------------------------------
     QString IniName;            // full path of the main configuration file
-    TIniLoc FIniLoc = ilNormal;
+    TIniLoc FIniLoc = TIniLoc::Normal;
     int FailedTask = 0;
     bool BackupIsRunning = false;
     bool TaskActive = false;
@@ -137,7 +137,7 @@ public:
     // a task of this start in parallel (ChildResultCodes).
     bool EndActionAllowed() const;
     QList<int> ChildResultCodes;
-    // Takes the end action a run chose (TBuResult brOK .. brHibernate as 0 .. 4).
+    // Takes the end action a run chose (TBuResult TBuResult::OK .. TBuResult::Hibernate as 0 .. 4).
     void SetEndAction(int runResult);
     // Suspends the system now (standby or hibernation through the power layer).
     std::function<void(TSuspendMode)> SuspendSystem;
@@ -163,8 +163,8 @@ public:
                               TInteraction interaction) const;
     // Runs backup task files one after another: Tasks is a comma list (items may be quoted).
     // Each item is expanded with the extension "buj" against the task folder and run
-    // unattended; a run status other than bsOK ends the list. The overall result is the first
-    // result other than brOK; the result code is that of the first failed run.
+    // unattended; a run status other than TBuStatus::OK ends the list. The overall result is the first
+    // result other than TBuResult::OK; the result code is that of the first failed run.
     TBuResult RunTaskList(const QString &tasks, TThreadPriority priority, TInteraction interaction);
 
     // ---- runs as child processes of this program (started from a window) -------------------

@@ -45,9 +45,9 @@ TSchedTaskItem ScheduledTaskItem(TWinRegisteredTask &task, int folderIndex)
         item.LastRun = gtx("Not yet run");
     TWinTask *def = task.Definition();
     if (item.NextRun.isEmpty() && def && def->TriggerCount() > 0) {
-        if (def->Triggers(0)->TriggerType() == ttEvent)
+        if (def->Triggers(0)->TriggerType() == TWinTaskTriggerType::Event)
             item.NextRun = gtx("on wake up");
-        else if (def->Triggers(0)->TriggerType() == ttLogon)
+        else if (def->Triggers(0)->TriggerType() == TWinTaskTriggerType::Logon)
             item.NextRun = gtx("on logon");
     }
     return item;
@@ -153,20 +153,20 @@ TOrvAction OrvActionOfTaskFile(const QString &taskFile)
 {
     const QString ext = GetExt(taskFile).toLower();
     if (ext == QLatin1String("vfj"))
-        return paVerify;
+        return TOrvAction::Verify;
     if (ext == QLatin1String("rsj"))
-        return paRestore;
+        return TOrvAction::Restore;
     if (ext == QLatin1String("cuj"))
-        return paCleanup;
-    return paBackup;
+        return TOrvAction::Cleanup;
+    return TOrvAction::Backup;
 }
 
 QString TaskKindLabel(const QString &taskFile)
 {
     switch (OrvActionOfTaskFile(taskFile)) {
-    case paVerify: return OrvConsts::rsVerifyTask() + QLatin1Char(':');
-    case paRestore: return OrvConsts::rsRestoreTask() + QLatin1Char(':');
-    case paCleanup: return OrvConsts::rsCleanupTask() + QLatin1Char(':');
+    case TOrvAction::Verify: return OrvConsts::rsVerifyTask() + QLatin1Char(':');
+    case TOrvAction::Restore: return OrvConsts::rsRestoreTask() + QLatin1Char(':');
+    case TOrvAction::Cleanup: return OrvConsts::rsCleanupTask() + QLatin1Char(':');
     default: break;
     }
     return OrvConsts::rsBackupTask() + QLatin1Char(':');

@@ -360,7 +360,7 @@ bool TSchedTasksPage::NewScheduledTask(const QString &taskFiles)
         return false;
     int taskNr = 0, trgNr = 0, result;
     do
-        result = wizard->Execute(-1, paBackup, m_links.TaskFolder(), taskFiles, QString(), taskNr, trgNr, false);
+        result = wizard->Execute(-1, TOrvAction::Backup, m_links.TaskFolder(), taskFiles, QString(), taskNr, trgNr, false);
     while (result == 4);
     UpdateTaskPage(taskNr - 1, trgNr);
     return result != 2;
@@ -378,7 +378,7 @@ void TSchedTasksPage::EditScheduledTask(int triggerIndex)
     int taskNr = position, trgNr = triggerIndex, result;
     bool retry = false;
     do {
-        result = wizard->Execute(position, triggerIndex, t ? kind : paBackup, m_links.TaskFolder(),
+        result = wizard->Execute(position, triggerIndex, t ? kind : TOrvAction::Backup, m_links.TaskFolder(),
                                  m_links.CurrentTask ? m_links.CurrentTask() : QString(), QString(), taskNr, trgNr,
                                  retry);
         retry = true;
@@ -410,7 +410,7 @@ void TSchedTasksPage::DeleteClick()
         const QString current = QuoteIfContains(m_links.CurrentTask ? m_links.CurrentTask() : QString(),
                                                 QStringLiteral(" ,"));
         int taskNr = 0, trgNr = 0;
-        while (wizard->Execute(0, paBackup, m_links.TaskFolder(), current, QString(), taskNr, trgNr, false) == 4) {
+        while (wizard->Execute(0, TOrvAction::Backup, m_links.TaskFolder(), current, QString(), taskNr, trgNr, false) == 4) {
         }
     }
     UpdateTaskPage(-1, 0);
@@ -448,7 +448,7 @@ void TSchedTasksPage::ImportClick()
         return;
     int taskNr = 0, trgNr = 0, result;
     do
-        result = wizard->Execute(-2, paBackup, m_links.TaskFolder(), file, QString(), taskNr, trgNr, false);
+        result = wizard->Execute(-2, TOrvAction::Backup, m_links.TaskFolder(), file, QString(), taskNr, trgNr, false);
     while (result == 4);
     UpdateTaskPage(taskNr - 1, trgNr);
 }

@@ -15,7 +15,7 @@ namespace {
 
 int todayWeekday() { return (DayOfWeek(Today()) + 5) % 7 + 1; }
 
-bool twoFull(int mode) { return mode == smDiff2 || mode == smIncr2; }
+bool twoFull(TSchedMode mode) { return mode == TSchedMode::Diff2 || mode == TSchedMode::Incr2; }
 
 QString dayName(int index)
 {
@@ -29,7 +29,7 @@ void WriteBackSchedule(TSchedule &sched, const TScheduleChoice &choice, int last
 {
     sched.StepMode = choice.Recurrence;
     sched.SchedMode = TSchedMode(choice.Mode);
-    sched.CycleLength = twoFull(choice.Mode) ? 2 * choice.Steps : choice.Steps;
+    sched.CycleLength = twoFull(TSchedMode(choice.Mode)) ? 2 * choice.Steps : choice.Steps;
     sched.CycleStep = sched.CycleLength % 7 == 0 ? todayWeekday : choice.CurrentStep;
     sched.FullBackupDay = choice.Recurrence == 1 ? choice.FullDay : 0;
     if (choice.FullVisible && choice.Immediately) {
@@ -169,7 +169,7 @@ void TScheduleDialog::formShow()
         reCycleLength->setEnabled(true);
         rgMode->setEnabled(true);
     }
-    setFullVisible(s.SchedMode != smNormal && s.CycleLength % 7 == 0 && s.StepMode != 0);
+    setFullVisible(s.SchedMode != TSchedMode::Normal && s.CycleLength % 7 == 0 && s.StepMode != 0);
     fullChanged();
     m_lastCycleStep = s.LastCycleStep;
     m_filling = false;
@@ -194,7 +194,7 @@ void TScheduleDialog::recurrenceClicked()
             reCycleLength->setValue(7);
             reCycleStep->setRange(1, 7);
             showToday();
-            setFullVisible(mode() != smNormal);
+            setFullVisible(mode() != Ord(TSchedMode::Normal));
         } else {
             reCycleLength->setMaximum(52);
             reCycleLength->setValue(4);
@@ -220,7 +220,7 @@ void TScheduleDialog::stepsChanged()
         reCycleStep->setValue(1);
         reCycleStep->setEnabled(true);
     }
-    setFullVisible(mode() != smNormal && !reCycleStep->isEnabled());
+    setFullVisible(mode() != Ord(TSchedMode::Normal) && !reCycleStep->isEnabled());
 }
 
 void TScheduleDialog::modeClicked()
@@ -230,7 +230,7 @@ void TScheduleDialog::modeClicked()
     reCycleLength->setValue(7);
     reCycleStep->setRange(1, 7);
     showToday();
-    setFullVisible(mode() != smNormal && reCycleLength->value() % 7 == 0);
+    setFullVisible(mode() != Ord(TSchedMode::Normal) && reCycleLength->value() % 7 == 0);
     m_filling = false;
 }
 

@@ -157,9 +157,9 @@ int TSelectSchedTaskDialog::FillTaskList(bool refresh)
         for (int i = 0; i < folder->TaskCount(); ++i) {
             TWinRegisteredTask *t = folder->Tasks(i);
             t->Refresh();
-            int state = tsUnknown;
+            TWinTaskStatus state = TWinTaskStatus::Unknown;
             try {
-                state = int(t->Status());
+                state = t->Status();
             } catch (const EOleSysError &) {
             }
             LastStatus << state;
@@ -194,7 +194,7 @@ void TSelectSchedTaskDialog::UpdateTick()
         TWinRegisteredTask *t = folder->Tasks(i);
         t->Refresh();
         try {
-            differs = int(t->Status()) != LastStatus[i];
+            differs = t->Status() != LastStatus[i];
         } catch (const EOleSysError &) {
         }
     }
@@ -259,19 +259,19 @@ void TSelectSchedTaskDialog::updateRunButton()
     TWinTaskFolder *folder = FWinTask ? FWinTask->TaskFolder() : nullptr;
     if (!folder || SelectedTaskIndex < 0 || SelectedTaskIndex >= folder->TaskCount())
         return;
-    int state = tsUnknown;
+    TWinTaskStatus state = TWinTaskStatus::Unknown;
     try {
-        state = int(folder->Tasks(SelectedTaskIndex)->Status());
+        state = folder->Tasks(SelectedTaskIndex)->Status();
     } catch (const EOleSysError &) {
     }
-    const bool on = state != tsDisabled;
-    tsEnabled->setEnabled(state == tsReady || state == tsDisabled);
+    const bool on = state != TWinTaskStatus::Disabled;
+    tsEnabled->setEnabled(state == TWinTaskStatus::Ready || state == TWinTaskStatus::Disabled);
     tsEnabled->setChecked(on);
     tsEnabled->setText(on ? gtx("Yes") : gtx("No"));
     tsEnabled->setStyleSheet(on ? QStringLiteral("QCheckBox { color: #2e9d3a; }")
                                 : QStringLiteral("QCheckBox { color: #d03030; }"));
-    btnRun->setEnabled(state != tsDisabled);
-    const bool running = state == tsRunning;
+    btnRun->setEnabled(state != TWinTaskStatus::Disabled);
+    const bool running = state == TWinTaskStatus::Running;
     btnRun->setIcon(style()->standardIcon(running ? QStyle::SP_MediaStop : QStyle::SP_MediaPlay));
     SetHint(btnRun, running ? gtx("Stop task") : gtx("Run task"));
 }
@@ -296,13 +296,13 @@ void TSelectSchedTaskDialog::runClicked()
     if (!folder || SelectedTaskIndex < 0 || SelectedTaskIndex >= folder->TaskCount())
         return;
     TWinRegisteredTask *t = folder->Tasks(SelectedTaskIndex);
-    int state = tsUnknown;
+    TWinTaskStatus state = TWinTaskStatus::Unknown;
     try {
-        state = int(t->Status());
-        if (state == tsRunning) {
+        state = t->Status();
+        if (state == TWinTaskStatus::Running) {
             if (ConfirmDialogAt(ControlBottomLeft(btnRun), gtx("Stop selected task?")))
                 t->Stop();
-        } else if (state == tsReady) {
+        } else if (state == TWinTaskStatus::Ready) {
             if (ConfirmDialogAt(ControlBottomLeft(btnRun), gtx("Run selected task?")))
                 t->Run();
         }

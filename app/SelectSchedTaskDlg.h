@@ -8,6 +8,8 @@
 
 #include <QList>
 
+enum class TWinTaskStatus;
+
 class QCheckBox;
 class QGroupBox;
 class QLineEdit;
@@ -59,7 +61,7 @@ private:
 
     TWinTaskScheduler *FWinTask = nullptr;
     QString FFilter;
-    QList<int> LastStatus;
+    QList<TWinTaskStatus> LastStatus;
     bool m_filling = false;
 };
 

@@ -51,7 +51,7 @@ int NewScheduledTask(const QString &taskFolder, const QStringList &files)
     wizard->InitTaskScheduler(scheduler);
     int taskNr = 0, trgNr = 0, result;
     do
-        result = wizard->Execute(-1, paBackup, taskFolder, TaskFileList(files), QString(), taskNr, trgNr, false);
+        result = wizard->Execute(-1, TOrvAction::Backup, taskFolder, TaskFileList(files), QString(), taskNr, trgNr, false);
     while (result == 4);
     return result;
 }

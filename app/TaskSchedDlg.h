@@ -154,7 +154,7 @@ private:
     int save(TWinTask &task, const QString &taskName, int &taskNr, int &trgNr);
 
     TWinTaskScheduler *TaskSchedule = nullptr;
-    TOrvAction OrvAction = paBackup;
+    TOrvAction OrvAction = TOrvAction::Backup;
     QString FPath;
     QString FTask;
     QString FProgramFile;

@@ -117,9 +117,9 @@ void TTaskScheduleDialog::buildProgramPage()
 void TTaskScheduleDialog::pickTaskFiles()
 {
     const QString ext = OrvActionExt(OrvAction);
-    const QString name = OrvAction == paRestore ? gtx("Restore tasks")
-                         : OrvAction == paCleanup ? gtx("Cleanup tasks")
-                         : OrvAction == paVerify  ? gtx("Verify tasks")
+    const QString name = OrvAction == TOrvAction::Restore ? gtx("Restore tasks")
+                         : OrvAction == TOrvAction::Cleanup ? gtx("Cleanup tasks")
+                         : OrvAction == TOrvAction::Verify  ? gtx("Verify tasks")
                                                   : gtx("Backup tasks");
     const QStringList files = ChooseTaskFiles(gtx("Select tasks to be executed"),
                                               name + QStringLiteral(" (*") + ext + QLatin1Char(')'),

@@ -33,13 +33,13 @@ namespace {
 QString actionText(TOrvAction kind)
 {
     switch (kind) {
-    case paBackup: return gtx("Backup");
-    case paRestore: return gtx("Restore");
-    case paCleanup: return gtx("Cleanup");
-    case paSchedule: return gtx("Alternating schedule");
-    case paVerify: return gtx("Verify");
-    case paStarter: return gtx("Start backups");
-    case paMailSaver: return gtx("Thunderbird mail backup");
+    case TOrvAction::Backup: return gtx("Backup");
+    case TOrvAction::Restore: return gtx("Restore");
+    case TOrvAction::Cleanup: return gtx("Cleanup");
+    case TOrvAction::Schedule: return gtx("Alternating schedule");
+    case TOrvAction::Verify: return gtx("Verify");
+    case TOrvAction::Starter: return gtx("Start backups");
+    case TOrvAction::MailSaver: return gtx("Thunderbird mail backup");
     }
     return QString();
 }
@@ -103,17 +103,17 @@ QString TTaskScheduleDialog::prepareForKind(TOrvAction kind, const QString &aPat
     FPath = aPath.isEmpty() || aPath.endsWith(QLatin1Char('\\')) ? aPath : aPath + QLatin1Char('\\');
     FTask = aTask;
     OrvAction = kind;
-    ShowProgPage = kind != paStarter && kind != paMailSaver;
+    ShowProgPage = kind != TOrvAction::Starter && kind != TOrvAction::MailSaver;
     const QString word = actionText(kind);
     setWindowTitle(gtx("Windows Scheduled Task Wizard") + QStringLiteral(" (") + word + QLatin1Char(')'));
-    const bool taskFiles = kind == paBackup || kind == paRestore || kind == paCleanup || kind == paVerify;
-    laTasks->setText(kind == paSchedule  ? gtx("Name of alternating schedule:")
-                     : kind == paMailSaver ? gtx("Thunderbird mail profile:")
-                     : kind == paStarter   ? QString()
+    const bool taskFiles = kind == TOrvAction::Backup || kind == TOrvAction::Restore || kind == TOrvAction::Cleanup || kind == TOrvAction::Verify;
+    laTasks->setText(kind == TOrvAction::Schedule  ? gtx("Name of alternating schedule:")
+                     : kind == TOrvAction::MailSaver ? gtx("Thunderbird mail profile:")
+                     : kind == TOrvAction::Starter   ? QString()
                                            : fmt(gtx("Tasks (%s):"), word));
     btnTask->setVisible(taskFiles);
     edTasks->setReadOnly(!taskFiles);
-    bbErrorAction->setVisible(kind == paBackup);
+    bbErrorAction->setVisible(kind == TOrvAction::Backup);
     return word;
 }
 
@@ -147,7 +147,7 @@ std::optional<int> TTaskScheduleDialog::pickListedTask(TOrvAction kind, const QS
         s.Trigger = s.Task->TriggerCount() > 0 ? qBound(0, pickedTrigger, s.Task->TriggerCount() - 1) : -1;
         s.Existing = true;
         const int action = s.Task->IndexOfNextExecAction(0);
-        if (kind == paStarter && action >= 0) {
+        if (kind == TOrvAction::Starter && action >= 0) {
             // the starter's groups and options of the task are edited in the starter's own dialog first
             QString arguments = s.Task->Actions(action)->Arguments();
             if (EditStarterTask && !EditStarterTask(s.Name, arguments, aOptions)) {
@@ -158,17 +158,17 @@ std::optional<int> TTaskScheduleDialog::pickListedTask(TOrvAction kind, const QS
             }
             s.Task->Actions(action)->SetArguments(arguments.trimmed());
             // the task keeps the starter name its definition data holds
-            const QString prefix = OrvUserData(paStarter, QString());
+            const QString prefix = OrvUserData(TOrvAction::Starter, QString());
             if (FTask.isEmpty() && s.Task->UserData().startsWith(prefix, Qt::CaseInsensitive))
                 FTask = s.Task->UserData().mid(prefix.size());
         }
     } else if (picked == mrNo) {
-        if (kind == paStarter) {
+        if (kind == TOrvAction::Starter) {
             ErrorDialog(fmt(gtx("No scheduled tasks using %s found!"), QStringLiteral("OrvStarter")));
             return 7;
         }
-        const QString program = kind == paSchedule    ? QStringLiteral("OrvAgenda")
-                                : kind == paMailSaver ? QStringLiteral("MailSaver")
+        const QString program = kind == TOrvAction::Schedule    ? QStringLiteral("OrvAgenda")
+                                : kind == TOrvAction::MailSaver ? QStringLiteral("MailSaver")
                                                       : QStringLiteral("Orvane");
         if (!ConfirmDialog(fmt(gtx("No scheduled tasks using %s found!\r\nCreate new task?"), program)))
             return 2;
@@ -202,7 +202,7 @@ std::optional<int> TTaskScheduleDialog::makeNewTask(int aIndex, TOrvAction kind,
         s.Existing = true;
         return std::nullopt;
     }
-    if (kind != paStarter && kind != paSchedule) {
+    if (kind != TOrvAction::Starter && kind != TOrvAction::Schedule) {
         for (;;) {
             if (!InputText(CenterScreenPos, word, gtx("Name of new scheduled task:"), false, s.Name))
                 return 2;
@@ -243,7 +243,7 @@ bool TTaskScheduleDialog::fillControls(TSession &session, bool retry)
         resetProgramPage();
         resetSchedule(std::round(now * 1440) / 1440);
         leDesc->setText(task->Description());
-        (task->LogonType() == ltToken ? rbLoggedOn : rbWithPassword)->setChecked(true);
+        (task->LogonType() == TLogonType::Token ? rbLoggedOn : rbWithPassword)->setChecked(true);
         cbHighest->setChecked(task->HighestRunLevel());
         if (!task->UserId().isEmpty())
             edUser->setText(task->UserId());
@@ -262,7 +262,7 @@ bool TTaskScheduleDialog::fillControls(TSession &session, bool retry)
     AdvSet.StopBattery = s->StopOnBatteries();
     AdvSet.WakeUp = s->WakeToRun();
     AdvSet.NetworkOnly = s->RunOnlyIfNetwork();
-    if (s->Compatibility() < tcVista)
+    if (s->Compatibility() < TWinTaskCompatibility::Vista)
         s->SetCompatibility(GetTaskCompatibility());
 
     const int trigger = session.Trigger;
@@ -332,7 +332,7 @@ int TTaskScheduleDialog::save(TWinTask &task, const QString &taskName, int &task
     }
 
     const TSchedTriggerValues v = triggerValues();
-    const auto type = TWinTaskTriggerType(TriggerTypeOfCycle(v));
+    const auto type = TriggerTypeOfCycle(v);
     TWinTaskTrigger *t = m_trigger >= 0 ? task.Triggers(m_trigger) : nullptr;
     TDateTime oldStart = 0, oldEnd = 0;
     if (t) {
@@ -377,7 +377,7 @@ int TTaskScheduleDialog::DeleteTrigger(int aIndex, int aTrgIndex)
         return 2;
     }
     QString password;
-    if (task->LogonType() != ltToken) {
+    if (task->LogonType() != TLogonType::Token) {
         if (!InputPasswordStrAt(CenterScreenPos, name, gtx("To change this scheduled task requires a password!"), password)) {
             folder->Refresh();
             return 2;

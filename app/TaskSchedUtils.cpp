@@ -148,17 +148,17 @@ int MondayFirstToService(int mask)
 
 int ServiceToMondayFirst(int mask) { return ((mask >> 1) & 0x3F) | ((mask & 1) << 6); }
 
-int TriggerTypeOfCycle(const TSchedTriggerValues &values)
+TWinTaskTriggerType TriggerTypeOfCycle(const TSchedTriggerValues &values)
 {
     switch (values.Cycle) {
-    case scDaily: return ttDaily;
-    case scWeekly: return ttWeekly;
-    case scMonthly: return values.MonthByDays ? ttMonthly : ttMonthlyDow;
-    case scOneTime: return ttTime;
-    case scLogon: return ttLogon;
-    case scWakeUp: return ttEvent;
+    case scDaily: return TWinTaskTriggerType::Daily;
+    case scWeekly: return TWinTaskTriggerType::Weekly;
+    case scMonthly: return values.MonthByDays ? TWinTaskTriggerType::Monthly : TWinTaskTriggerType::MonthlyDow;
+    case scOneTime: return TWinTaskTriggerType::Time;
+    case scLogon: return TWinTaskTriggerType::Logon;
+    case scWakeUp: return TWinTaskTriggerType::Event;
     }
-    return ttDaily;
+    return TWinTaskTriggerType::Daily;
 }
 
 void ApplyTriggerValues(TWinTaskTrigger &t, const TSchedTriggerValues &v, const TAdvancedSettings &adv,
@@ -184,33 +184,33 @@ void ApplyTriggerValues(TWinTaskTrigger &t, const TSchedTriggerValues &v, const 
     t.SetExecutionTimeLimit(adv.UseLimit ? qint64(adv.MinutesLimit) * 60 : 0);
     const TDateTime start = RoundToMinutes(v.Start);
     switch (t.TriggerType()) {
-    case ttTime:
+    case TWinTaskTriggerType::Time:
         t.SetStartTime(start);
         t.SetRandomDelay(v.UseRandomDelay ? v.RandomDelay : 0);
         break;
-    case ttDaily:
+    case TWinTaskTriggerType::Daily:
         t.SetDaysInterval(qint16(v.EveryDay ? 1 : qBound(2, v.DaysInterval, 99)));
         t.SetStartTime(start);
         break;
-    case ttWeekly:
+    case TWinTaskTriggerType::Weekly:
         t.SetWeeksInterval(qBound(1, v.WeeksInterval, 99));
         t.SetDaysOfWeek(MondayFirstToService((v.WeekDays & 0x7F) ? v.WeekDays : 1));
         t.SetStartTime(start);
         break;
-    case ttMonthly:
+    case TWinTaskTriggerType::Monthly:
         t.SetDaysOfMonth(v.MonthDays ? v.MonthDays : 1u);
         t.SetMonthsOfYear((v.Months & 0xFFF) ? v.Months & 0xFFF : 0xFFF);
         t.SetStartTime(start);
         break;
-    case ttMonthlyDow:
+    case TWinTaskTriggerType::MonthlyDow:
         t.SetWeeksOfMonth((v.MonthWeeks & 0x1F) ? v.MonthWeeks & 0x1F : 1);
         t.SetDaysOfWeek(MondayFirstToService((v.MonthWeekDays & 0x7F) ? v.MonthWeekDays : 1));
         t.SetMonthsOfYear((v.Months & 0xFFF) ? v.Months & 0xFFF : 0xFFF);
         t.SetStartTime(start);
         break;
-    case ttEvent:
-    case ttLogon:
-        if (t.TriggerType() == ttEvent)
+    case TWinTaskTriggerType::Event:
+    case TWinTaskTriggerType::Logon:
+        if (t.TriggerType() == TWinTaskTriggerType::Event)
             t.SetSubscription(v.Subscription.isEmpty() ? DefaultWakeUpQuery() : v.Subscription);
         else
             t.SetLogonUserId(v.LogonUser);
@@ -247,42 +247,42 @@ bool ReadTriggerValues(const TWinTaskTrigger &t, TDateTime registrationDate, TDa
             v.Delay = t.Delay();
     };
     switch (t.TriggerType()) {
-    case ttEvent:
+    case TWinTaskTriggerType::Event:
         v.Cycle = scWakeUp;
         v.Subscription = t.Subscription();
         readDelay();
         return true;
-    case ttTime:
+    case TWinTaskTriggerType::Time:
         v.Cycle = scOneTime;
         v.UseRandomDelay = t.RandomDelay() > 0;
         if (v.UseRandomDelay)
             v.RandomDelay = t.RandomDelay();
         return true;
-    case ttDaily:
+    case TWinTaskTriggerType::Daily:
         v.Cycle = scDaily;
         v.EveryDay = t.DaysInterval() <= 1;
         if (!v.EveryDay)
             v.DaysInterval = t.DaysInterval();
         return true;
-    case ttWeekly:
+    case TWinTaskTriggerType::Weekly:
         v.Cycle = scWeekly;
         v.WeeksInterval = t.WeeksInterval();
         v.WeekDays = ServiceToMondayFirst(t.DaysOfWeek());
         return true;
-    case ttMonthly:
+    case TWinTaskTriggerType::Monthly:
         v.Cycle = scMonthly;
         v.MonthByDays = true;
         v.MonthDays = t.DaysOfMonth() | (t.RunOnLastDayOfMonth() ? 0x80000000u : 0u);
         v.Months = t.MonthsOfYear();
         return true;
-    case ttMonthlyDow:
+    case TWinTaskTriggerType::MonthlyDow:
         v.Cycle = scMonthly;
         v.MonthByDays = false;
         v.MonthWeeks = t.WeeksOfMonth() | (t.RunOnLastWeekOfMonth() ? 0x10 : 0);
         v.MonthWeekDays = ServiceToMondayFirst(t.DaysOfWeek());
         v.Months = t.MonthsOfYear();
         return true;
-    case ttLogon:
+    case TWinTaskTriggerType::Logon:
         if (t.LogonUserId().isEmpty())
             return false;
         v.Cycle = scLogon;
@@ -299,7 +299,7 @@ void ApplyDefinitionValues(TWinTask &task, const TSchedSaveValues &save, const T
 {
     task.SetDescription(save.Description);
     task.SetUserData(OrvUserData(save.Kind, save.TaskText));
-    task.SetLogonType(save.LoggedOnUser ? ltToken : ltPassword);
+    task.SetLogonType(save.LoggedOnUser ? TLogonType::Token : TLogonType::Password);
     task.SetHighestRunLevel(save.HighestPrivileges);
     if (!save.UserName.isEmpty())
         task.SetUserId(save.UserName);
@@ -309,11 +309,11 @@ void ApplyDefinitionValues(TWinTask &task, const TSchedSaveValues &save, const T
     s->SetStopOnBatteries(adv.PowerOnly && adv.StopBattery);
     s->SetWakeToRun(adv.WakeUp);
     s->SetRunOnlyIfNetwork(adv.NetworkOnly);
-    if (s->Compatibility() < tcVista)
+    if (s->Compatibility() < TWinTaskCompatibility::Vista)
         s->SetCompatibility(GetTaskCompatibility());
 
     int index = task.IndexOfNextExecAction(0);
-    TWinTaskAction *action = index >= 0 ? task.Actions(index) : task.NewAction(taExec);
+    TWinTaskAction *action = index >= 0 ? task.Actions(index) : task.NewAction(TWinTaskActionType::Exec);
     // A task made by an older copy of the program in another folder runs this copy.
     const QString path = Unquoted(action->ApplicationPath());
     const QString programDir = ExtractFilePath(save.ProgramFile);
@@ -356,8 +356,8 @@ std::unique_ptr<TWinTask> NewScheduledTaskDefinition(TWinTaskScheduler &schedule
     task->SetAuthor(GetCurrentUserName());
     task->SetUserId(GetDomainUserName());
     task->SetDate(Now());
-    task->SetLogonType(ltToken);
-    TWinTaskAction *action = task->NewAction(taExec);
+    task->SetLogonType(TLogonType::Token);
+    TWinTaskAction *action = task->NewAction(TWinTaskActionType::Exec);
     action->SetApplicationPath(QuotedIfBlank(programFile));
     action->SetWorkingDirectory(QString());
     action->SetArguments(arguments);

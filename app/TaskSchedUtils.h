@@ -14,6 +14,8 @@
 
 #include <memory>
 
+enum class TWinTaskTriggerType;
+
 class TWinTask;
 class TWinTaskFolder;
 class TWinTaskScheduler;
@@ -115,7 +117,7 @@ int MondayFirstToService(int mask);
 int ServiceToMondayFirst(int mask);
 
 // The trigger type of the page's kind.
-int TriggerTypeOfCycle(const TSchedTriggerValues &values);
+TWinTaskTriggerType TriggerTypeOfCycle(const TSchedTriggerValues &values);
 // Writes the page's values and the advanced settings to a trigger of the page's type. oldStart
 // and oldEnd are the trigger's boundaries before the save (0 for a new trigger).
 void ApplyTriggerValues(TWinTaskTrigger &trigger, const TSchedTriggerValues &values, const TAdvancedSettings &adv,
@@ -128,7 +130,7 @@ bool ReadTriggerValues(const TWinTaskTrigger &trigger, TDateTime registrationDat
 // What the wizard saves besides the trigger.
 struct TSchedSaveValues
 {
-    TOrvAction Kind = paBackup;
+    TOrvAction Kind = TOrvAction::Backup;
     QString TaskText;             // for the definition data
     QString Description;
     bool LoggedOnUser = true;     // "As logged-on user", else "As any user with password"

@@ -23,10 +23,10 @@ TBuResult RunToolTaskList(TToolKind Kind, const QString &Tasks, const TRunReques
         : Kind == TToolKind::Verify               ? QStringLiteral("vfj")
                                                   : QStringLiteral("cuj");
     QString list = Tasks;
-    TBuResult result = brOK;
+    TBuResult result = TBuResult::OK;
     // The code of the first failed run stays the list's code; each run keeps its own log.
     int listCode = 0;
-    while (!list.trimmed().isEmpty() && result != brError) {
+    while (!list.trimmed().isEmpty() && result != TBuResult::Error) {
         const QString item = CutNextQuotedItem(list, QLatin1Char(','));
         if (item.trimmed().isEmpty())
             continue;
@@ -70,7 +70,7 @@ TBuResult RunToolTaskList(TToolKind Kind, const QString &Tasks, const TRunReques
         result = r.Result;
         // Nobody can change the action offered at the end of an unattended run: the pending
         // action comes back, as the progress window's countdown would have left it.
-        if (result == brOK && PendingAction >= 1 && PendingAction <= 4)
+        if (result == TBuResult::OK && PendingAction >= 1 && PendingAction <= 4)
             result = TBuResult(PendingAction);
     }
     if (listCode != 0)

@@ -500,7 +500,7 @@ void TToolSubPage::StartClick()
                             SafeFormat(gtx("Start verify task \"%s\"?"), ExtractFileName(m_current))))
         return;
     const TBuResult r = m_links.RunTask(m_kind, m_current);
-    if (r != brOK && r != brError && m_links.PerformAction)
+    if (r != TBuResult::OK && r != TBuResult::Error && m_links.PerformAction)
         m_links.PerformAction(r);
 }
 

@@ -84,9 +84,9 @@ TToolSummary EmptyToolSummary(TToolKind kind)
 
 QString ToolFilterText(const TToolFilter &filter)
 {
-    if (filter.Mode == fmOff)
+    if (filter.Mode == TFilterMode::Off)
         return QString();
-    QString s = (filter.Mode == fmInclude ? gtx("matching to ") : gtx("not matching to ")) + quoted(filter.Text);
+    QString s = (filter.Mode == TFilterMode::Include ? gtx("matching to ") : gtx("not matching to ")) + quoted(filter.Text);
     if (filter.Regular)
         s += QStringLiteral(" (RE)");
     return s;

@@ -165,7 +165,7 @@ void LoadUpdateSettings(const QString &cfgFile, int today, TUpdateSettings &us, 
     if (cfgFile.isEmpty())
         return;
     try {
-        TUnicodeIniFile ini(cfgFile, TUnicodeIniFile::omRead);
+        TUnicodeIniFile ini(cfgFile, TUnicodeIniFile::TOpenMode::Read);
         QString url = ini.ReadString(kUpdates, QStringLiteral("Url"), QString()).trimmed();
         if (!url.isEmpty() && IsUpdateUrl(url))
             us.Url = url.endsWith(QLatin1Char('/')) ? url : url + QLatin1Char('/');
@@ -194,7 +194,7 @@ void SaveDownloadSettings(const QString &cfgFile, const TUpdateSettings &us, con
 {
     if (cfgFile.isEmpty())
         return;
-    TUnicodeIniFile ini(cfgFile, TUnicodeIniFile::omWrite);
+    TUnicodeIniFile ini(cfgFile, TUnicodeIniFile::TOpenMode::Write);
     ini.WriteString(kUpdates, QStringLiteral("DownloadDir"), us.DownloadDir);
     ini.WriteBool(kUpdates, QStringLiteral("DeleteOlderVersion"), us.CleanUpDl);
     ini.WriteInteger(kUpdates, QStringLiteral("UseHashCheck"), us.CheckHash);
@@ -206,7 +206,7 @@ void SaveUpdateDay(const QString &cfgFile, int updateDay)
 {
     if (cfgFile.isEmpty())
         return;
-    TUnicodeIniFile ini(cfgFile, TUnicodeIniFile::omWrite);
+    TUnicodeIniFile ini(cfgFile, TUnicodeIniFile::TOpenMode::Write);
     ini.WriteInteger(kUpdates, QStringLiteral("WeekDay"), updateDay);
     ini.Free();
 }
@@ -215,7 +215,7 @@ void SaveLastCheck(const QString &cfgFile, int day)
 {
     if (cfgFile.isEmpty())
         return;
-    TUnicodeIniFile ini(cfgFile, TUnicodeIniFile::omWrite);
+    TUnicodeIniFile ini(cfgFile, TUnicodeIniFile::TOpenMode::Write);
     ini.WriteString(kUpdates, QStringLiteral("LastCheck"), FormatLastCheck(day));
     ini.Free();
 }
@@ -224,7 +224,7 @@ void SaveUpdateSettings(const QString &cfgFile, const TOrvStartSettings &ss)
 {
     if (cfgFile.isEmpty())
         return;
-    TUnicodeIniFile ini(cfgFile, TUnicodeIniFile::omWrite);
+    TUnicodeIniFile ini(cfgFile, TUnicodeIniFile::TOpenMode::Write);
     ini.WriteBool(kUpdates, QStringLiteral("AutoUpdate"), ss.CheckUpdates);
     const TProxyParams &p = ss.ProxySettings;
     ini.WriteBool(kProxy, QStringLiteral("UseProxy"), p.UseProxy);

@@ -61,7 +61,7 @@ int main()
         TTextFilter f(true, true);
         f.SetRegular(c.regular);
         f.SetFilter(QString::fromLatin1(c.filter));
-        f.SetMode(fmInclude);
+        f.SetMode(TFilterMode::Include);
         qint64 hits = 0;
         std::vector<double> ownRuns, refRuns;
         QElapsedTimer t;

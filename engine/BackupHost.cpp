@@ -17,7 +17,7 @@ int TBackupHost::ShowFinalStatus(TResultStatus Kind, const QString &Title, const
                                  int Colour, int Timeout)
 {
     (void)Title, (void)Text1, (void)Text2, (void)Colour, (void)Timeout;
-    if (Kind == psCancel)
+    if (Kind == TResultStatus::Cancel)
         return prcCancel;
     return ActionResultCode(BuAction);
 }

@@ -88,7 +88,7 @@ TBuResult DoBackupJob(TBackupContext &Context)
     if (request.LogMode >= 0)
         log.CmdLogMode = request.LogMode;
     task.Sources.Clear();
-    const bool interactive = Interaction == iaPrompt || Interaction == iaErrorPrompt;
+    const bool interactive = Interaction == TInteraction::Prompt || Interaction == TInteraction::ErrorPrompt;
     // A task file the run cannot take: the code, a line in the default log (and so an entry in
     // the error log), and the message box or, unattended, the event log.
     auto refuse = [&](int Code, const QString &Line, const QString &Box, quint32 EventId, const QString &EventText) {
@@ -103,7 +103,7 @@ TBuResult DoBackupJob(TBackupContext &Context)
             title = SafeFormat(rsAutomaticBackup(), unsigned(AutoIndex)) + (a ? a->TaskName : QString());
         log.BeginLog(title, Now());
         log.WriteToLog(QStringLiteral("  *** ") + DateTimeToStr(Now()) + QStringLiteral(" - ") + Line);
-        if (Interaction == iaQuiet) {
+        if (Interaction == TInteraction::Quiet) {
             if (Context.Program.UseEventLog)
                 WriteEventLog(QStringLiteral("Orvane"), 1, 1, QStringList{EventText}, EventId);
         } else {
@@ -113,7 +113,7 @@ TBuResult DoBackupJob(TBackupContext &Context)
             host.ErrorBox(text, interactive ? 0 : request.WaitTime);
         }
         log.CloseLogFile(true, QString(), host.ExitCode());
-        return brError;
+        return TBuResult::Error;
     };
     if (!FileExists(TaskFile, true))
         return refuse(1, rsFileNotFound() + QStringLiteral(": ") + TaskFile, SafeFormat(rsFileNotFoundBox(), TaskFile),
@@ -133,7 +133,7 @@ TBuResult DoBackupJob(TBackupContext &Context)
         host.StopIconAnimate(true);
         if (task.LoadAborted) {
             log.CloseLogFile(true, QString(), host.ExitCode());
-            return brError;
+            return TBuResult::Error;
         }
         // a file that is no task, cannot be read or was cut short is an invalid configuration
         const QString why = task.LoadError.isEmpty() ? rsInvalidTask() + QStringLiteral(": ") + TaskFile : task.LoadError;
@@ -156,7 +156,7 @@ TBuResult DoBackupJob(TBackupContext &Context)
     if (Context.PrepareRun)
         Context.PrepareRun(run);
     const TBuResult r = run.Execute();
-    if (r != brError && task.ReplSourceDir.isEmpty()) {
+    if (r != TBuResult::Error && task.ReplSourceDir.isEmpty()) {
         // "LastBackup" is the start of this run
         task.StartTime = run.StartTime;
         task.UpdateTaskFile(TaskFile);

@@ -101,11 +101,11 @@ struct TRunGuard
 int finalTimeoutOf(TInteraction Interaction, int WaitTime)
 {
     switch (Interaction) {
-    case iaPrompt: return 0;
-    case iaDelay: return WaitTime;
-    case iaQuiet: return -1;
-    case iaErrorPrompt: return WaitTime + 0x1000;
-    case iaQuietError: return -2;
+    case TInteraction::Prompt: return 0;
+    case TInteraction::Delay: return WaitTime;
+    case TInteraction::Quiet: return -1;
+    case TInteraction::ErrorPrompt: return WaitTime + 0x1000;
+    case TInteraction::QuietError: return -2;
     default: return 0;
     }
 }
@@ -134,25 +134,25 @@ TBuResult TBackupRun::Execute()
     makeDestination();
     const QString destText = m_dest->TaskDestination();
     StartTime = Now();
-    BuStatus = bsOK;
+    BuStatus = TBuStatus::OK;
     TimeOutCount = S.TimeOutMax;
     ReplSourceDrv = m_ctx.Options.ReplSourceDrv;
     m_selTimes.CmdTmPeriod = m_ctx.Options.CmdTmPeriod;
     m_display.SetStopped(false);
     if (!destinationUsable(title, destText, AutoIndex, TaskFile))
-        return brError;
+        return TBuResult::Error;
     guard.LockCreated = CreateLockFile(m_ctx.Program.IniDir, TaskFile);
     if (!settleEncryption(title, Interaction))
-        return brError;
+        return TBuResult::Error;
 
     const int finalTimeout = finalTimeoutOf(Interaction, request.WaitTime);
-    m_askFlag = Interaction == iaPrompt || Interaction == iaErrorPrompt;
-    const bool mediaAsk = m_askFlag || Interaction == iaQuietError;
+    m_askFlag = Interaction == TInteraction::Prompt || Interaction == TInteraction::ErrorPrompt;
+    const bool mediaAsk = m_askFlag || Interaction == TInteraction::QuietError;
     TSchedule *schedule = autoTask ? &autoTask->SchedProps : nullptr;
     beginLog(title, AutoIndex, TaskFile, schedule);
     if (!takeTimeSlot() || !startProgress(finalTimeout, destText)) {
         endBeforeStart(AutoIndex);
-        return brError;
+        return TBuResult::Error;
     }
 
     if (S.UseVss)
@@ -324,12 +324,12 @@ TBuResult TBackupRun::runAndFinish(int AutoIndex, TInteraction Interaction, int 
     } catch (const EInOutError &e) {
         releaseShadowCopy();
         m_display.SetRunIncomplete();
-        m_host.ShowFinalStatus(psError, rsBackupFailed(), rsUnexpectedError(), QStringLiteral(" "), 0x0000FF,
+        m_host.ShowFinalStatus(TResultStatus::Error, rsBackupFailed(), rsUnexpectedError(), QStringLiteral(" "), 0x0000FF,
                                FinalTimeout);
         m_log.WriteToLog(QStringLiteral("  *** ") + rsUnexpectedError() + QStringLiteral(" (")
                          + SystemErrorText(quint32(e.ErrorCode)) + QLatin1Char(')'));
         m_host.SetExitCode(4, AutoIndex);
-        return brError;
+        return TBuResult::Error;
     }
 }
 
@@ -355,7 +355,7 @@ void TBackupRun::applyModeSwitches(int AutoIndex, TSchedule *Schedule)
     UseArchive = S.UseArchive;
     ResetArchive = S.ResetArchive;
     if (AutoIndex > 0 && Schedule && Schedule->StepMode > 0) {
-        if (Schedule->SchedMode != smNormal) {
+        if (Schedule->SchedMode != TSchedMode::Normal) {
             if (Mode.Full) {
                 if (UseArchive)
                     ClearDest = false;

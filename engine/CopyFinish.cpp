@@ -205,7 +205,7 @@ int TCopyPipeline::Report(int Code, TCopyProps &Props, bool &ArchivePending, con
         auto stop = [&] {
             r.Log.WriteToLog(QStringLiteral("  *** ") + rsCanceledFull());
             r.Display.SetStopped(true);
-            r.BuStatus = bsFull;
+            r.BuStatus = TBuStatus::Full;
             return 1;
         };
         if (!r.MayAsk())
@@ -299,7 +299,7 @@ int TCopyPipeline::Report(int Code, TCopyProps &Props, bool &ArchivePending, con
                 stopRun = r.TimeOutCount <= 0;
             }
             if (stopRun)
-                r.BuStatus = bsCanceled;
+                r.BuStatus = TBuStatus::Canceled;
         }
         if (r.Log.CurrentLogMode() == 3) {
             if (code == 0x200)
@@ -314,7 +314,7 @@ int TCopyPipeline::Report(int Code, TCopyProps &Props, bool &ArchivePending, con
         }
     }
     ArchivePending = ArchivePending || archBit;
-    if (stopRun || r.BuStatus != bsOK) {
+    if (stopRun || r.BuStatus != TBuStatus::OK) {
         r.Display.SetStopped(true);
         return 1;
     }

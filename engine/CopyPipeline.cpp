@@ -154,7 +154,7 @@ void TCopyPipeline::ReleaseIfStopped()
     // Copies still in flight when the walk stops (cancel, abort) are stopped and their
     // temporary files removed, so no worker outlives the run; the folder ends waiting behind
     // them are not run. A walk that goes on keeps them (the entry's end takes the rest).
-    if ((!m_pending.empty() || !m_folderEnds.empty()) && (r.Display.Stopped() || r.BuStatus != bsOK))
+    if ((!m_pending.empty() || !m_folderEnds.empty()) && (r.Display.Stopped() || r.BuStatus != TBuStatus::OK))
         releasePending();
 }
 
@@ -244,7 +244,7 @@ void TCopyPipeline::startCopy(TPendingCopy &Copy)
             m_queues[q] = std::make_unique<TWorkerQueue>();
         Copy.Queue = m_queues[q].get();
         worker->SetQueue(Copy.Queue);
-        r.Display.SetAction(S.ZipCompress || Props.Compress ? acCompress : r.Encryption ? acEncrypt : acCopy);
+        r.Display.SetAction(S.ZipCompress || Props.Compress ? TFileAction::Compress : r.Encryption ? TFileAction::Encrypt : TFileAction::Copy);
         r.Display.SetStepProgress(0);
         // The queue's threads are what a run of small files waits for: the source is opened
         // here, and its data read ahead, while they copy the files before it.
@@ -639,7 +639,7 @@ void TCopyPipeline::writeStatusLine(bool Now)
     // line costs more to make than a small copy); the counts it skipped follow with the next
     // line written, while the run waits for a copy, and at the end of the entry.
     const qint64 t = m_clock.isValid() ? m_clock.elapsed() : 0;
-    if (!Now && m_statusWritten >= 0 && t - m_statusWritten < TRunDisplay::EventIntervalMs && r.BuStatus == bsOK
+    if (!Now && m_statusWritten >= 0 && t - m_statusWritten < TRunDisplay::EventIntervalMs && r.BuStatus == TBuStatus::OK
         && !r.Display.Stopped()) {
         m_statusBehind = true;
         return;

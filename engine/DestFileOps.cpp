@@ -188,7 +188,7 @@ bool TDestFileOps::CreateDirWithLog(const QString &Folder, const QString &Kind, 
         else
             m_log.WriteToLog(llLong, QStringLiteral("  ") + SafeFormat(rsCreatingDir(), Folder));
     };
-    if (Missing && TargetType != fsRemote) {
+    if (Missing && TargetType != TFileSystem::Remote) {
         if (win::createDirectory(LongPath(RemovePathDelimiter(path)))) {
             logMade();
             if (Made)
@@ -200,7 +200,7 @@ bool TDestFileOps::CreateDirWithLog(const QString &Folder, const QString &Kind, 
     } else if (DirectoryExists(Folder, true)) {
         return true;
     }
-    if (TargetType == fsRemote) {
+    if (TargetType == TFileSystem::Remote) {
         pause(100);
         if (DirectoryExists(Folder, true))
             return true;

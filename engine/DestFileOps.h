@@ -25,8 +25,8 @@ public:
     // Settings the operations follow (the task's and the program's).
     int MaxWaitTime = 5;          // seconds; a fifth of it is the pause between retries
     bool NoAttributes = false;    // "Do not copy file attributes"
-    TTextChange FnMode = tcNone;  // file-name case of new folders
-    TFileSystem TargetType = fsNotAvail;
+    TTextChange FnMode = TTextChange::None;  // file-name case of new folders
+    TFileSystem TargetType = TFileSystem::NotAvailable;
     // The pause between attempts (tests replace it).
     std::function<void(int Milliseconds)> Sleep;
 

@@ -137,9 +137,9 @@ public:
     TErrorFolders EntryErrorFolders;
 
     // ---- state of the run ----
-    // bsOK while the run goes on; a cancel, a full volume or a lost server end it (the display's
+    // TBuStatus::OK while the run goes on; a cancel, a full volume or a lost server end it (the display's
     // Stopped() ends the walk too).
-    TBuStatus BuStatus = bsOK;
+    TBuStatus BuStatus = TBuStatus::OK;
     TDateTime StartTime = 0;
     QString BaseDest;      // destination text with "%mode%" and name placeholders expanded
     QString BaseDir;       // destination folder of the run (cycle folder included)
@@ -160,8 +160,8 @@ public:
     QString ActPwd;
     std::unique_ptr<TEncryption> Encryption;
     // The file systems of the run's destination and of the entry in work.
-    TFileSystem TargetType = fsNotAvail;
-    TFileSystem SourceType = fsNotAvail;
+    TFileSystem TargetType = TFileSystem::NotAvailable;
+    TFileSystem SourceType = TFileSystem::NotAvailable;
     // Bit 1: the copy decision takes a difference of one hour as none (summer time on a FAT
     // side); from the task, settled per entry by the two file systems.
     int DstIgnore = 0;
@@ -226,7 +226,7 @@ protected:
     std::unique_ptr<TCopyPipeline> m_copies;
     QString m_firstVolume;
     int m_autoIndex = 0;
-    TInteraction m_interaction = iaPrompt;
+    TInteraction m_interaction = TInteraction::Prompt;
     bool m_askFlag = false;
     QString m_entryRoot;
     QElapsedTimer m_sinceProgress;

@@ -210,7 +210,7 @@ void TDestSync::removeEmptySecurityDirs(const QString &CurDst, const QString &Ds
 QString TDestSync::syncFolderForFiles(const QString &CurDst, const QString &DstDir) const
 {
     // The dated layout of the backup's copies has no dated folders for synchronisation copies.
-    const TSecDirMode mode = S.SyncSec.DirMode == sdRootDate ? sdRootDir : S.SyncSec.DirMode;
+    const TSecDirMode mode = S.SyncSec.DirMode == TSecDirMode::RootDate ? TSecDirMode::RootDir : S.SyncSec.DirMode;
     const QString name = S.SyncSec.DirPrefix + m_program.Settings.SecCopySettings.SyncSuffix;
     const QString folder = m_dest.SecurityFolder(mode, name, CurDst, DstDir, m_baseDir);
     // No folder can be formed (no name): the copy stays in its own folder.
@@ -235,7 +235,7 @@ bool TDestSync::isSyncCopy(const QString &Name, const QString &Storage, bool Zip
 bool TDestSync::isKeptSecurityFolder(const QString &Name) const
 {
     if (S.KeepSync) {
-        const QString secName = S.SyncSec.DirMode == sdNone ? S.SyncSec.DirPrefix
+        const QString secName = S.SyncSec.DirMode == TSecDirMode::None ? S.SyncSec.DirPrefix
                                                             : S.SyncSec.DirPrefix + m_program.Settings.SecCopySettings.SyncSuffix;
         if (hasPrefix(Name, secName))
             return true;
@@ -264,12 +264,12 @@ bool TDestSync::removeOrphanDirectory(const QString &DstDir, const QString &SubP
         const qint64 keep = S.NoAttributes || !m_dest.KeepsAttributes() ? -1 : qint64(Item.Attr & faSettable);
         const QString suffix = ExpandSyncFileSuffix(S.SyncSec.DirSuffix, Item.Info.FileTime);
         QString newPath;
-        if (S.SyncSec.DirMode == sdNone) {
+        if (S.SyncSec.DirMode == TSecDirMode::None) {
             newPath = AddPath(parent, S.SyncSec.DirPrefix + Name + suffix);
         } else {
             // Folders go to the same places in every root layout; the drive split is for files.
-            const TSecDirMode mode = S.SyncSec.DirMode == sdSubDir || S.SyncSec.DirMode == sdSepDir ? S.SyncSec.DirMode
-                                                                                                    : sdRootDir;
+            const TSecDirMode mode = S.SyncSec.DirMode == TSecDirMode::SubDir || S.SyncSec.DirMode == TSecDirMode::SepDir ? S.SyncSec.DirMode
+                                                                                                    : TSecDirMode::RootDir;
             const QString folder = m_dest.SecurityFolder(mode, secName, parent, DstDir, m_baseDir);
             if (folder.isEmpty() || !m_dest.MakeFolder(folder)) {
                 logFailure(llShort, SafeFormat(rsCouldNotCreateDir(), folder.isEmpty() ? secName : folder), 0);
@@ -361,7 +361,7 @@ TDestSync::TStoredOf TDestSync::describe(const QString &N, const QString &DstPat
         return d;
     }
     const TSecSettings &bak = S.BakSec;
-    const QString bakSuffix = bak.FileSuffix.isEmpty() && bak.DirMode == sdNone ? m_program.Settings.SecCopySettings.BakSuffix
+    const QString bakSuffix = bak.FileSuffix.isEmpty() && bak.DirMode == TSecDirMode::None ? m_program.Settings.SecCopySettings.BakSuffix
                                                                                  : bak.FileSuffix;
     if ((!(d.Zip || d.Gzip) || !readsHeaders) && S.KeepBak && ContainsBakSuffix(d.Base, bakSuffix, true))
         d.SourceName = RemoveBakSuffix(d.Base, bakSuffix);
@@ -384,7 +384,7 @@ int TDestSync::disposeFile(const QString &CurDst, const QString &DstDir, const Q
                                 : D.Enc  ? QStringLiteral(".enc")
                                          : QString();
         const QString copyName = MakeSyncCopyName(D.SourceName, S.SyncSec.FileSuffix, It.Info.FileTime);
-        if (S.SyncSec.DirMode == sdNone) {
+        if (S.SyncSec.DirMode == TSecDirMode::None) {
             // Already a synchronisation security copy: it stays as it is.
             if (isSyncCopy(N, storage, D.Zip, D.Gzip, D.Enc))
                 return 0;
@@ -407,7 +407,7 @@ int TDestSync::disposeFile(const QString &CurDst, const QString &DstDir, const Q
             ++Deleted;
             m_display.WriteStatus(2, deletedPhrase(Deleted));
             m_log.WriteToLog(llLong, indent() + SafeFormat(rsWasRenamed(), rsFile(), relOld, relNew));
-            return S.SyncSec.DirMode != sdNone && S.SyncSec.DirMode != sdSubDir ? 1 : 2;
+            return S.SyncSec.DirMode != TSecDirMode::None && S.SyncSec.DirMode != TSecDirMode::SubDir ? 1 : 2;
         }
         QString msg = SafeFormat(rsErrorRenaming(), rsFile(), relOld, relNew);
         if (m_dest.KeepsAttributes())
@@ -416,7 +416,7 @@ int TDestSync::disposeFile(const QString &CurDst, const QString &DstDir, const Q
         return -1;
     }
     const TSecSettings &bak = S.BakSec;
-    if (S.KeepBak && bak.DirMode != sdNone) {
+    if (S.KeepBak && bak.DirMode != TSecDirMode::None) {
         // Numbered copies too: the counter matches any number.
         deleteSecurityCopies(CurDst, DstDir, SubPath,
                              SecurityCopyMask(bak, D.Base, D.StorageExt).replace(QLatin1Char('#'), QLatin1Char('*')));
@@ -685,7 +685,7 @@ bool TDestSync::SyncDirectory(const QString &SrcDir, const QString &DstDir, cons
     }
 
     // 10. Emptied security folders of the backup.
-    if (!S.KeepSync && S.KeepBak && bak.DirMode != sdNone
+    if (!S.KeepSync && S.KeepBak && bak.DirMode != TSecDirMode::None
         && !MatchesFileMask(ExtractFileName(RemovePathDelimiter(curDst)), bak.DirPrefix + QLatin1Char('*')))
         removeEmptySecurityDirs(curDst, DstDir, SubPath);
 

@@ -197,7 +197,7 @@ TExtProgResult RunExternalProgram(const TExternalProg &Prog, TInteraction Intera
     const bool needsLog = Prog.Command.contains(QStringLiteral("%logfile%"), Qt::CaseInsensitive);
     QString command = needsPassword ? expand(Prog.Command, statusText, Context, &password) : shownCommand;
     const bool direct = IsElevated() || !(Prog.Wait & epRunAsAdmin);
-    const bool interactive = Interaction == iaPrompt || Interaction == iaErrorPrompt;
+    const bool interactive = Interaction == TInteraction::Prompt || Interaction == TInteraction::ErrorPrompt;
     const QString shown = Context.HiddenCommands ? gtx("Hidden command line") : shownCommand;
 
     bool isConsole = false;

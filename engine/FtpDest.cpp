@@ -269,7 +269,7 @@ void TFtpDest::FinishRun(bool WriteStamp, const QString &ShadowDocument)
     if (!m_ftp)
         return;
     storeShadowDocument(ShadowDocument);
-    if (WriteStamp && R.BuStatus == bsOK)
+    if (WriteStamp && R.BuStatus == TBuStatus::OK)
         WriteTimestamp(R.StartTime);
     try {
         m_ftp->Disconnect();
@@ -351,12 +351,12 @@ void TFtpDest::FinishEntry(const QString &Source, const TEntryPlace &Place)
     // The empty folders the walk of the entry left (not when the folder archives took the walk:
     // they upload into the folders they need).
     const bool walked = std::exchange(m_walked, false);
-    if (walked && !Place.SubPath.isEmpty() && R.Settings.DelEmptyDirs && R.BuStatus == bsOK && !R.Display.Stopped()) {
+    if (walked && !Place.SubPath.isEmpty() && R.Settings.DelEmptyDirs && R.BuStatus == TBuStatus::OK && !R.Display.Stopped()) {
         R.Display.UpdatePrompt(fc::rsDeletingEmptyDirs(), Place.Shown, 0);
         R.Log.WriteToLog(llLong, QStringLiteral("   => ") + fc::rsDeletingEmptyDirs());
         int n = 0;
         if (m_ftp->ChangeToDir(Place.WalkDir))
-            m_ftp->DeleteEmptyDirs(QString(), false, n, [this] { return R.BuStatus != bsOK; });
+            m_ftp->DeleteEmptyDirs(QString(), false, n, [this] { return R.BuStatus != TBuStatus::OK; });
         R.Log.WriteToLog(llVerbose,
                            kSix + CountText(fc::rsNoDirDeleted(), fc::rsOneDirDeleted(), fc::rsDirsDeleted(), n, true));
     }
@@ -405,7 +405,7 @@ TWalkDest::TEnter TFtpDest::EnterFolder(TWalkFolder &F)
         log.WriteToLog(QStringLiteral("  *** ") + rsFtpLost());
         ++R.ErrorCount;
         R.Display.SetStopped(true);
-        R.BuStatus = bsBroken;
+        R.BuStatus = TBuStatus::Broken;
         return weStop;
     }
     if (F.SubPath.isEmpty()) {
@@ -463,7 +463,7 @@ bool TFtpDest::ListFolder(TWalkFolder &F)
         log.WriteErrorToLog(llShort, kB, rsFtpLost(), m_ftp->GetIndyError());
         ++R.ErrorCount;
         R.Display.SetStopped(true);
-        R.BuStatus = bsBroken;
+        R.BuStatus = TBuStatus::Broken;
         return false;
     }
     log.WriteToLog(llVerbose, kSix + SafeFormat(fc::rsCurrentFtpDir(), m_ftp->CurrentDir()));
@@ -539,6 +539,6 @@ void TFtpDest::LeaveFolder(TWalkFolder &F)
         R.Log.WriteErrorToLog(llShort, kB, where, m_ftp->GetIndyError());
         ++R.ErrorCount;
         display.SetStopped(true);
-        R.BuStatus = bsBroken;
+        R.BuStatus = TBuStatus::Broken;
     }
 }

@@ -76,7 +76,7 @@ public:
                            const QString &BaseDir) override
     {
         (void)DstDir, (void)BaseDir;
-        if (Mode == sdNone)
+        if (Mode == TSecDirMode::None)
             return RemovePathDelimiter(Folder);
         return SecName.isEmpty() ? QString() : AddPath(RemovePathDelimiter(Folder), SecName);
     }
@@ -84,7 +84,7 @@ public:
     QStringList BackupSecurityFolders(const QString &Folder, const QString &DstDir, const QString &SubPath) override
     {
         (void)DstDir, (void)SubPath;
-        const QString name = S.BakSec.DirMode == sdNone ? QString() : SecurityFolderName(S.BakSec);
+        const QString name = S.BakSec.DirMode == TSecDirMode::None ? QString() : SecurityFolderName(S.BakSec);
         if (name.isEmpty())
             return {};
         const QString folder = AddPath(RemovePathDelimiter(Folder), name);

@@ -370,7 +370,7 @@ bool TFtpDest::makeSecurityCopy(const QString &EName, const TStoredNames *Names,
     TLogService &log = R.Log;
     m_ftp->SetValidDirectoryListing(false);
     QString prefix;
-    if (sec.DirMode != sdNone && !SecurityFolderName(sec).isEmpty()) {
+    if (sec.DirMode != TSecDirMode::None && !SecurityFolderName(sec).isEmpty()) {
         const QString secName = SecurityFolderName(sec);
         const int r = m_ftp->ChangeToNewDir(secName);
         if (r >= 0) {

@@ -99,7 +99,7 @@ TLocalDecision DecideLocalCopy(const TDestRun &Run, const TFileInfo &Src, const 
     }
     if (copy) {
         d.Result = 0;
-        if (!Compress && Src.Size > Q_INT64_C(4294967295) && (Run.TargetType == fsNotAvail || Run.TargetType == fsFat))
+        if (!Compress && Src.Size > Q_INT64_C(4294967295) && (Run.TargetType == TFileSystem::NotAvailable || Run.TargetType == TFileSystem::Fat))
             d.Result = 4;
     } else if (d.Result != 5) {
         d.Result = 1;

@@ -312,7 +312,7 @@ void TLocalDest::WalkEntry(TExtensionList &Entry, const QString &Source, const T
 void TLocalDest::FinishEntry(const QString &Source, const TEntryPlace &Place)
 {
     finishEntryFolder(Source, Place.Folder);
-    if (r.BuStatus == bsOK && S.KeepBak && m_securityFolders) {
+    if (r.BuStatus == TBuStatus::OK && S.KeepBak && m_securityFolders) {
         TSecurityCopies copies(r.Ops(), r.Log);
         copies.Sec = S.BakSec;
         copies.BaseDir = r.BaseDir;

@@ -129,7 +129,7 @@ QString TLocalSyncDest::StoredName(const QString &File, bool Zip)
 bool TLocalSyncDest::CanRecycle(bool Folder) const
 {
     // Folders go to the Recycle Bin only from the volumes that keep them there whole.
-    return !Folder || m_targetType == fsNtfs || m_targetType == fsReFS;
+    return !Folder || m_targetType == TFileSystem::Ntfs || m_targetType == TFileSystem::ReFS;
 }
 
 QString TLocalSyncDest::SecurityFolder(TSecDirMode Mode, const QString &SecName, const QString &Folder,

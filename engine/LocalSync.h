@@ -19,7 +19,7 @@ struct TLocalSyncContext
     TProgramContext &Program;          // the program's settings and folders
     QString BaseDir;                   // destination folder of the run (cycle folder included)
     bool Encrypt = false;              // the run stores encrypted copies
-    TFileSystem TargetType = fsNotAvail;
+    TFileSystem TargetType = TFileSystem::NotAvailable;
     TDateTime StartTime = 0;
     TSelectionTimes Times;
 };

@@ -130,7 +130,7 @@ bool TMailReport::SendMail(const TMailRequest &Request, TLogService &Log)
 bool TMailReport::SendMail(const TMailRequest &Request, const QStringList &Body, const TMailLog &Log)
 {
     const TMailData &d = Request.Data;
-    const bool quiet = Request.Interaction == iaQuiet || Request.Interaction == iaQuietError;
+    const bool quiet = Request.Interaction == TInteraction::Quiet || Request.Interaction == TInteraction::QuietError;
     if (!(Request.Mode == TMailMode::EveryRun || (Request.Mode == TMailMode::OnError && Request.HasErrors)))
         return false;
     const bool attachLog = (d.LogMode == TMailMode::EveryRun || (d.LogMode == TMailMode::OnError && Request.HasErrors))
@@ -260,7 +260,7 @@ bool TMailReport::SendMail(const TMailRequest &Request, const QStringList &Body,
             for (const TSendError &e : mailer.ErrorList())
                 write(3, QStringLiteral("      - ")
                                       + (e.ErrType == seFailedRecipient ? SafeFormat(rsNotDelivered(), e.ErrMsg) : e.ErrMsg));
-        if ((Request.Interaction == iaPrompt || Request.Interaction == iaErrorPrompt) && Hooks.ErrorBox)
+        if ((Request.Interaction == TInteraction::Prompt || Request.Interaction == TInteraction::ErrorPrompt) && Hooks.ErrorBox)
             Hooks.ErrorBox(text);
         sent = false;
     }

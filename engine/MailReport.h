@@ -32,7 +32,7 @@ struct TMailRequest
     QString Summary;    // lines added to the body (CR LF separated)
     QString Status;     // the status line ("%status%")
     bool HasErrors = false;
-    TInteraction Interaction = iaQuiet;
+    TInteraction Interaction = TInteraction::Quiet;
 };
 
 // The log a report writes its lines into (the run's log service, or a tool's log).

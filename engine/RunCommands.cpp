@@ -57,7 +57,7 @@ void TBackupRun::CancelJob(bool All)
     Copies().Cancel();
     if (m_dest)
         m_dest->Cancel();
-    BuStatus = All ? bsCancelAll : bsCanceled;
+    BuStatus = All ? TBuStatus::CancelAll : TBuStatus::Canceled;
     m_display.SetStopped(true);
 }
 

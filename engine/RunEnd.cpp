@@ -72,7 +72,7 @@ TBuResult TBackupRun::finishRun(int AutoIndex, TInteraction Interaction, int Fin
     int resultCode = ActionResultCode(m_host.BuAction);
     bool failed = true;
     const QString progress = copyProgressText();
-    if (BuStatus != bsOK)
+    if (BuStatus != TBuStatus::OK)
         showStoppedStatus(AutoIndex, FinalTimeout, resultCode);
     else
         failed = !showCompletedStatus(AutoIndex, FinalTimeout, progress, resultCode);
@@ -108,7 +108,7 @@ void TBackupRun::finishDestination(int AutoIndex, bool DestFailed, bool CreateFa
 
 int TBackupRun::runOutcome() const
 {
-    if (BuStatus != bsOK)
+    if (BuStatus != TBuStatus::OK)
         return 5;
     if ((m_host.ExitCode() == 0 && !FailureText.isEmpty()) || ErrorCount + WarningCount > 0)
         return 4;
@@ -136,7 +136,7 @@ void TBackupRun::runProgramAfter(int Outcome)
 void TBackupRun::showStoppedStatus(int AutoIndex, int FinalTimeout, int &ResultCode)
 {
     m_display.CloseRun();
-    const QString text = BuStatus == bsFull ? rsCanceledFull() : BuStatus == bsBroken ? rsFtpLost() : rsCanceledByUser();
+    const QString text = BuStatus == TBuStatus::Full ? rsCanceledFull() : BuStatus == TBuStatus::Broken ? rsFtpLost() : rsCanceledByUser();
     RunStatus = text;
     mail(QStringLiteral("  *** ") + text);
     m_host.SetExitCode(5, AutoIndex);
@@ -144,11 +144,11 @@ void TBackupRun::showStoppedStatus(int AutoIndex, int FinalTimeout, int &ResultC
     // (the stored counts of its entries), not only against the files it reached.
     const QString reached = CopyProgressText(FilesCopied, qMax<qint64>(FilesProcessed, m_expectedFiles), BytesCopied,
                                              qMax(BytesProcessed, m_expectedBytes));
-    const bool byUser = BuStatus == bsCanceled || BuStatus == bsCancelAll;
+    const bool byUser = BuStatus == TBuStatus::Canceled || BuStatus == TBuStatus::CancelAll;
     if (FinalTimeout == -1)
         m_host.WriteEvent(text, 0xC0000011);
     else
-        ResultCode = m_host.ShowFinalStatus(psCancel, byUser ? rsBackupCanceledTitle() : rsBackupFailed(),
+        ResultCode = m_host.ShowFinalStatus(TResultStatus::Cancel, byUser ? rsBackupCanceledTitle() : rsBackupFailed(),
                                             text + QStringLiteral(" - ") + reached, QStringLiteral(" "), 0x0000FF,
                                             FinalTimeout);
 }
@@ -164,7 +164,7 @@ bool TBackupRun::showCompletedStatus(int AutoIndex, int FinalTimeout, const QStr
             m_host.WriteEvent(FailureText, 0xC0000011);
         else {
             m_display.SetRunIncomplete();
-            ResultCode = m_host.ShowFinalStatus(psError, rsBackupFailed(), FailureText, QString(), 0x0000FF,
+            ResultCode = m_host.ShowFinalStatus(TResultStatus::Error, rsBackupFailed(), FailureText, QString(), 0x0000FF,
                                                 FinalTimeout);
         }
     } else if (ErrorCount + WarningCount > 0) {
@@ -182,7 +182,7 @@ bool TBackupRun::showCompletedStatus(int AutoIndex, int FinalTimeout, const QStr
             m_host.WriteEvent(text, 0xC0000011);
             ResultCode = m_host.TerminateProgress();
         } else {
-            ResultCode = m_host.ShowFinalStatus(ErrorCount > 0 ? psError : psWarning, rsBackupCompleted(),
+            ResultCode = m_host.ShowFinalStatus(ErrorCount > 0 ? TResultStatus::Error : TResultStatus::Warning, rsBackupCompleted(),
                                                 text + QStringLiteral(" - ") + Progress, second, 0x0000FF, FinalTimeout);
         }
         FailureText = text; // the status of the total lines and the mail names the errors
@@ -193,7 +193,7 @@ bool TBackupRun::showCompletedStatus(int AutoIndex, int FinalTimeout, const QStr
             text += QStringLiteral(" (")
                     + countPhrase(FilesDeletedSync, rsNoFilesDeleted(), rsOneFileDeleted(), rsFilesDeleted())
                     + QLatin1Char(')');
-        ResultCode = m_host.ShowFinalStatus(psOK, rsBackupCompleted(), text, second, 0x503000, FinalTimeout);
+        ResultCode = m_host.ShowFinalStatus(TResultStatus::OK, rsBackupCompleted(), text, second, 0x503000, FinalTimeout);
         FailureText = rsOK();
         completed = true;
     }

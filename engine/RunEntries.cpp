@@ -243,8 +243,8 @@ void TBackupRun::processEntries(bool AskFlag, bool MediaAsk, int AutoIndex)
         DstIgnore = S.DstIgnore;
         if (S.DstIgnore & 2)
             DstIgnore = SourceType != TargetType
-                                && (SourceType == fsExtFat || SourceType == fsFat || TargetType == fsExtFat
-                                    || TargetType == fsFat)
+                                && (SourceType == TFileSystem::ExtFat || SourceType == TFileSystem::Fat || TargetType == TFileSystem::ExtFat
+                                    || TargetType == TFileSystem::Fat)
                             ? 3
                             : 2;
         logSourceEntry(i + 1, source, e.VName);
@@ -310,20 +310,20 @@ void TBackupRun::processEntries(bool AskFlag, bool MediaAsk, int AutoIndex)
         dest.EntryWalked();
         const int entryCopied = dest.EntryCopied(FilesCopied - snapCopied);
         entryStatus(e, entryCopied, snapErrors, snapProcessed, snapBytes);
-        if (BuStatus == bsOK && SyncAllowed && !S.SyncBefore && !ClearDest)
+        if (BuStatus == TBuStatus::OK && SyncAllowed && !S.SyncBefore && !ClearDest)
             syncAfterCopy(ErrorCount - snapErrors, [&] { return dest.SyncEntry(e, source, place); });
 
         dest.FinishEntry(source, place);
         removeEmptiedSource(source);
         LastEntryDest = place.Shown;
-        if (BuStatus != bsOK)
+        if (BuStatus != TBuStatus::OK)
             break;
     }
 }
 
 void TBackupRun::entryStatus(TExtensionList &Entry, int Copied, int SnapErrors, int SnapProcessed, qint64 SnapBytes)
 {
-    if (BuStatus == bsOK || BuStatus == bsFull) {
+    if (BuStatus == TBuStatus::OK || BuStatus == TBuStatus::Full) {
         Entry.ICount = FilesProcessed - SnapProcessed;
         Entry.IBytes = BytesProcessed - SnapBytes;
     }

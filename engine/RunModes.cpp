@@ -60,13 +60,13 @@ TRunMode SettleRunMode(TBackupMode TaskMode, const TSchedule *Schedule, int Spec
     const int taskIndex = Ord(TaskMode);
     m.Index = taskIndex;
     m.TaskIndex = taskIndex;
-    if (Schedule && Schedule->StepMode > 0 && Schedule->SchedMode != smNormal) {
+    if (Schedule && Schedule->StepMode > 0 && Schedule->SchedMode != TSchedMode::Normal) {
         const int n = Schedule->CycleLength % 7 == 0 ? Schedule->CycleStep - Schedule->FullBackupDay : Schedule->CycleStep;
         bool full = n == 1;
-        if ((Schedule->SchedMode == smDiff2 || Schedule->SchedMode == smIncr2) && Schedule->CycleLength >= 6
+        if ((Schedule->SchedMode == TSchedMode::Diff2 || Schedule->SchedMode == TSchedMode::Incr2) && Schedule->CycleLength >= 6
             && n == Schedule->CycleLength / 2 + 1)
             full = true;
-        const bool diff = Schedule->SchedMode == smDiff || Schedule->SchedMode == smDiff2;
+        const bool diff = Schedule->SchedMode == TSchedMode::Diff || Schedule->SchedMode == TSchedMode::Diff2;
         m.Index = full ? 1 : (diff ? 2 : 3);
         m.Letter = full ? QStringLiteral(" (F)") : (diff ? QStringLiteral(" (D)") : QStringLiteral(" (I)"));
         m.Full = full;
@@ -90,7 +90,7 @@ QString CycleFolderName(const TSchedule &Schedule, const TRunMode &Mode)
 {
     QString name = Schedule.StepMode == 1 ? QStringLiteral("BD") : QStringLiteral("BW");
     name += QString::number(Schedule.CycleStep).rightJustified(Schedule.CycleLength > 99 ? 3 : 2, QLatin1Char('0'));
-    if (Schedule.SchedMode != smNormal)
+    if (Schedule.SchedMode != TSchedMode::Normal)
         name += Mode.Full ? QStringLiteral("F") : (Mode.Differential ? QStringLiteral("D") : QStringLiteral("I"));
     return name;
 }

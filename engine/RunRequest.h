@@ -22,8 +22,8 @@ struct TRunRequest
     int AutoIndex = 0;
     // The automatic backup AutoIndex: its schedule's mode step and last run (null for others).
     TAutoTask *AutoEntry = nullptr;
-    TInteraction Interaction = iaDelay;
-    TThreadPriority CopyPriority = tpNormal; // "speed": priority of the run's copy workers
+    TInteraction Interaction = TInteraction::Delay;
+    TThreadPriority CopyPriority = TThreadPriority::Normal; // "speed": priority of the run's copy workers
     int PendingAction = 0;   // end action offered at the end: 0 none, 1 shut down .. 4 hibernate
     int StartAppKind = 0;    // "sched", "startapp": 0 none, 1 Task Scheduler .. 5
     int Instance = 0;        // "xinst": number of a parallel child, 0 for a normal start

@@ -140,7 +140,7 @@ void TBackupRun::addShadowDocument(TZipWrite &Archive)
         return;
     // Entries still being compressed go first; an archive that failed on them takes nothing more.
     Archive.FlushQueue();
-    if (Archive.ErrorFlag() || BuStatus != bsOK)
+    if (Archive.ErrorFlag() || BuStatus != TBuStatus::OK)
         return;
     try {
         int ratio = -1;

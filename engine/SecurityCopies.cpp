@@ -114,27 +114,27 @@ QString SecurityFolderFor(TSecDirMode Mode, const QString &SecName, const QStrin
     const QString dir = trimDelimiter(DDir);
     if (dir.isEmpty())
         return QString();
-    if (Mode == sdNone)
+    if (Mode == TSecDirMode::None)
         return dir;
     if (SecName.isEmpty())
         return QString();
     QString rel;
     switch (Mode) {
-    case sdSubDir:
+    case TSecDirMode::SubDir:
         return AddPath(dir, SecName);
-    case sdSepDir:
+    case TSecDirMode::SepDir:
         if (!relativeInside(DestRoot, dir, rel))
             return QString();
         return AddPath(AddPath(trimDelimiter(DestRoot), SecName), rel);
-    case sdRootDir:
+    case TSecDirMode::RootDir:
         if (!relativeInside(BaseDir, dir, rel))
             return QString();
         return AddPath(AddPath(trimDelimiter(BaseDir), SecName), rel);
-    case sdRootDate:
-    case sdRootDrive: {
+    case TSecDirMode::RootDate:
+    case TSecDirMode::RootDrive: {
         if (!relativeInside(BaseDir, dir, rel))
             return QString();
-        const QString name = Mode == sdRootDate ? DatedSecurityFolderName(SecName, Today) : SecName;
+        const QString name = Mode == TSecDirMode::RootDate ? DatedSecurityFolderName(SecName, Today) : SecName;
         return AddPath(AddPath(AddPath(trimDelimiter(BaseDir), firstComponent(rel)), name), restComponents(rel));
     }
     default:
@@ -183,21 +183,21 @@ QString SecurityCopyName(const QString &FName, const QString &Suffix, const QStr
 
 QString LocalCopySuffix(const TSecSettings &Sec, const FILETIME &WriteTime)
 {
-    if (Sec.DirMode != sdNone && Sec.FileSuffix.isEmpty())
+    if (Sec.DirMode != TSecDirMode::None && Sec.FileSuffix.isEmpty())
         return QString();
     return u'.' + ExpandBakFileSuffix(Sec.FileSuffix, WriteTime);
 }
 
 QString RemoteCopySuffix(const TSecSettings &Sec)
 {
-    if (Sec.DirMode != sdNone && Sec.FileSuffix.isEmpty())
+    if (Sec.DirMode != TSecDirMode::None && Sec.FileSuffix.isEmpty())
         return QString();
     return u'.' + ExpandBakSuffix(Sec.FileSuffix);
 }
 
 QString SecurityCopyMask(const TSecSettings &Sec, const QString &FName, const QString &Ext)
 {
-    if (Sec.DirMode != sdNone && Sec.FileSuffix.isEmpty())
+    if (Sec.DirMode != TSecDirMode::None && Sec.FileSuffix.isEmpty())
         return SecurityCopyName(FName, QString(), Ext);
     // In place an empty suffix stands for the program's default suffix, as in the copy's name.
     const QString suffix = Sec.FileSuffix.isEmpty() ? ProgramContext().Settings.SecCopySettings.BakSuffix : Sec.FileSuffix;
@@ -225,31 +225,31 @@ bool BackupSecurityFolderMask(const TSecSettings &Sec, const QString &CurDst, co
     FolderMask.clear();
     RelPath.clear();
     const QString s = SecurityFolderName(Sec);
-    if (Sec.DirMode == sdNone || s.isEmpty() || CurDst.isEmpty())
+    if (Sec.DirMode == TSecDirMode::None || s.isEmpty() || CurDst.isEmpty())
         return false;
     QString rel;
     switch (Sec.DirMode) {
-    case sdSubDir:
+    case TSecDirMode::SubDir:
         FolderMask = AddPath(trimDelimiter(CurDst), s);
         return true;
-    case sdSepDir:
+    case TSecDirMode::SepDir:
         if (DestRoot.isEmpty())
             return false;
         FolderMask = AddPath(trimDelimiter(DestRoot), s);
         RelPath = trimDelimiter(SubPath);
         return true;
-    case sdRootDir:
+    case TSecDirMode::RootDir:
         if (!relativeInside(BaseDir, trimDelimiter(CurDst), rel))
             return false;
         FolderMask = AddPath(trimDelimiter(BaseDir), s);
         RelPath = rel;
         return true;
-    case sdRootDate:
-    case sdRootDrive:
+    case TSecDirMode::RootDate:
+    case TSecDirMode::RootDrive:
         if (!relativeInside(BaseDir, trimDelimiter(CurDst), rel))
             return false;
         FolderMask = AddPath(AddPath(trimDelimiter(BaseDir), firstComponent(rel)),
-                             Sec.DirMode == sdRootDate ? DatedSecurityFolderMask(s) : s);
+                             Sec.DirMode == TSecDirMode::RootDate ? DatedSecurityFolderMask(s) : s);
         RelPath = restComponents(rel);
         return true;
     default:
@@ -326,7 +326,7 @@ bool TSecurityCopies::MakeLocalCopy(const QString &DDir, const QString &DestRoot
         m_log.WriteErrorToLog(llShort, kB, SafeFormat(rsCouldNotCreateDir(), AddPath(DDir, secName)));
         return false;
     }
-    if (Sec.DirMode != sdNone && !m_ops.CreateDirWithLog(folder, kB, true))
+    if (Sec.DirMode != TSecDirMode::None && !m_ops.CreateDirWithLog(folder, kB, true))
         return false;
 
     const QString suffix = LocalCopySuffix(Sec, FileTimeToLocalFileTime(LwTime));
@@ -380,11 +380,11 @@ bool TSecurityCopies::MakeLocalCopy(const QString &DDir, const QString &DestRoot
             return true;
         const int r = m_ops.FileRename(DDir, EName, copy, RenameErrors, AttrWarnings);
         if (r <= 0 && m_log.CurrentLogMode() == 2) {
-            if (Sec.DirMode == sdNone) {
+            if (Sec.DirMode == TSecDirMode::None) {
                 m_log.WriteToLog(llLong, kSix + SafeFormat(rsWasRenamed(), rsFile(), ExtractFileName(EName),
                                                            ExtractFileName(copy)));
             } else {
-                const QString path = Sec.DirMode == sdSubDir || Sec.DirMode == sdSepDir
+                const QString path = Sec.DirMode == TSecDirMode::SubDir || Sec.DirMode == TSecDirMode::SepDir
                                          ? MakeRelativePath(DestRoot, copy)
                                          : u'\\' + MakeRelativePath(BaseDir, copy);
                 m_log.WriteToLog(llLong, kSix + SafeFormat(rsMovedTo(), ExtractFileName(EName), path));
@@ -397,7 +397,7 @@ bool TSecurityCopies::MakeLocalCopy(const QString &DDir, const QString &DestRoot
 void TSecurityCopies::AgeOutLocal(const QString &DDir, const QString &DestRoot, const QString &EName,
                                   const QString &Ext)
 {
-    if (Sec.AgeInWeeks <= 0 || Sec.DirMode == sdRootDate)
+    if (Sec.AgeInWeeks <= 0 || Sec.DirMode == TSecDirMode::RootDate)
         return;
     QString fName = ExtractFileName(EName);
     if (!Ext.isEmpty() && fName.endsWith(Ext, Qt::CaseInsensitive))
@@ -440,7 +440,7 @@ void TSecurityCopies::DeleteOldSecurityDirsOfEntry(const QString &EntryDest)
     QStringList folders{parent};
     // Files of an entry that goes straight into the destination folder have their dated
     // folders below the first folder of their own path: those folders are searched as well.
-    if (!parent.isEmpty() && SameDir(parent, BaseDir) && Sec.AgeInWeeks > 0 && Sec.DirMode == sdRootDate) {
+    if (!parent.isEmpty() && SameDir(parent, BaseDir) && Sec.AgeInWeeks > 0 && Sec.DirMode == TSecDirMode::RootDate) {
         const QString dir = AddPathDelimiter(parent);
         TSearchRec sr;
         if (FindFirst(dir + QStringLiteral("*"), 0x1FF, sr) == 0) {
@@ -457,7 +457,7 @@ void TSecurityCopies::DeleteOldSecurityDirsOfEntry(const QString &EntryDest)
 
 void TSecurityCopies::deleteOldSecurityDirs(const QStringList &Folders)
 {
-    if (Sec.AgeInWeeks <= 0 || Sec.DirMode != sdRootDate)
+    if (Sec.AgeInWeeks <= 0 || Sec.DirMode != TSecDirMode::RootDate)
         return;
     const QString secName = SecurityFolderName(Sec);
     if (secName.isEmpty())

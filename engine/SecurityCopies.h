@@ -26,20 +26,20 @@ class TLogService;
 
 // The name of a security folder: DirPrefix + DirSuffix.
 QString SecurityFolderName(const TSecSettings &Sec);
-// SecName + "-" + Day as "yyyy-mm-dd": the security folder of one day (sdRootDate).
+// SecName + "-" + Day as "yyyy-mm-dd": the security folder of one day (TSecDirMode::RootDate).
 QString DatedSecurityFolderName(const QString &SecName, TDateTime Day);
 // The mask of the dated security folders: SecName + "-????-??-??".
 QString DatedSecurityFolderMask(const QString &SecName);
 
 // The folder that receives the security copies of the files of DDir (no trailing delimiter):
-//   sdNone       DDir
-//   sdSubDir     DDir\SecName
-//   sdSepDir     DestRoot\SecName\(DDir relative to DestRoot)
-//   sdRootDir    BaseDir\SecName\(DDir relative to BaseDir)
-//   sdRootDate   as sdRootDrive with SecName-yyyy-mm-dd (Today)
-//   sdRootDrive  BaseDir\(first folder of DDir relative to BaseDir)\SecName\(the rest)
+//   TSecDirMode::None       DDir
+//   TSecDirMode::SubDir     DDir\SecName
+//   TSecDirMode::SepDir     DestRoot\SecName\(DDir relative to DestRoot)
+//   TSecDirMode::RootDir    BaseDir\SecName\(DDir relative to BaseDir)
+//   TSecDirMode::RootDate   as TSecDirMode::RootDrive with SecName-yyyy-mm-dd (Today)
+//   TSecDirMode::RootDrive  BaseDir\(first folder of DDir relative to BaseDir)\SecName\(the rest)
 // DestRoot is the destination root of the walk, BaseDir the run's destination folder. Empty when
-// no folder can be formed: SecName empty (other than sdNone), DDir empty, or DDir outside the
+// no folder can be formed: SecName empty (other than TSecDirMode::None), DDir empty, or DDir outside the
 // root the mode refers to.
 QString SecurityFolderFor(TSecDirMode Mode, const QString &SecName, const QString &DDir, const QString &DestRoot,
                           const QString &BaseDir, TDateTime Today);
@@ -82,12 +82,12 @@ QString PreviousNumberedName(int I, const TNumberedName &NameOf, const std::func
 
 // The backup's security folders that belong to a destination folder, as the synchronisation
 // looks for them (one mask for the folders, and the path below each matching folder):
-//   sdSubDir    CurDst\S                                 ""
-//   sdSepDir    DestRoot\S                               SubPath
-//   sdRootDir   BaseDir\S                                R
-//   sdRootDate  BaseDir\(first of R)\S-????-??-??        rest of R
-//   sdRootDrive BaseDir\(first of R)\S                   rest of R
-// with S = DirPrefix + DirSuffix and R = CurDst relative to BaseDir. False for sdNone, an empty
+//   TSecDirMode::SubDir    CurDst\S                                 ""
+//   TSecDirMode::SepDir    DestRoot\S                               SubPath
+//   TSecDirMode::RootDir   BaseDir\S                                R
+//   TSecDirMode::RootDate  BaseDir\(first of R)\S-????-??-??        rest of R
+//   TSecDirMode::RootDrive BaseDir\(first of R)\S                   rest of R
+// with S = DirPrefix + DirSuffix and R = CurDst relative to BaseDir. False for TSecDirMode::None, an empty
 // S, or a folder outside its root.
 bool BackupSecurityFolderMask(const TSecSettings &Sec, const QString &CurDst, const QString &DestRoot,
                               const QString &SubPath, const QString &BaseDir, QString &FolderMask,

@@ -19,7 +19,7 @@ TStoredForm TStoredNames::natural(const QString &SourceName) const
 {
     TStoredForm f;
     f.Base = ChangeCase(SourceName, S.FnMode);
-    if (S.ReplMode == cpSimple)
+    if (S.ReplMode == TCharRepl::Simple)
         f.Base = ReplaceInvalidChars(f.Base, QChar(S.ReplChar));
     f.Compress = S.Compress && !S.NoCompressTypes.contains(FileTypeOf(SourceName), Qt::CaseInsensitive);
     f.Suffix = S.ZipCompress            ? QStringLiteral(".zip")

@@ -9,12 +9,12 @@
 inline QThread::Priority HostThreadPriority(TThreadPriority Priority)
 {
     switch (Priority) {
-    case tpIdle: return QThread::IdlePriority;
-    case tpLowest: return QThread::LowestPriority;
-    case tpLower: return QThread::LowPriority;
-    case tpHigher: return QThread::HighPriority;
-    case tpHighest: return QThread::HighestPriority;
-    case tpTimeCritical: return QThread::TimeCriticalPriority;
+    case TThreadPriority::Idle: return QThread::IdlePriority;
+    case TThreadPriority::Lowest: return QThread::LowestPriority;
+    case TThreadPriority::Lower: return QThread::LowPriority;
+    case TThreadPriority::Higher: return QThread::HighPriority;
+    case TThreadPriority::Highest: return QThread::HighestPriority;
+    case TThreadPriority::TimeCritical: return QThread::TimeCriticalPriority;
     default: return QThread::NormalPriority;
     }
 }

@@ -284,9 +284,9 @@ quint32 TZipDest::closeArchive(const QString &VerifyName, int &NumSeg)
     quint32 code = 0;
     try {
         m_archive->WriteDirectory();
-        if (localDest() && S.Verify && r.BuStatus == bsOK) {
+        if (localDest() && S.Verify && r.BuStatus == TBuStatus::OK) {
             r.Display.UpdatePrompt(QString(), QString(), 0);
-            r.Display.SetAction(acZipVerify);
+            r.Display.SetAction(TFileAction::ZipVerify);
             r.Display.ProcessMessages();
             m_archive->Verify();
             r.Log.WriteToLog(llLong, kSix + SafeFormat(rsZipVerified(), VerifyName));
@@ -315,7 +315,7 @@ int TZipDest::EntryCopied(int Copied) const
 {
     // The run's one archive counts what the entry added to it; a run that stops drops it.
     if (m_scope == TZipScope::Run)
-        return r.BuStatus == bsOK ? m_entryAdded : 0;
+        return r.BuStatus == TBuStatus::OK ? m_entryAdded : 0;
     return Copied;
 }
 
@@ -326,13 +326,13 @@ void TZipDest::EntryWalked()
     if (m_scope == TZipScope::Run) {
         // The last results of the entry come in while its names are still the walk's (after a
         // stop the archive goes anyway, and the results of the dropped files with it).
-        if (r.BuStatus == bsOK)
+        if (r.BuStatus == TBuStatus::OK)
             m_archive->FlushQueue();
         return;
     }
     if (m_scope != TZipScope::Entry)
         return;
-    if (r.BuStatus != bsOK) {
+    if (r.BuStatus != TBuStatus::OK) {
         discard();
         dropSources();
         return;
@@ -347,7 +347,7 @@ void TZipDest::EntryWalked()
     } else {
         code = closeArchive(name, numSeg);
     }
-    if (r.BuStatus != bsOK) {
+    if (r.BuStatus != TBuStatus::OK) {
         DeleteArchiveWithSegments(m_temp);
         dropSources();
         return;
@@ -388,7 +388,7 @@ void TZipDest::EntryWalked()
 
 void TZipDest::finishArchive()
 {
-    if (CreationFailed && r.BuStatus == bsOK) {
+    if (CreationFailed && r.BuStatus == TBuStatus::OK) {
         // The entry loop ended early: a run without its archives is no success (any mode).
         r.FailureText = rsErrorWritingZip();
         return;
@@ -397,7 +397,7 @@ void TZipDest::finishArchive()
         return;
     // The temporary archive by its full name, as it lies on the disk.
     const QString tempShown = m_temp;
-    if (r.BuStatus != bsOK) {
+    if (r.BuStatus != TBuStatus::OK) {
         if (m_archive) {
             discard();
             r.Log.WriteErrorToLog(llShort, kB, SafeFormat(rsZipNotCreated(), tempShown));
@@ -417,7 +417,7 @@ void TZipDest::finishArchive()
             m_archive->WriteDirectory();
             if (localDest() && S.Verify) {
                 r.Display.UpdatePrompt(QString(), QString(), 0);
-                r.Display.SetAction(acZipVerify);
+                r.Display.SetAction(TFileAction::ZipVerify);
                 r.Display.ProcessMessages();
                 m_archive->Verify();
                 r.Log.WriteToLog(llLong, kSix + SafeFormat(rsZipVerified(), m_temp));
@@ -430,7 +430,7 @@ void TZipDest::finishArchive()
             failure = CopyErrorNumber(e.ZipError) == ceVerify ? rsErrorVerifyingZip() : rsErrorWritingZip();
         }
     }
-    if (failure.isEmpty() && r.BuStatus != bsOK)
+    if (failure.isEmpty() && r.BuStatus != TBuStatus::OK)
         failure = rsErrorWritingZip(); // stopped while the last entries were written
     r.RunStatus = failure;
     m_archive.reset();
@@ -623,7 +623,7 @@ int TZipDest::ProcessFile(TWalkFolder &F, const TFileInfo &Info, const TFileTime
     p.SName = CurSrc + Info.Name;
     p.RName = r.ShadowReadName(p.SName);
     p.DName = ChangeCase(Info.Name, S.FnMode);
-    if (S.ReplMode == cpSimple)
+    if (S.ReplMode == TCharRepl::Simple)
         p.DName = ReplaceInvalidChars(p.DName, QChar(S.ReplChar));
     p.DDir = CurDst;
     p.Rel = SubPath.isEmpty() ? Info.Name : SubPath + QLatin1Char('\\') + Info.Name;
@@ -669,14 +669,14 @@ int TZipDest::onFileResult(int Code, TCopyProps &Props)
     if (Code == 3) {
         // The files queued behind the one that met the full volume fail alike: the run stops
         // once, and says so once.
-        if (r.BuStatus == bsFull)
+        if (r.BuStatus == TBuStatus::Full)
             return 1;
         if (r.MayAsk())
             r.Host.ErrorBox(rsZipVolumeFull(), 0);
         r.Log.WriteToLog(QStringLiteral("  *** ") + rsCanceledFull());
         m_failed = true;
         r.Display.SetStopped(true);
-        r.BuStatus = bsFull;
+        r.BuStatus = TBuStatus::Full;
         return 1;
     }
     if (Code == 2) {
@@ -698,8 +698,8 @@ int TZipDest::onFileResult(int Code, TCopyProps &Props)
     } else if (number == ceDiskFull) {
         m_failed = true;
         r.Display.SetStopped(true);
-        if (r.BuStatus == bsOK)
-            r.BuStatus = bsFull;
+        if (r.BuStatus == TBuStatus::OK)
+            r.BuStatus = TBuStatus::Full;
         answer = 1;
     }
     return answer;
@@ -722,7 +722,7 @@ bool TZipDest::folderEnd(const QString &CurSrc, const QString &SubPath)
 {
     const bool pending = m_folderPending && *m_folderPending;
     if (!perFolder()) {
-        if (S.DelEmptyDirs && m_archive && m_folderAdded && r.BuStatus == bsOK) {
+        if (S.DelEmptyDirs && m_archive && m_folderAdded && r.BuStatus == TBuStatus::OK) {
             m_archive->FlushQueue();
             // Only the folder's own entry goes: it is the last one exactly when nothing of its
             // tree went in.
@@ -743,7 +743,7 @@ bool TZipDest::folderEnd(const QString &CurSrc, const QString &SubPath)
     if (!m_archive)
         return pending;
     m_archive->FlushQueue();
-    if (r.BuStatus != bsOK || r.Display.Stopped()) {
+    if (r.BuStatus != TBuStatus::OK || r.Display.Stopped()) {
         discard();
         dropSources();
         return pending;
@@ -761,7 +761,7 @@ bool TZipDest::folderEnd(const QString &CurSrc, const QString &SubPath)
     }
     int numSeg = 1;
     const quint32 code = closeArchive(m_shown, numSeg);
-    if (r.BuStatus != bsOK) {
+    if (r.BuStatus != TBuStatus::OK) {
         DeleteArchiveWithSegments(m_temp);
         dropSources();
         return pending;
@@ -914,7 +914,7 @@ void TZipDest::RotateZipVersions(const QString &ArchiveName)
 {
     const TSecSettings &sec = S.BakSec;
     QString folder = ExtractFilePath(ArchiveName);
-    if (sec.DirMode != sdNone) {
+    if (sec.DirMode != TSecDirMode::None) {
         folder = AddPath(folder, sec.DirPrefix + sec.DirSuffix);
         if (!r.Ops().CreateDirWithLog(folder, kB, true))
             return;

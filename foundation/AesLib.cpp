@@ -381,60 +381,60 @@ TOpResult TEncryption::EncryptStreamEx(QIODevice *sSource, QIODevice *sDest, boo
                                        const TStatusEvent &CancelEncryption)
 {
     if (!sSource || !WriteHeader(sDest))
-        return orError;
+        return TOpResult::Error;
     qint64 count = 0;
     for (;;) {
         WaitGate();
         const qint64 n = readFull(sSource, Buffer(), CBufSize);
         if (n < 0)
-            return orError;
+            return TOpResult::Error;
         count += n;
-        Report(acEncrypt, count, SpeedLimit);
+        Report(TFileAction::Encrypt, count, SpeedLimit);
         EncryptBlock(Buffer(), n);
         if (n > 0 && !writeFull(sDest, Buffer(), n))
-            return orError;
+            return TOpResult::Error;
         if (CancelEncryption && CancelEncryption())
-            return orUserBreak;
+            return TOpResult::UserBreak;
         if (n < CBufSize)
             break;
     }
-    return WriteTrailer(sDest) ? orOk : orError;
+    return WriteTrailer(sDest) ? TOpResult::Ok : TOpResult::Error;
 }
 
 bool TEncryption::EncryptStream(QIODevice *sSource, QIODevice *sDest, bool SpeedLimit)
 {
-    return EncryptStreamEx(sSource, sDest, SpeedLimit) == orOk;
+    return EncryptStreamEx(sSource, sDest, SpeedLimit) == TOpResult::Ok;
 }
 
 TOpResult TEncryption::DecryptStreamEx(QIODevice *sSource, QIODevice *sDest, qint64 SLength, bool SpeedLimit,
                                        const TStatusEvent &CancelDecryption)
 {
     if (!sSource || SLength < GetHeaderSize() + TrailerSize)
-        return orError;
+        return TOpResult::Error;
     if (!ReadHeader(sSource))
-        return orError;
+        return TOpResult::Error;
     qint64 remaining = SLength - SaltLength(FMode) - 12;
     qint64 count = 0;
     while (remaining > 0) {
         WaitGate();
         const qint64 n = readFull(sSource, Buffer(), qMin<qint64>(CBufSize, remaining));
         if (n <= 0)
-            return orError; // the source ended before the expected length
+            return TOpResult::Error; // the source ended before the expected length
         count += n;
-        Report(acDecrypt, count, SpeedLimit);
+        Report(TFileAction::Decrypt, count, SpeedLimit);
         DecryptBlock(Buffer(), n);
         if (sDest && !writeFull(sDest, Buffer(), n))
-            return orError;
+            return TOpResult::Error;
         remaining -= n;
         if (CancelDecryption && CancelDecryption())
-            return orUserBreak;
+            return TOpResult::UserBreak;
     }
-    return ReadTrailer(sSource) ? orOk : orError;
+    return ReadTrailer(sSource) ? TOpResult::Ok : TOpResult::Error;
 }
 
 bool TEncryption::DecryptStream(QIODevice *sSource, QIODevice *sDest, qint64 SLength, bool SpeedLimit)
 {
-    return DecryptStreamEx(sSource, sDest, SLength, SpeedLimit) == orOk;
+    return DecryptStreamEx(sSource, sDest, SLength, SpeedLimit) == TOpResult::Ok;
 }
 
 QByteArray TEncryption::EncryptBytes(const QByteArray &plain)
@@ -449,7 +449,7 @@ QByteArray TEncryption::EncryptBytes(const QByteArray &plain)
     FOnProgress = nullptr;
     const TOpResult r = EncryptStreamEx(&src, &dst, false);
     FOnProgress = keep;
-    return r == orOk ? out : QByteArray();
+    return r == TOpResult::Ok ? out : QByteArray();
 }
 
 bool TEncryption::DecryptBytes(const QByteArray &cipher, QByteArray &plain)
@@ -464,7 +464,7 @@ bool TEncryption::DecryptBytes(const QByteArray &cipher, QByteArray &plain)
     FOnProgress = nullptr;
     const TOpResult r = DecryptStreamEx(&src, &dst, in.size(), false);
     FOnProgress = keep;
-    if (r != orOk)
+    if (r != TOpResult::Ok)
         return false;
     plain = out;
     return true;

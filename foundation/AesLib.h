@@ -11,7 +11,7 @@
 
 class QIODevice;
 
-enum TOpResult { orOk, orError, orUserBreak };
+enum class TOpResult { Ok, Error, UserBreak };
 
 struct TFCryptContext;
 

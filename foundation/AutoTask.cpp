@@ -82,9 +82,9 @@ TAutoTask::TAutoTask(const QString &AName) : TaskPath(AName)
 
 void TAutoTask::Reset()
 {
-    BuProcess = asNone;
+    BuProcess = TAutoStart::None;
     ThPr = 3;
-    AutoEnd = iaDelay;
+    AutoEnd = TInteraction::Delay;
     ErrStatus = 0;
     SchedProps = TSchedule();
     SchedProps.StepMode = 0;
@@ -93,7 +93,7 @@ void TAutoTask::Reset()
     SchedProps.CycleWeek = 0;
     SchedProps.CycleLength = 1;
     SchedProps.FullBackupDay = 0;
-    SchedProps.SchedMode = smNormal;
+    SchedProps.SchedMode = TSchedMode::Normal;
     WeekDay = 0x7F;
     RunIfMissed = true;
     LastTime = 0;
@@ -106,15 +106,15 @@ void TAutoTask::LoadFromIni(const TUnicodeIniFile &IniFile, const QString &Secti
     if (!caption.isEmpty())
         TaskName = caption;
     const int mode = IniFile.ReadInteger(Section, QStringLiteral("Mode"), 0);
-    BuProcess = mode >= asNone && mode <= asByRequest ? TAutoStart(mode) : asNone;
+    BuProcess = FromOrd(mode, TAutoStart::None, TAutoStart::ByRequest, TAutoStart::None);
     const int end = IniFile.ReadInteger(Section, QStringLiteral("AutoEnd"), 1);
-    AutoEnd = end >= iaPrompt && end <= iaNone ? TInteraction(end) : iaDelay;
+    AutoEnd = FromOrd(end, TInteraction::Prompt, TInteraction::None, TInteraction::Delay);
     ThPr = IniFile.ReadInteger(Section, QStringLiteral("Priority"), 3);
     ErrStatus = IniFile.ReadInteger(Section, QStringLiteral("ErrorStatus"), 0);
 
     const int w = IniFile.ReadInteger(Section, QStringLiteral("WeekDay"), 0x7F);
     RunIfMissed = (w & 0x100) != 0;
-    if ((w & 0x200) == 0 && BuProcess == asDailyAt)
+    if ((w & 0x200) == 0 && BuProcess == TAutoStart::DailyAt)
         WeekDay = 0x7F;
     else
         WeekDay = quint32(w) & 0xFF;
@@ -150,7 +150,7 @@ void TAutoTask::LoadFromIni(const TUnicodeIniFile &IniFile, const QString &Secti
         SchedProps.CycleStep = a;
     }
     const int sm = IniFile.ReadInteger(Section, QStringLiteral("SchedMode"), 0);
-    SchedProps.SchedMode = sm >= smNormal && sm <= smIncr2 ? TSchedMode(sm) : smNormal;
+    SchedProps.SchedMode = FromOrd(sm, TSchedMode::Normal, TSchedMode::Incr2, TSchedMode::Normal);
     SchedProps.LastCycleStep = IniFile.ReadInteger(Section, QStringLiteral("LastCycle"), 1000);
 }
 
@@ -205,21 +205,21 @@ QString TAutoTask::GetScheduleDesc() const
         return {};
     const bool today = isoWeekday(NextTime) == isoWeekday(Today());
     switch (BuProcess) {
-    case asLogon:
+    case TAutoStart::Logon:
         return OrvConsts::rsOnNextLogon();
-    case asDaily:
+    case TAutoStart::Daily:
         return OrvConsts::rsTomorrowOnLogon();
-    case asDailyAt:
+    case TAutoStart::DailyAt:
         if (today)
             return OrvConsts::rsTodayAt() + displayTime(NextTime);
         return SafeFormat(OrvConsts::rsNextDayAt(), dayName(NextTime), displayTime(NextTime));
-    case asLogoff:
+    case TAutoStart::Logoff:
         return SafeFormat(OrvConsts::rsOnLogoffNotBefore(), displayTime(NextTime));
-    case asWeekly:
+    case TAutoStart::Weekly:
         return OrvConsts::rsFirstLogonOn() + dayName(NextTime);
-    case asWeekDay:
+    case TAutoStart::WeekDay:
         return today ? OrvConsts::rsTodayNextLogoff() : OrvConsts::rsFirstLogoffOn() + dayName(NextTime);
-    case asByRequest:
+    case TAutoStart::ByRequest:
         return OrvConsts::rsByRequest();
     default:
         return OrvConsts::rsDeactivated();
@@ -234,8 +234,8 @@ QString TAutoTask::GetAltSchedDesc() const
     QString text = s.StepMode == 1 ? QStringLiteral("D") : s.StepMode == 2 ? QStringLiteral("DW") : QStringLiteral("W");
     text += QString::number(s.CycleLength);
     static const char *const modes[] = {"", "D", "I", "D2", "I2"};
-    if (s.SchedMode != smNormal && int(s.SchedMode) < 5)
-        text += QLatin1Char('-') + QLatin1String(modes[s.SchedMode]);
+    if (s.SchedMode != TSchedMode::Normal && Ord(s.SchedMode) < 5)
+        text += QLatin1Char('-') + QLatin1String(modes[Ord(s.SchedMode)]);
     return text;
 }
 
@@ -244,17 +244,17 @@ QString TAutoTask::GetScheduleInfo() const
     const TSchedule &s = SchedProps;
     if (s.StepMode == 0)
         return OrvConsts::rsNoSchedule();
-    const bool twice = s.SchedMode == smDiff2 || s.SchedMode == smIncr2;
+    const bool twice = s.SchedMode == TSchedMode::Diff2 || s.SchedMode == TSchedMode::Incr2;
     QString mode;
     switch (s.SchedMode) {
-    case smNormal: mode = OrvConsts::rsAsInTask(); break;
-    case smDiff:
-    case smDiff2: mode = OrvConsts::rsAsInTaskDiff(); break;
+    case TSchedMode::Normal: mode = OrvConsts::rsAsInTask(); break;
+    case TSchedMode::Diff:
+    case TSchedMode::Diff2: mode = OrvConsts::rsAsInTaskDiff(); break;
     default: mode = OrvConsts::rsAsInTaskIncr(); break;
     }
     const QString crlf = QStringLiteral("\r\n");
     QString result = OrvConsts::rsScheduleMode() + mode + crlf;
-    if (s.StepMode == 1 && s.SchedMode != smNormal && s.CycleLength % 7 == 0) {
+    if (s.StepMode == 1 && s.SchedMode != TSchedMode::Normal && s.CycleLength % 7 == 0) {
         int w = s.CycleLength / 7;
         if (twice)
             w /= 2;

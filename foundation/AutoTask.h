@@ -15,9 +15,9 @@ class TAutoTask
 public:
     explicit TAutoTask(const QString &AName);
 
-    TAutoStart BuProcess = asNone;
+    TAutoStart BuProcess = TAutoStart::None;
     int ThPr = 3; // thread priority of the run, 3 = normal
-    TInteraction AutoEnd = iaDelay;
+    TInteraction AutoEnd = TInteraction::Delay;
     int ErrStatus = 0;
     TSchedule SchedProps;
     quint32 WeekDay = 0x7F; // bit 0 = Monday .. bit 6 = Sunday
@@ -33,7 +33,7 @@ public:
     // After a run: the exit code always, the schedule keys only after a successful run.
     void SaveScheduleToIni(TUnicodeIniFile &IniFile, const QString &Section, int ExitCode, bool BuSucceeded);
     bool WeekdayInSchedule(TDateTime dt) const;
-    bool IsActive() const { return BuProcess != asNone; }
+    bool IsActive() const { return BuProcess != TAutoStart::None; }
     QString GetScheduleDesc() const;
     QString GetScheduleInfo() const;
     QString GetAltSchedDesc() const;

@@ -1,4 +1,5 @@
 #include "Destinations.h"
+#include "Ordinals.h"
 
 #include "ProgramSettings.h"
 
@@ -245,7 +246,7 @@ void DestinationStatus(const QString &destination, QString &text)
     DestinationStatusText(destination, state, text);
 }
 
-int GetFileSystemKind(const QString &path)
+TFileSystem GetFileSystemKind(const QString &path)
 {
     QString p = path;
     if (isLabelPath(p)) {
@@ -253,43 +254,44 @@ int GetFileSystemKind(const QString &path)
         p = FindVolumeByLabel(p, label, false) == vlFound ? GetPathRoot(p) : QString();
     }
     if (p.isEmpty())
-        return 0;
+        return TFileSystem::NotAvailable;
     const int kind = GetPathDriveKind(p);
     if (kind == dkNetwork)
-        return 4;
+        return TFileSystem::Remote;
     if (kind == dkUnavailable)
-        return 0;
+        return TFileSystem::NotAvailable;
     const QString name = GetFileSystemName(GetPathRoot(p)).trimmed();
-    static const struct { const char *name; int kind; } table[] = {
-        {"NTFS", 1}, {"exFAT", 2}, {"CryptomatorFS", 7}, {"ext4", 8}, {"ReFS", 5}, {"BTRFS", 6}, {"LTFS", 3},
+    static const struct { const char *name; TFileSystem kind; } table[] = {
+        {"NTFS", TFileSystem::Ntfs}, {"exFAT", TFileSystem::ExtFat}, {"CryptomatorFS", TFileSystem::Cryptomat},
+        {"ext4", TFileSystem::Ext4}, {"ReFS", TFileSystem::ReFS}, {"BTRFS", TFileSystem::BTRFS}, {"LTFS", TFileSystem::Ltfs},
     };
     if (name.isEmpty())
-        return 3;
+        return TFileSystem::Ltfs;
     for (const auto &e : table)
         if (name.compare(QLatin1String(e.name), Qt::CaseInsensitive) == 0)
             return e.kind;
     // the platform's one answer on what a file system can do
     if (win::isNtfsClass(name))
-        return fsExt4;
-    return 9;
+        return TFileSystem::Ext4;
+    return TFileSystem::Fat;
 }
 
-bool IsNtfsClassKind(int kind)
+bool IsNtfsClassKind(TFileSystem kind)
 {
-    return kind == fsNtfs || kind == fsReFS || kind == fsBTRFS || kind == fsExt4;
+    return kind == TFileSystem::Ntfs || kind == TFileSystem::ReFS || kind == TFileSystem::BTRFS || kind == TFileSystem::Ext4;
 }
 
-bool CopiesPermissionsOfKind(int kind)
+bool CopiesPermissionsOfKind(TFileSystem kind)
 {
-    return IsNtfsClassKind(kind) || kind == fsLtfs || kind == fsRemote;
+    return IsNtfsClassKind(kind) || kind == TFileSystem::Ltfs || kind == TFileSystem::Remote;
 }
 
-QString FileSystemKindName(int kind)
+QString FileSystemKindName(TFileSystem kind)
 {
     static const char *const names[] = {"n/a",  "NTFS",  "exFAT",         "LTFS", "Remote",
                                         "ReFS", "BTRFS", "CryptomatorFS", "Ext4"};
-    if (kind >= 0 && kind < int(std::size(names)))
-        return QLatin1String(names[kind]);
+    if (Ord(kind) < int(std::size(names)))
+        return QLatin1String(names[Ord(kind)]);
     return QStringLiteral("FAT/FAT32");
 }
 

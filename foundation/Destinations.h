@@ -11,6 +11,8 @@ class TNetShareConnection;
 
 #include <functional>
 
+enum class TFileSystem : quint8;
+
 // Results of FindVolumeByLabel.
 enum : int {
     vlOrdinaryPath = 0, // not a label path
@@ -51,16 +53,16 @@ bool CheckDestinationAvailable(TNetShareConnection &shares, const QString &capti
 void DestinationStatusText(const QString &destination, int &state, QString &text);
 void DestinationStatus(const QString &destination, QString &text);
 
-// TFileSystem ordinal of a destination's file system. The named kinds are taken by name; any
-// other file system the platform counts as NTFS-class (xfs, tmpfs, ext2/3, ...) is fsExt4, the
+// The kind of a destination's file system. The named kinds are taken by name; any
+// other file system the platform counts as NTFS-class (xfs, tmpfs, ext2/3, ...) is TFileSystem::Ext4, the
 // kind of the host's own file systems with what NTFS gives backups.
-int GetFileSystemKind(const QString &path);
+TFileSystem GetFileSystemKind(const QString &path);
 // Kinds with named streams, permissions and large files: NTFS, ReFS, BTRFS and the host's
-// NTFS-class file systems (fsExt4).
-bool IsNtfsClassKind(int kind);
+// NTFS-class file systems (TFileSystem::Ext4).
+bool IsNtfsClassKind(TFileSystem kind);
 // Kinds whose permissions a backup copies: the NTFS-class ones, LTFS and network shares.
-bool CopiesPermissionsOfKind(int kind);
-QString FileSystemKindName(int kind);
+bool CopiesPermissionsOfKind(TFileSystem kind);
+QString FileSystemKindName(TFileSystem kind);
 QString GetPathRoot(const QString &path);
 
 // "Lw?" when the user interface language is German, else "Drv?"; "?" stands for the drive letter.

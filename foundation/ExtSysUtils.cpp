@@ -27,13 +27,13 @@ QString integerText(const TVarRec &arg, QChar type, int precision, const QString
     bool negative = false;
     quint64 mag = 0;
     const auto kind = arg.kind();
-    if (kind != TVarRec::vkInteger && kind != TVarRec::vkCardinal && kind != TVarRec::vkInt64 &&
-        kind != TVarRec::vkUInt64)
+    if (kind != TVarRec::Kind::Integer && kind != TVarRec::Kind::Cardinal && kind != TVarRec::Kind::Int64 &&
+        kind != TVarRec::Kind::UInt64)
         formatFailure(fmt);
-    const bool is32 = kind == TVarRec::vkInteger || kind == TVarRec::vkCardinal;
+    const bool is32 = kind == TVarRec::Kind::Integer || kind == TVarRec::Kind::Cardinal;
     QString digits;
     if (type == u'd') {
-        if (kind == TVarRec::vkInteger || kind == TVarRec::vkInt64) {
+        if (kind == TVarRec::Kind::Integer || kind == TVarRec::Kind::Int64) {
             const qint64 v = arg.toInt();
             negative = v < 0;
             mag = negative ? quint64(0) - quint64(v) : quint64(v);
@@ -43,7 +43,7 @@ QString integerText(const TVarRec &arg, QChar type, int precision, const QString
         digits = QString::number(mag);
     } else {
         // u and x take the value as unsigned of its own width
-        quint64 v = (kind == TVarRec::vkInteger || kind == TVarRec::vkInt64) ? quint64(arg.toInt()) : arg.toUInt();
+        quint64 v = (kind == TVarRec::Kind::Integer || kind == TVarRec::Kind::Int64) ? quint64(arg.toInt()) : arg.toUInt();
         if (is32)
             v &= 0xFFFFFFFFull;
         digits = type == u'x' ? QString::number(v, 16).toUpper() : QString::number(v);
@@ -57,7 +57,7 @@ QString integerText(const TVarRec &arg, QChar type, int precision, const QString
 
 double floatArg(const TVarRec &arg, const QString &fmt)
 {
-    if (arg.kind() != TVarRec::vkFloat)
+    if (arg.kind() != TVarRec::Kind::Float)
         formatFailure(fmt);
     return arg.toFloat();
 }
@@ -81,8 +81,8 @@ QString Format(const QString &fmt, const TVarRecs &args, const TFormatSettings &
         if (i < n && fmt[i] == u'*') {
             ++i;
             const TVarRec &a = nextArg();
-            if (a.kind() != TVarRec::vkInteger && a.kind() != TVarRec::vkInt64 &&
-                a.kind() != TVarRec::vkCardinal && a.kind() != TVarRec::vkUInt64)
+            if (a.kind() != TVarRec::Kind::Integer && a.kind() != TVarRec::Kind::Int64 &&
+                a.kind() != TVarRec::Kind::Cardinal && a.kind() != TVarRec::Kind::UInt64)
                 formatFailure(fmt);
             return int(qBound(qint64(0), a.toInt(), qint64(1) << 20));
         }
@@ -148,28 +148,28 @@ QString Format(const QString &fmt, const TVarRecs &args, const TFormatSettings &
             text = integerText(nextArg(), type, precision, fmt);
             break;
         case u'e':
-            text = FloatToStrF(floatArg(nextArg(), fmt), ffExponent, precision < 0 ? 15 : precision, 3, fs);
+            text = FloatToStrF(floatArg(nextArg(), fmt), TFloatFormat::Exponent, precision < 0 ? 15 : precision, 3, fs);
             break;
         case u'f':
-            text = FloatToStrF(floatArg(nextArg(), fmt), ffFixed, 18, precision < 0 ? 2 : precision, fs);
+            text = FloatToStrF(floatArg(nextArg(), fmt), TFloatFormat::Fixed, 18, precision < 0 ? 2 : precision, fs);
             break;
         case u'g':
-            text = FloatToStrF(floatArg(nextArg(), fmt), ffGeneral, precision < 0 ? 15 : precision, 3, fs);
+            text = FloatToStrF(floatArg(nextArg(), fmt), TFloatFormat::General, precision < 0 ? 15 : precision, 3, fs);
             break;
         case u'n':
         case u'm':
-            text = FloatToStrF(floatArg(nextArg(), fmt), ffNumber, 18, precision < 0 ? 2 : precision, fs);
+            text = FloatToStrF(floatArg(nextArg(), fmt), TFloatFormat::Number, 18, precision < 0 ? 2 : precision, fs);
             break;
         case u'p': {
             const TVarRec &a = nextArg();
-            if (a.kind() != TVarRec::vkPointer)
+            if (a.kind() != TVarRec::Kind::Pointer)
                 formatFailure(fmt);
             text = padLeft(QString::number(a.toUInt(), 16).toUpper(), int(sizeof(void *) * 2), u'0');
             break;
         }
         case u's': {
             const TVarRec &a = nextArg();
-            if (a.kind() != TVarRec::vkString && a.kind() != TVarRec::vkChar)
+            if (a.kind() != TVarRec::Kind::String && a.kind() != TVarRec::Kind::Char)
                 formatFailure(fmt);
             text = a.toText();
             if (precision >= 0 && text.size() > precision)

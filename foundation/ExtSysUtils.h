@@ -16,30 +16,30 @@
 class TVarRec
 {
 public:
-    enum Kind { vkInteger, vkCardinal, vkInt64, vkUInt64, vkFloat, vkString, vkChar, vkPointer, vkBoolean };
+    enum class Kind { Integer, Cardinal, Int64, UInt64, Float, String, Char, Pointer, Boolean };
 
-    TVarRec(int v) : m_kind(vkInteger), m_int(v) {}
-    TVarRec(unsigned v) : m_kind(vkCardinal), m_uint(v) {}
-    TVarRec(short v) : m_kind(vkInteger), m_int(v) {}
-    TVarRec(unsigned short v) : m_kind(vkInteger), m_int(v) {}
-    TVarRec(signed char v) : m_kind(vkInteger), m_int(v) {}
-    TVarRec(unsigned char v) : m_kind(vkInteger), m_int(v) {}
-    TVarRec(long v) : m_kind(vkInt64), m_int(v) {}
-    TVarRec(unsigned long v) : m_kind(vkUInt64), m_uint(v) {}
-    TVarRec(long long v) : m_kind(vkInt64), m_int(v) {}
-    TVarRec(unsigned long long v) : m_kind(vkUInt64), m_uint(v) {}
-    TVarRec(double v) : m_kind(vkFloat), m_float(v) {}
-    TVarRec(float v) : m_kind(vkFloat), m_float(v) {}
-    TVarRec(bool v) : m_kind(vkBoolean), m_int(v ? 1 : 0) {}
-    TVarRec(char c) : m_kind(vkChar), m_str(QChar(uchar(c))) {}
-    TVarRec(QChar c) : m_kind(vkChar), m_str(c) {}
-    TVarRec(char16_t c) : m_kind(vkChar), m_str(QChar(c)) {}
-    TVarRec(const QString &s) : m_kind(vkString), m_str(s) {}
-    TVarRec(const char *s) : m_kind(vkString), m_str(QString::fromUtf8(s)) {}
-    TVarRec(const char16_t *s) : m_kind(vkString), m_str(QString::fromUtf16(s)) {}
-    TVarRec(QLatin1String s) : m_kind(vkString), m_str(s) {}
-    TVarRec(QStringView s) : m_kind(vkString), m_str(s.toString()) {}
-    TVarRec(const void *p) : m_kind(vkPointer), m_uint(reinterpret_cast<std::uintptr_t>(p)) {}
+    TVarRec(int v) : m_kind(Kind::Integer), m_int(v) {}
+    TVarRec(unsigned v) : m_kind(Kind::Cardinal), m_uint(v) {}
+    TVarRec(short v) : m_kind(Kind::Integer), m_int(v) {}
+    TVarRec(unsigned short v) : m_kind(Kind::Integer), m_int(v) {}
+    TVarRec(signed char v) : m_kind(Kind::Integer), m_int(v) {}
+    TVarRec(unsigned char v) : m_kind(Kind::Integer), m_int(v) {}
+    TVarRec(long v) : m_kind(Kind::Int64), m_int(v) {}
+    TVarRec(unsigned long v) : m_kind(Kind::UInt64), m_uint(v) {}
+    TVarRec(long long v) : m_kind(Kind::Int64), m_int(v) {}
+    TVarRec(unsigned long long v) : m_kind(Kind::UInt64), m_uint(v) {}
+    TVarRec(double v) : m_kind(Kind::Float), m_float(v) {}
+    TVarRec(float v) : m_kind(Kind::Float), m_float(v) {}
+    TVarRec(bool v) : m_kind(Kind::Boolean), m_int(v ? 1 : 0) {}
+    TVarRec(char c) : m_kind(Kind::Char), m_str(QChar(uchar(c))) {}
+    TVarRec(QChar c) : m_kind(Kind::Char), m_str(c) {}
+    TVarRec(char16_t c) : m_kind(Kind::Char), m_str(QChar(c)) {}
+    TVarRec(const QString &s) : m_kind(Kind::String), m_str(s) {}
+    TVarRec(const char *s) : m_kind(Kind::String), m_str(QString::fromUtf8(s)) {}
+    TVarRec(const char16_t *s) : m_kind(Kind::String), m_str(QString::fromUtf16(s)) {}
+    TVarRec(QLatin1String s) : m_kind(Kind::String), m_str(s) {}
+    TVarRec(QStringView s) : m_kind(Kind::String), m_str(s.toString()) {}
+    TVarRec(const void *p) : m_kind(Kind::Pointer), m_uint(reinterpret_cast<std::uintptr_t>(p)) {}
 
     Kind kind() const { return m_kind; }
     qint64 toInt() const { return m_int; }

@@ -8,22 +8,22 @@
 #include <functional>
 
 // The operation a progress report belongs to.
-enum TFileAction {
-    acNone,
-    acCopy,
-    acCompress,
-    acUnCompress,
-    acEncrypt,
-    acDecrypt,
-    acVerify,
-    acZipVerify,
-    acAddVerify,
-    acFtpWrite,
-    acFtpRead,
-    acScan,
-    acZipCopy,
-    acSegmentCopy,
-    acPrepare
+enum class TFileAction {
+    None,
+    Copy,
+    Compress,
+    Uncompress,
+    Encrypt,
+    Decrypt,
+    Verify,
+    ZipVerify,
+    AddVerify,
+    FtpWrite,
+    FtpRead,
+    Scan,
+    ZipCopy,
+    SegmentCopy,
+    Prepare
 };
 
 // (action, count, speed-limit flag). A negative count starts a phase whose total is minus the

@@ -3,5 +3,5 @@
 
 #include "foundation/EnumSet.h"
 
-enum TFontStyle : quint8 { fsBold, fsItalic, fsUnderline, fsStrikeOut };
+enum class TFontStyle : quint8 { Bold = 0, Italic = 1, Underline = 2, StrikeOut = 3 };
 using TFontStyles = TEnumSet<TFontStyle>;

@@ -661,7 +661,7 @@ QString FloatToStrF(double value, TFloatFormat format, int precision, int digits
     precision = qBound(1, precision, 18);
     DecRec r = toDec(value);
     switch (format) {
-    case ffGeneral: {
+    case TFloatFormat::General: {
         roundDigits(r, precision);
         if (r.digits.isEmpty())
             return QStringLiteral("0");
@@ -683,7 +683,7 @@ QString FloatToStrF(double value, TFloatFormat format, int precision, int digits
             out.prepend(u'-');
         return out;
     }
-    case ffExponent: {
+    case TFloatFormat::Exponent: {
         roundDigits(r, precision);
         QString out;
         QByteArray d = r.digits;
@@ -700,17 +700,17 @@ QString FloatToStrF(double value, TFloatFormat format, int precision, int digits
             out.prepend(u'-');
         return out;
     }
-    case ffFixed:
-    case ffNumber:
-    case ffCurrency:
+    case TFloatFormat::Fixed:
+    case TFloatFormat::Number:
+    case TFloatFormat::Currency:
         if (r.exponent > 18)
-            return FloatToStrF(value, ffExponent, precision, 3, fs);
-        return fixedText(r, qBound(0, digits, 18), format != ffFixed, fs);
+            return FloatToStrF(value, TFloatFormat::Exponent, precision, 3, fs);
+        return fixedText(r, qBound(0, digits, 18), format != TFloatFormat::Fixed, fs);
     }
     return QString();
 }
 
-QString FloatToStr(double value, const TFormatSettings &fs) { return FloatToStrF(value, ffGeneral, 15, 0, fs); }
+QString FloatToStr(double value, const TFormatSettings &fs) { return FloatToStrF(value, TFloatFormat::General, 15, 0, fs); }
 
 bool TryStrToFloat(const QString &text, double &value, QChar decSep, const TFormatSettings &fs)
 {

@@ -59,16 +59,16 @@ private:
 
 // ---- Floating-point texts -----------------------------------------------------------------------
 
-enum TFloatFormat { ffGeneral, ffExponent, ffFixed, ffNumber, ffCurrency };
+enum class TFloatFormat { General, Exponent, Fixed, Number, Currency };
 
-// The classic float formatter. ffGeneral: the shortest text with at most Precision significant
+// The classic float formatter. TFloatFormat::General: the shortest text with at most Precision significant
 // digits, scientific for large and tiny values with at least Digits exponent digits;
-// ffExponent: Precision significant digits and an exponent of at least Digits digits ("1.50E+003");
-// ffFixed: Digits decimals; ffNumber and ffCurrency: the same with thousands separators.
+// TFloatFormat::Exponent: Precision significant digits and an exponent of at least Digits digits ("1.50E+003");
+// TFloatFormat::Fixed: Digits decimals; TFloatFormat::Number and TFloatFormat::Currency: the same with thousands separators.
 // Rounding is half away from zero. A zero DecSep means the settings' decimal separator.
 QString FloatToStrF(double value, TFloatFormat format, int precision, int digits,
                     const TFormatSettings &fs = FormatSettings());
-// ffGeneral with 15 digits.
+// TFloatFormat::General with 15 digits.
 QString FloatToStr(double value, const TFormatSettings &fs = FormatSettings());
 // Converts a text with optional blanks around, a sign, digits, the decimal separator and an
 // exponent. No thousands separators. A zero DecSep means the settings' decimal separator.

@@ -34,7 +34,7 @@ void LoadHistory(const TMemIniFile &ini, const QString &section, const QString &
 void ReadHistoryFromFile(const QString &fileName, const QString &section, const QString &prefix,
                          QStringList &list, int maximum, bool decodeQuotes)
 {
-    TUnicodeIniFile ini(fileName, TUnicodeIniFile::omRead);
+    TUnicodeIniFile ini(fileName, TUnicodeIniFile::TOpenMode::Read);
     ReadHistoryList(ini, section, prefix, list, maximum, decodeQuotes);
 }
 
@@ -68,7 +68,7 @@ void SaveHistory(TMemIniFile &ini, const QString &section, const QString &prefix
 void WriteHistoryToFile(const QString &fileName, const QString &section, const QString &prefix, bool eraseFirst,
                         const QStringList &list, int maximum, bool encodeQuotes)
 {
-    TUnicodeIniFile ini(fileName, TUnicodeIniFile::omWrite);
+    TUnicodeIniFile ini(fileName, TUnicodeIniFile::TOpenMode::Write);
     WriteHistoryList(ini, section, prefix, eraseFirst, list, maximum, encodeQuotes);
     ini.Free();
 }

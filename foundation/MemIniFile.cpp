@@ -57,18 +57,18 @@ void TMemIniFile::LoadFromData(const QByteArray &data)
     QString text;
     bool halfUnit = false;
     if (data.startsWith("\xFF\xFE")) {
-        m_encoding = ieUtf16LE;
+        m_encoding = TIniEncoding::Utf16LE;
         halfUnit = data.size() % 2 != 0;
         text = QStringDecoder(QStringDecoder::Utf16LE, QStringDecoder::Flag::Stateless)(data.mid(2));
     } else if (data.startsWith("\xFE\xFF")) {
-        m_encoding = ieUtf16BE;
+        m_encoding = TIniEncoding::Utf16BE;
         halfUnit = data.size() % 2 != 0;
         text = QStringDecoder(QStringDecoder::Utf16BE, QStringDecoder::Flag::Stateless)(data.mid(2));
     } else if (data.startsWith("\xEF\xBB\xBF")) {
-        m_encoding = ieUtf8;
+        m_encoding = TIniEncoding::Utf8;
         text = QString::fromUtf8(data.mid(3));
     } else {
-        m_encoding = ieAnsi;
+        m_encoding = TIniEncoding::Ansi;
         text = QString::fromUtf8(data);
     }
     parse(text);
@@ -359,9 +359,9 @@ QByteArray TMemIniFile::encodedText() const
     }
     QByteArray data;
     switch (m_encoding) {
-    case ieUtf16LE:
-    case ieUtf16BE: {
-        const bool le = m_encoding == ieUtf16LE;
+    case TIniEncoding::Utf16LE:
+    case TIniEncoding::Utf16BE: {
+        const bool le = m_encoding == TIniEncoding::Utf16LE;
         data.reserve((text.size() + 1) * 2);
         data.append(le ? "\xFF\xFE" : "\xFE\xFF", 2);
         for (QChar c : text) {
@@ -372,10 +372,10 @@ QByteArray TMemIniFile::encodedText() const
         }
         break;
     }
-    case ieUtf8:
+    case TIniEncoding::Utf8:
         data = QByteArray("\xEF\xBB\xBF") + text.toUtf8();
         break;
-    case ieAnsi:
+    case TIniEncoding::Ansi:
         data = text.toUtf8();
         break;
     }

@@ -10,11 +10,11 @@
 #include <QString>
 #include <QStringList>
 
-enum TIniEncoding {
-    ieAnsi,    // the system's ANSI code page (UTF-8), no byte order mark
-    ieUtf8,    // UTF-8 with byte order mark
-    ieUtf16LE, // UTF-16LE with byte order mark
-    ieUtf16BE, // UTF-16BE with byte order mark
+enum class TIniEncoding {
+    Ansi,    // the system's ANSI code page (UTF-8), no byte order mark
+    Utf8,    // UTF-8 with byte order mark
+    Utf16LE, // UTF-16LE with byte order mark
+    Utf16BE, // UTF-16BE with byte order mark
 };
 
 class TMemIniFile
@@ -112,7 +112,7 @@ protected:
     QByteArray encodedText() const;
 
     QString m_fileName;
-    TIniEncoding m_encoding = ieAnsi;
+    TIniEncoding m_encoding = TIniEncoding::Ansi;
     QList<Section> m_sections;
     QHash<QString, qsizetype> m_index; // lower-cased section name -> position
     bool m_endsInsideLine = false;

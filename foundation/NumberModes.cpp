@@ -11,9 +11,9 @@
 int NumModeBase(TNumMode mode)
 {
     switch (mode) {
-    case nmHex: return 16;
-    case nmOctal: return 8;
-    case nmBin: return 2;
+    case TNumMode::Hex: return 16;
+    case TNumMode::Octal: return 8;
+    case TNumMode::Bin: return 2;
     default: return 10;
     }
 }
@@ -21,8 +21,8 @@ int NumModeBase(TNumMode mode)
 int NumModeDigitsPerByte(TNumMode mode)
 {
     switch (mode) {
-    case nmHex: return 2;
-    case nmBin: return 8;
+    case TNumMode::Hex: return 2;
+    case TNumMode::Bin: return 8;
     default: return 3;
     }
 }
@@ -30,9 +30,9 @@ int NumModeDigitsPerByte(TNumMode mode)
 QString NumModePrefix(TNumMode mode)
 {
     switch (mode) {
-    case nmHex: return QStringLiteral("$");
-    case nmOctal: return QStringLiteral("%");
-    case nmBin: return QStringLiteral("!");
+    case TNumMode::Hex: return QStringLiteral("$");
+    case TNumMode::Octal: return QStringLiteral("%");
+    case TNumMode::Bin: return QStringLiteral("!");
     default: return QString();
     }
 }
@@ -41,10 +41,10 @@ bool NumModeAcceptsChar(TNumMode mode, QChar c)
 {
     const char16_t u = c.unicode();
     switch (mode) {
-    case nmHex:
+    case TNumMode::Hex:
         return u == u'$' || (u >= u'0' && u <= u'9') || (u >= u'A' && u <= u'F') || (u >= u'a' && u <= u'f');
-    case nmOctal: return u == u'%' || (u >= u'0' && u <= u'7');
-    case nmBin: return u == u'!' || u == u'0' || u == u'1';
+    case TNumMode::Octal: return u == u'%' || (u >= u'0' && u <= u'7');
+    case TNumMode::Bin: return u == u'!' || u == u'0' || u == u'1';
     default: return u == u' ' || u == u'+' || u == u'-' || (u >= u'0' && u <= u'9');
     }
 }
@@ -52,12 +52,12 @@ bool NumModeAcceptsChar(TNumMode mode, QChar c)
 TNumMode NumModeOfPrefix(QChar c)
 {
     if (c == u'$')
-        return nmHex;
+        return TNumMode::Hex;
     if (c == u'%')
-        return nmOctal;
+        return TNumMode::Octal;
     if (c == u'!')
-        return nmBin;
-    return nmDecimal;
+        return TNumMode::Bin;
+    return TNumMode::Decimal;
 }
 
 namespace {
@@ -66,9 +66,9 @@ bool readGroup(const QString &group, TNumMode mode, qint64 &value)
 {
     try {
         switch (mode) {
-        case nmHex: value = HexToInt64(group); return true;
-        case nmOctal: value = OctToInt64(group); return true;
-        case nmBin: value = BinToInt64(group); return true;
+        case TNumMode::Hex: value = HexToInt64(group); return true;
+        case TNumMode::Octal: value = OctToInt64(group); return true;
+        case TNumMode::Bin: value = BinToInt64(group); return true;
         default: break;
         }
     } catch (const EConvertError &) {
@@ -106,10 +106,10 @@ int NumberDigitCount(TNumMode mode, int bits, int digits)
 {
     if (bits == 0)
         bits = 32;
-    if (mode == nmDecimal || mode == nmZeroDec || digits != 0)
+    if (mode == TNumMode::Decimal || mode == TNumMode::ZeroDec || digits != 0)
         return digits;
     // log(2^bits) / log(base) for the bases 16, 8 and 2, kept exact; + 0.5 rounded half to even
-    const double bitsPerDigit = mode == nmHex ? 4.0 : (mode == nmOctal ? 3.0 : 1.0);
+    const double bitsPerDigit = mode == TNumMode::Hex ? 4.0 : (mode == TNumMode::Octal ? 3.0 : 1.0);
     return int(std::nearbyint(bits / bitsPerDigit + 0.5));
 }
 
@@ -119,10 +119,10 @@ QString formatOne(qint64 value, TNumMode mode, int digits, int group, bool prefi
 {
     QString text;
     switch (mode) {
-    case nmHex: text = IntToHexGrouped(value, digits, group); break;
-    case nmOctal: text = IntToOctGrouped(value, digits, group); break;
-    case nmBin: text = IntToBinGrouped(value, digits, group); break;
-    default: return IntToDecGrouped(digits, group, mode == nmZeroDec, value);
+    case TNumMode::Hex: text = IntToHexGrouped(value, digits, group); break;
+    case TNumMode::Octal: text = IntToOctGrouped(value, digits, group); break;
+    case TNumMode::Bin: text = IntToBinGrouped(value, digits, group); break;
+    default: return IntToDecGrouped(digits, group, mode == TNumMode::ZeroDec, value);
     }
     return prefix ? NumModePrefix(mode) + text : text;
 }
@@ -150,9 +150,9 @@ QString RangeErrorText(qint64 minValue, qint64 maxValue, TNumMode mode)
     auto bound = [mode](qint64 v) {
         const qint32 v32 = qint32(v);
         switch (mode) {
-        case nmHex: return QStringLiteral("$") + QString::number(quint32(v32), 16).toUpper();
-        case nmOctal: return QStringLiteral("%") + QString::number(quint32(v32), 8);
-        case nmBin: return QStringLiteral("!") + QString::number(quint32(v32), 2);
+        case TNumMode::Hex: return QStringLiteral("$") + QString::number(quint32(v32), 16).toUpper();
+        case TNumMode::Octal: return QStringLiteral("%") + QString::number(quint32(v32), 8);
+        case TNumMode::Bin: return QStringLiteral("!") + QString::number(quint32(v32), 2);
         default: return QString::number(v32);
         }
     };
@@ -165,11 +165,11 @@ QString RangeErrorText(qint64 minValue, qint64 maxValue, TNumMode mode)
 QString FormatFloatNum(TNumFloatFormat format, int precision, int digits, double value)
 {
     const QChar dec = FormatSettings().DecimalSeparator;
-    if (format == ffNormalized)
+    if (format == TNumFloatFormat::Normalized)
         return FloatToEngString(precision, dec, value);
-    if (format == ffPrefix)
+    if (format == TNumFloatFormat::Prefix)
         return FloatToPrefixString(precision, QStringLiteral(" "), dec, value);
-    return FloatToStrF(value, TFloatFormat(format), precision, digits);
+    return FloatToStrF(value, TFloatFormat(int(format)), precision, digits);
 }
 
 QString FloatEditText(double value, TNumFloatFormat format, int precision, int decimals, QChar thSep)
@@ -184,7 +184,7 @@ bool ParseFloatEditText(const QString &text, TNumFloatFormat format, double &val
 {
     QString s = text;
     s.remove(u' ');
-    if (format == ffPrefix)
+    if (format == TNumFloatFormat::Prefix)
         return TryParsePrefixedFloat(s, value);
     return TryStrToFloat(s, value);
 }

@@ -9,7 +9,7 @@
 #include <QChar>
 #include <QString>
 
-enum TNumMode { nmDecimal, nmHex, nmOctal, nmBin, nmZeroDec };
+enum class TNumMode { Decimal, Hex, Octal, Bin, ZeroDec };
 
 int NumModeBase(TNumMode mode);
 int NumModeDigitsPerByte(TNumMode mode);
@@ -34,7 +34,7 @@ int NumberDigitCount(TNumMode mode, int bits, int digits);
 
 struct TNumberFormat
 {
-    TNumMode Mode = nmDecimal;
+    TNumMode Mode = TNumMode::Decimal;
     int Bits = 32;          // 0 means 32
     int Digits = 0;
     int GroupDigits = 0;    // a blank every so many digits (0: none)
@@ -49,11 +49,9 @@ QString RangeErrorText(qint64 minValue, qint64 maxValue, TNumMode mode);
 
 // --- floating-point values ---------------------------------------------------------------------
 
-// The float formats of the formatter (ffGeneral .. ffCurrency) and two of the number edits:
-// engineering notation and a unit prefix letter.
-using TNumFloatFormat = int;
-constexpr TNumFloatFormat ffNormalized = ffCurrency + 1;
-constexpr TNumFloatFormat ffPrefix = ffCurrency + 2;
+// The float formats of the number edits: the formatter's own (General .. Currency, in its order)
+// and two more: engineering notation and a unit prefix letter.
+enum class TNumFloatFormat { General, Exponent, Fixed, Number, Currency, Normalized, Prefix };
 
 // The text of a value: engineering notation and unit prefixes (with a blank before the
 // prefix) with the user's decimal separator, the other formats by the float formatter.
@@ -62,7 +60,7 @@ QString FormatFloatNum(TNumFloatFormat format, int precision, int digits, double
 // prefix forms), then thousands separators (a zero thSep: none).
 QString FloatEditText(double value, TNumFloatFormat format, int precision, int decimals, QChar thSep);
 // Reads the text of a float edit: blanks removed, the user's formats, the unit-prefix reader
-// for ffPrefix. False when it cannot be read.
+// for TNumFloatFormat::Prefix. False when it cannot be read.
 bool ParseFloatEditText(const QString &text, TNumFloatFormat format, double &value);
 // Characters a float edit takes: controls and blank, signs, digits, E, e and the user's
 // decimal separator.

@@ -374,7 +374,7 @@ QString FormatSize(int Mode, bool TrimZeros, QChar DecSep, qint64 Size)
     TFormatSettings fs = FormatSettings();
     if (!DecSep.isNull())
         fs.DecimalSeparator = DecSep;
-    return FloatToStrF(x, ffFixed, 18, decimals, fs) + u' ' + unit;
+    return FloatToStrF(x, TFloatFormat::Fixed, 18, decimals, fs) + u' ' + unit;
 }
 
 bool TryParseSizeText(const QString &S, quint64 &Size, QChar DecSep)

@@ -35,7 +35,7 @@ QString GetLogFolder(const TProgramContext &program)
         return AddPathDelimiter(program.Settings.Directories.LogDir);
     if (!program.IniDir.isEmpty())
         return AddPathDelimiter(program.IniDir);
-    return AddPathDelimiter(PlaceholderSources().Folder(pfAppData));
+    return AddPathDelimiter(PlaceholderSources().Folder(TPlaceholderFolder::AppData));
 }
 
 QString OrdinalText(int n)
@@ -198,9 +198,9 @@ QString GetProgramTempFolder()
 
 // ---- Interaction modes -----------------------------------------------------------------------
 
-bool IsQuietMode(int mode) { return mode == iaQuiet || mode == iaQuietError; }
+bool IsQuietMode(TInteraction mode) { return mode == TInteraction::Quiet || mode == TInteraction::QuietError; }
 
-bool ShowsErrorMessages(int mode) { return mode == iaPrompt || mode == iaErrorPrompt || mode == iaQuietError; }
+bool ShowsErrorMessages(TInteraction mode) { return mode == TInteraction::Prompt || mode == TInteraction::ErrorPrompt || mode == TInteraction::QuietError; }
 
 // ---- Texts -----------------------------------------------------------------------------------
 
@@ -361,8 +361,8 @@ int LogModeFor(const TOrvSettings &settings, int kindBit)
 void GetConfigFolders(QString &userFolder, QString &documentsFolder, QString &programFolder)
 {
     const TPlaceholderSources &src = PlaceholderSources();
-    userFolder = AddPathDelimiter(src.Folder(pfAppData)) + QStringLiteral("orvane6\\");
-    documentsFolder = AddPathDelimiter(src.Folder(pfDocuments));
+    userFolder = AddPathDelimiter(src.Folder(TPlaceholderFolder::AppData)) + QStringLiteral("orvane6\\");
+    documentsFolder = AddPathDelimiter(src.Folder(TPlaceholderFolder::Documents));
     programFolder = AddPathDelimiter(src.ProgramFilesFolder ? src.ProgramFilesFolder(0) : QString());
 }
 
@@ -406,10 +406,10 @@ QString CopyProgressText(qint64 filesDone, qint64 filesTotal, qint64 bytesDone, 
 
 QString FilterDescription(const TTextFilter &filter)
 {
-    if (filter.Mode() == fmOff)
+    if (filter.Mode() == TFilterMode::Off)
         return OrvConsts::rsAllFiles();
     const QString prefix = filter.Regular() ? QStringLiteral("RE: ") : QString();
-    return prefix + SafeFormat(filter.Mode() == fmInclude ? OrvConsts::rsFilterOnly() : OrvConsts::rsFilterAllExcept(),
+    return prefix + SafeFormat(filter.Mode() == TFilterMode::Include ? OrvConsts::rsFilterOnly() : OrvConsts::rsFilterAllExcept(),
                                filter.Filter());
 }
 

@@ -7,6 +7,8 @@
 
 #include <functional>
 
+enum class TInteraction : quint8;
+
 struct TOrvSettings;
 struct TProgramContext;
 
@@ -44,8 +46,8 @@ QString ForceDirectoryOrDefault(const QString &folder, const QString &def);
 QString GetProgramTempFolder();
 
 // ---- Interaction modes -----------------------------------------------------------------------
-bool IsQuietMode(int mode);
-bool ShowsErrorMessages(int mode);
+bool IsQuietMode(TInteraction mode);
+bool ShowsErrorMessages(TInteraction mode);
 
 // ---- Texts -----------------------------------------------------------------------------------
 QString TimestampText(double dateTime);

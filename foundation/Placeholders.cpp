@@ -65,16 +65,16 @@ TPlaceholderSources TPlaceholderSources::System()
         // (empty when no drive holds one).
         auto loc = [](win::KnownFolder k) { return withoutTrailingDelimiter(win::knownFolderPath(k)); };
         switch (f) {
-        case pfDocuments: return loc(win::KnownFolder::Documents);
-        case pfAppData: return loc(win::KnownFolder::RoamingAppData);
-        case pfLocalAppData: return loc(win::KnownFolder::LocalAppData);
-        case pfProfile: return loc(win::KnownFolder::Profile);
-        case pfDesktop: return loc(win::KnownFolder::Desktop);
-        case pfFavorites: return {};
-        case pfProgramPath:
+        case TPlaceholderFolder::Documents: return loc(win::KnownFolder::Documents);
+        case TPlaceholderFolder::AppData: return loc(win::KnownFolder::RoamingAppData);
+        case TPlaceholderFolder::LocalAppData: return loc(win::KnownFolder::LocalAppData);
+        case TPlaceholderFolder::Profile: return loc(win::KnownFolder::Profile);
+        case TPlaceholderFolder::Desktop: return loc(win::KnownFolder::Desktop);
+        case TPlaceholderFolder::Favorites: return {};
+        case TPlaceholderFolder::ProgramPath:
             return QCoreApplication::instance() ? windowsFolder(QCoreApplication::applicationDirPath()) : QString();
-        case pfAllUsersProfile: return withoutTrailingDelimiter(systemEnvVar("ALLUSERSPROFILE"));
-        case pfPublic: return withoutTrailingDelimiter(systemEnvVar("PUBLIC"));
+        case TPlaceholderFolder::AllUsersProfile: return withoutTrailingDelimiter(systemEnvVar("ALLUSERSPROFILE"));
+        case TPlaceholderFolder::Public: return withoutTrailingDelimiter(systemEnvVar("PUBLIC"));
         }
         return {};
     };
@@ -264,13 +264,13 @@ QString ReplacePathPlaceholders(const QString &text)
             continue;
         QString v;
         switch (i) {
-        case 0: v = folder(pfDocuments); break;
-        case 1: v = folder(pfAppData); break;
-        case 2: v = folder(pfProfile); break;
-        case 3: v = folder(pfDesktop); break;
-        case 4: v = folder(pfFavorites); break;
+        case 0: v = folder(TPlaceholderFolder::Documents); break;
+        case 1: v = folder(TPlaceholderFolder::AppData); break;
+        case 2: v = folder(TPlaceholderFolder::Profile); break;
+        case 3: v = folder(TPlaceholderFolder::Desktop); break;
+        case 4: v = folder(TPlaceholderFolder::Favorites); break;
         case 5: v = progFiles(0); break;
-        case 6: v = folder(pfProgramPath); break;
+        case 6: v = folder(TPlaceholderFolder::ProgramPath); break;
         case 7: v = src.UserName ? src.UserName() : QString(); break;
         case 8: v = src.ComputerName ? src.ComputerName() : QString(); break;
         default: break; // "%user%" and "%computer%" are removed from folder paths
@@ -283,16 +283,16 @@ QString ReplacePathPlaceholders(const QString &text)
             continue;
         QString v;
         switch (i) {
-        case 0: v = folder(pfAppData); break;
-        case 1: v = folder(pfLocalAppData); break;
-        case 2: v = folder(pfAllUsersProfile); break;
-        case 3: v = folder(pfPublic); break;
+        case 0: v = folder(TPlaceholderFolder::AppData); break;
+        case 1: v = folder(TPlaceholderFolder::LocalAppData); break;
+        case 2: v = folder(TPlaceholderFolder::AllUsersProfile); break;
+        case 3: v = folder(TPlaceholderFolder::Public); break;
         case 4: v = progFiles(4); break;
         case 5: v = progFiles(5); break;
         case 6: v = progFiles(2); break;
         case 7: v = progFiles(3); break;
-        case 8: v = folder(pfAllUsersProfile); break;
-        case 9: v = folder(pfProfile); break;
+        case 8: v = folder(TPlaceholderFolder::AllUsersProfile); break;
+        case 9: v = folder(TPlaceholderFolder::Profile); break;
         }
         replaceAll(s, ph, v);
     }

@@ -13,16 +13,16 @@
 #include <functional>
 
 // Folders that the folder placeholders stand for.
-enum TPlaceholderFolder {
-    pfDocuments,       // "%orvapath%"
-    pfAppData,         // "%apppath%", "%appdata%": roaming application data
-    pfLocalAppData,    // "%localappdata%"
-    pfProfile,         // "%profile%", "%userprofile%"
-    pfDesktop,         // "%desktop%"
-    pfFavorites,       // "%favorites%"
-    pfProgramPath,     // "%progpath%": the folder of the running program
-    pfAllUsersProfile, // "%allusersprofile%", "%programdata%"
-    pfPublic,          // "%public%"
+enum class TPlaceholderFolder {
+    Documents,       // "%orvapath%"
+    AppData,         // "%apppath%", "%appdata%": roaming application data
+    LocalAppData,    // "%localappdata%"
+    Profile,         // "%profile%", "%userprofile%"
+    Desktop,         // "%desktop%"
+    Favorites,       // "%favorites%"
+    ProgramPath,     // "%progpath%": the folder of the running program
+    AllUsersProfile, // "%allusersprofile%", "%programdata%"
+    Public,          // "%public%"
 };
 
 struct TPlaceholderSources

@@ -53,7 +53,7 @@ void SetDefaultSettings(TOrvSettings &s, const QString &defTaskDir, const QStrin
     s.StartSettings.ProxySettings.Port = 80;
     s.StartSettings.StartupDelay = 10;
 
-    s.ShutdownSettings.DownMode = dmShutdown;
+    s.ShutdownSettings.DownMode = TDownMode::Shutdown;
     s.ShutdownSettings.LockComputer = false;
     s.ShutdownSettings.ShutdownDelay = 0;
 
@@ -62,7 +62,7 @@ void SetDefaultSettings(TOrvSettings &s, const QString &defTaskDir, const QStrin
     s.PrinterSettings.FontName = QStringLiteral("Courier New");
     s.PrinterSettings.FontSize = 10;
     s.PrinterSettings.FontStyle = TFontStyles();
-    s.PrinterSettings.Orientation = poPortrait;
+    s.PrinterSettings.Orientation = TPrinterOrientation::Portrait;
 
     s.LogSettings.LogMode = 57;
     s.LogSettings.LogSize = 1000;
@@ -81,7 +81,7 @@ void SetDefaultSettings(TOrvSettings &s, const QString &defTaskDir, const QStrin
     s.Directories.TaskDir = defTaskDir;
     s.Directories.LogDir.clear();
     s.Directories.TempDir.clear();
-    s.Directories.IniLoc = ilNormal;
+    s.Directories.IniLoc = TIniLoc::Normal;
     s.Directories.UseTaskDir = true;
     s.Directories.UseLogDir = true;
     s.Directories.UseTempDir = true;

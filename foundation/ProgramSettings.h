@@ -9,6 +9,7 @@
 #include "EnumSet.h"
 #include "FontStyles.h"
 #include "FormatSettings.h"
+#include "Ordinals.h"
 
 #include <QMargins>
 #include <QString>
@@ -16,25 +17,25 @@
 
 // ---- Enumerations ------------------------------------------------------------------------------
 
-enum TSecDirMode : quint8 { sdNone, sdSubDir, sdSepDir, sdRootDir, sdRootDate, sdRootDrive };
-enum TSecSelection : quint8 { ssDirs, ssFiles };
-enum TAction : quint8 { taRestore, taVerify, taCleanup };
-enum TDownMode : quint8 { dmNone, dmPowerOff, dmShutdown, dmLogOff, dmRestart, dmIdleOff, dmHybrid };
-enum TSuspendMode : quint8 { smNone, smStandby, smHibernate };
-enum TInteraction : quint8 { iaPrompt, iaDelay, iaQuiet, iaErrorPrompt, iaQuietError, iaNone };
-enum TStatusStyle : quint8 { ssDefault, ssNormal, ssOnTop, ssBehind };
-enum TIncludeMode : quint8 { buInclude, buExclude };
-enum TACaptionType : quint8 { ctNew, ctNewTask, ctBuTask };
-enum TEditStatus : quint8 { esNew, esChanged, esSaved };
-enum TSizeMode : quint8 { szAll, szSmaller, szLarger, szBetween };
-enum TAutoStart : quint8 { asNone, asLogon, asDaily, asDailyAt, asLogoff, asWeekly, asWeekDay, asByRequest };
-enum TBuStatus : quint8 { bsOK, bsCanceled, bsCancelAll, bsFull, bsBroken };
-enum TBuResult : quint8 { brOK, brShutdown, brLogOff, brStandby, brHibernate, brError, brWait, brRepeat };
-enum TCharRepl : quint8 { cpNot, cpSimple };
-enum TIniLoc : quint8 { ilNormal, ilRegistry, ilCommand };
-enum TFileSystem : quint8 { fsNotAvail, fsNtfs, fsExtFat, fsLtfs, fsRemote, fsReFS, fsBTRFS, fsCryptomat, fsExt4, fsFat };
-enum TSchedMode : quint8 { smNormal, smDiff, smIncr, smDiff2, smIncr2 };
-enum TWindowAction : quint8 { waDefPos, waChangeSize, waToolTips };
+enum class TSecDirMode : quint8 { None = 0, SubDir = 1, SepDir = 2, RootDir = 3, RootDate = 4, RootDrive = 5 };
+enum class TSecSelection : quint8 { Dirs = 0, Files = 1 };
+enum class TAction : quint8 { Restore = 0, Verify = 1, Cleanup = 2 };
+enum class TDownMode : quint8 { None = 0, PowerOff = 1, Shutdown = 2, LogOff = 3, Restart = 4, IdleOff = 5, Hybrid = 6 };
+enum class TSuspendMode : quint8 { None = 0, Standby = 1, Hibernate = 2 };
+enum class TInteraction : quint8 { Prompt = 0, Delay = 1, Quiet = 2, ErrorPrompt = 3, QuietError = 4, None = 5 };
+enum class TStatusStyle : quint8 { Default = 0, Normal = 1, OnTop = 2, Behind = 3 };
+enum class TIncludeMode : quint8 { Include = 0, Exclude = 1 };
+enum class TACaptionType : quint8 { New = 0, NewTask = 1, BuTask = 2 };
+enum class TEditStatus : quint8 { New = 0, Changed = 1, Saved = 2 };
+enum class TSizeMode : quint8 { All = 0, Smaller = 1, Larger = 2, Between = 3 };
+enum class TAutoStart : quint8 { None = 0, Logon = 1, Daily = 2, DailyAt = 3, Logoff = 4, Weekly = 5, WeekDay = 6, ByRequest = 7 };
+enum class TBuStatus : quint8 { OK = 0, Canceled = 1, CancelAll = 2, Full = 3, Broken = 4 };
+enum class TBuResult : quint8 { OK = 0, Shutdown = 1, LogOff = 2, Standby = 3, Hibernate = 4, Error = 5, Wait = 6, Repeat = 7 };
+enum class TCharRepl : quint8 { None = 0, Simple = 1 };
+enum class TIniLoc : quint8 { Normal = 0, Registry = 1, Command = 2 };
+enum class TFileSystem : quint8 { NotAvailable = 0, Ntfs = 1, ExtFat = 2, Ltfs = 3, Remote = 4, ReFS = 5, BTRFS = 6, Cryptomat = 7, Ext4 = 8, Fat = 9 };
+enum class TSchedMode : quint8 { Normal = 0, Diff = 1, Incr = 2, Diff2 = 3, Incr2 = 4 };
+enum class TWindowAction : quint8 { DefPos = 0, ChangeSize = 1, ToolTips = 2 };
 
 using TSecSelections = TEnumSet<TSecSelection>;
 using TWindowActions = TEnumSet<TWindowAction>;
@@ -50,13 +51,13 @@ struct TSchedule
     int CycleWeek = 0;  // current week within the cycle
     int CycleLength = 0;   // length of the cycle (days, or weeks for the weekly kinds)
     int FullBackupDay = 0;  // weekday of the full backup (0 = Monday), daily kind only
-    TSchedMode SchedMode = smNormal;
+    TSchedMode SchedMode = TSchedMode::Normal;
 };
 
 // Naming and retention of security copies.
 struct TSecSettings
 {
-    TSecDirMode DirMode = sdNone;
+    TSecDirMode DirMode = TSecDirMode::None;
     QString DirPrefix;
     QString DirSuffix;
     QString FileSuffix;  // may hold "%fdate%", "%bdate%", "%btime%"; "#" is the copy number
@@ -148,12 +149,12 @@ struct TOrvStartSettings
 
 struct TOrvShutdownSettings
 {
-    TDownMode DownMode = dmNone;
+    TDownMode DownMode = TDownMode::None;
     bool LockComputer = false;
     int ShutdownDelay = 0;
 };
 
-enum TPrinterOrientation : quint8 { poPortrait, poLandscape };
+enum class TPrinterOrientation : quint8 { Portrait = 0, Landscape = 1 };
 
 // Print settings of the text viewer.
 struct TPrinterSettings
@@ -164,7 +165,7 @@ struct TPrinterSettings
     QString FontName;
     int FontSize = 0;
     TFontStyles FontStyle;
-    TPrinterOrientation Orientation = poPortrait;
+    TPrinterOrientation Orientation = TPrinterOrientation::Portrait;
 };
 
 struct TOrvLogSettings
@@ -193,7 +194,7 @@ struct TOrvDirectories
     QString TaskDir;
     QString LogDir;
     QString TempDir;
-    TIniLoc IniLoc = ilNormal;
+    TIniLoc IniLoc = TIniLoc::Normal;
     bool UseTaskDir = false;
     bool UseLogDir = false;
     bool UseTempDir = false;

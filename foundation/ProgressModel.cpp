@@ -29,7 +29,7 @@ int StatusResultCode(TResultStatus mode, bool repeat, int actionIndex, bool show
     int code;
     if (repeat)
         code = prcRepeat;
-    else if (mode != psCancel)
+    else if (mode != TResultStatus::Cancel)
         code = ActionResultCode(actionIndex);
     else
         code = prcCancel;
@@ -41,13 +41,13 @@ int StatusResultCode(TResultStatus mode, bool repeat, int actionIndex, bool show
 TBuResult ResultCodeToBuResult(int code)
 {
     switch (code & ~prcShowLog) {
-    case prcCancel: return brError;
-    case prcShutdown: return brShutdown;
-    case prcLogoff: return brLogOff;
-    case prcStandby: return brStandby;
-    case prcHibernate: return brHibernate;
-    case prcRepeat: return brRepeat;
-    default: return brOK;
+    case prcCancel: return TBuResult::Error;
+    case prcShutdown: return TBuResult::Shutdown;
+    case prcLogoff: return TBuResult::LogOff;
+    case prcStandby: return TBuResult::Standby;
+    case prcHibernate: return TBuResult::Hibernate;
+    case prcRepeat: return TBuResult::Repeat;
+    default: return TBuResult::OK;
     }
 }
 
@@ -56,7 +56,7 @@ TBuResult ResultCodeToBuResult(int code)
 int EffectiveStatusWait(TResultStatus mode, int wait, bool actionVisible, int actionIndex, int selAction,
                         int autoWaitTime)
 {
-    if (mode != psCancel && wait >= 0 && actionVisible && actionIndex >= 1 && selAction == 0)
+    if (mode != TResultStatus::Cancel && wait >= 0 && actionVisible && actionIndex >= 1 && selAction == 0)
         return autoWaitTime;
     return wait;
 }
@@ -69,7 +69,7 @@ TProgressViewSettings ProgressViewSettings(const TOrvSettings &settings)
 TStatusWaitPlan StatusWaitPlan(TResultStatus mode, int wait)
 {
     TStatusWaitPlan plan;
-    const bool failed = mode == psCancel || mode == psError;
+    const bool failed = mode == TResultStatus::Cancel || mode == TResultStatus::Error;
     if (wait == 0) {
         plan.Shown = true;
     } else if (wait > 0) {
@@ -110,11 +110,11 @@ QString ElapsedTimeText(TDateTime elapsed)
 QString SourceTypeText(TSourceSelection source)
 {
     switch (source) {
-    case ssFile: return rsSrcFile() + QLatin1Char(' ');
-    case ssDir: return rsSrcDirectory() + QLatin1Char(' ');
-    case ssZip: return rsSrcZip() + QLatin1Char(' ');
-    case ssTempZip: return rsSrcTempZip() + QLatin1Char(' ');
-    case ssNoSrc: break;
+    case TSourceSelection::File: return rsSrcFile() + QLatin1Char(' ');
+    case TSourceSelection::Dir: return rsSrcDirectory() + QLatin1Char(' ');
+    case TSourceSelection::Zip: return rsSrcZip() + QLatin1Char(' ');
+    case TSourceSelection::TempZip: return rsSrcTempZip() + QLatin1Char(' ');
+    case TSourceSelection::None: break;
     }
     return QString();
 }
@@ -122,21 +122,21 @@ QString SourceTypeText(TSourceSelection source)
 QString ActionText(TFileAction action, const QString &current)
 {
     switch (action) {
-    case acCopy: return rsIsCopied();
-    case acCompress: return rsIsCompressed();
-    case acUnCompress: return rsIsDecompressed();
-    case acEncrypt: return rsIsEncrypted();
-    case acDecrypt: return rsIsDecrypted();
-    case acVerify:
-    case acZipVerify: return rsIsVerified();
-    case acAddVerify: return current + rsAndVerified();
-    case acFtpWrite: return rsIsFtpWritten();
-    case acFtpRead: return rsIsFtpRead();
-    case acScan: return rsIsScanned();
-    case acZipCopy:
-    case acSegmentCopy: return rsIsZipAdded();
-    case acPrepare: return rsIsPrepared();
-    case acNone: break;
+    case TFileAction::Copy: return rsIsCopied();
+    case TFileAction::Compress: return rsIsCompressed();
+    case TFileAction::Uncompress: return rsIsDecompressed();
+    case TFileAction::Encrypt: return rsIsEncrypted();
+    case TFileAction::Decrypt: return rsIsDecrypted();
+    case TFileAction::Verify:
+    case TFileAction::ZipVerify: return rsIsVerified();
+    case TFileAction::AddVerify: return current + rsAndVerified();
+    case TFileAction::FtpWrite: return rsIsFtpWritten();
+    case TFileAction::FtpRead: return rsIsFtpRead();
+    case TFileAction::Scan: return rsIsScanned();
+    case TFileAction::ZipCopy:
+    case TFileAction::SegmentCopy: return rsIsZipAdded();
+    case TFileAction::Prepare: return rsIsPrepared();
+    case TFileAction::None: break;
     }
     return QString();
 }
@@ -150,9 +150,9 @@ QString SpeedLabelText(const QString &speed, const QString &elapsed)
 
 QString FilePercentText(int single, qint64 fsize, TFileAction action)
 {
-    if (fsize <= 0 || action == acNone)
+    if (fsize <= 0 || action == TFileAction::None)
         return QString();
-    const QString amount = action == acZipVerify ? CountText(rsNoFiles(), rsOneFile(), rsFiles(), fsize, true)
+    const QString amount = action == TFileAction::ZipVerify ? CountText(rsNoFiles(), rsOneFile(), rsFiles(), fsize, true)
                                                  : SizeText(fsize);
     return QString::number(single) + QLatin1Char('%') + rsOf() + amount;
 }
@@ -232,8 +232,8 @@ void TProgressModel::Reset()
 {
     UpdateStatus = TUpdateStatus();
     LastTotal = 0;
-    FSource = ssNoSrc;
-    FAction = acNone;
+    FSource = TSourceSelection::None;
+    FAction = TFileAction::None;
 }
 
 bool TProgressModel::SetSourceType(TSourceSelection source)
@@ -258,7 +258,7 @@ void TProgressModel::SetActionHint(const QString &hint)
 {
     if (hint.isEmpty())
         return;
-    FAction = acNone;
+    FAction = TFileAction::None;
     UpdateStatus.Action = hint;
 }
 
@@ -313,11 +313,11 @@ std::optional<QPoint> StatusListWindowPos(TStatusListPos pos, const QSize &workA
     const int right = workArea.width() - window.width() - 5;
     const int bottom = workArea.height() - window.height() - 5;
     switch (pos) {
-    case spTopLeft: return QPoint(5, 5);
-    case spTopRight: return QPoint(right, 5);
-    case spBottomLeft: return QPoint(5, bottom);
-    case spBottomRight: return QPoint(right, bottom);
-    case spCenter: break;
+    case TStatusListPos::TopLeft: return QPoint(5, 5);
+    case TStatusListPos::TopRight: return QPoint(right, 5);
+    case TStatusListPos::BottomLeft: return QPoint(5, bottom);
+    case TStatusListPos::BottomRight: return QPoint(right, bottom);
+    case TStatusListPos::Center: break;
     }
     return std::nullopt;
 }

@@ -18,16 +18,16 @@
 
 struct TOrvSettings;
 
-enum TBuResult : quint8; // foundation/ProgramSettings.h
+enum class TBuResult : quint8; // foundation/ProgramSettings.h
 
-enum TProgressOption { poBackup, poAction, poMinimize, poPause, poAutoTask };
+enum class TProgressOption { Backup, Action, Minimize, Pause, AutoTask };
 using TProgressOptions = TEnumSet<TProgressOption>;
 
 // The outcome given to ShowStatus.
-enum TResultStatus { psOK, psCancel, psError, psWarning };
+enum class TResultStatus { OK, Cancel, Error, Warning };
 
 // What the current source is.
-enum TSourceSelection { ssNoSrc, ssFile, ssDir, ssZip, ssTempZip };
+enum class TSourceSelection { None, File, Dir, Zip, TempZip };
 
 // Messages the progress window posts to the engine's window.
 constexpr int WM_PAUSEBACKUP = WM_USER + 2;    // wParam 1 pause, 0 continue
@@ -109,9 +109,9 @@ QString CountdownCaption(int seconds);
 
 // Hours (at least two digits, may exceed 23) + ":" + "nn:ss".
 QString ElapsedTimeText(TDateTime elapsed);
-// "File " ... with a trailing blank; empty for ssNoSrc.
+// "File " ... with a trailing blank; empty for TSourceSelection::None.
 QString SourceTypeText(TSourceSelection source);
-// The action text of a file action; acAddVerify appends to the current text.
+// The action text of a file action; TFileAction::AddVerify appends to the current text.
 QString ActionText(TFileAction action, const QString &current);
 // Speed + " - " + elapsed time when both are set, else whichever is set.
 QString SpeedLabelText(const QString &speed, const QString &elapsed);
@@ -156,8 +156,8 @@ public:
     int LastTotal = 0;
     bool UseFirstStatus = true;
     bool SwappedStatus = false;
-    TSourceSelection FSource = ssNoSrc;
-    TFileAction FAction = acNone;
+    TSourceSelection FSource = TSourceSelection::None;
+    TFileAction FAction = TFileAction::None;
     // Ranges of the two bars.
     int StepMin = 0, StepMax = 100;
     int TotalMin = 0, TotalMax = 100;
@@ -183,7 +183,7 @@ public:
 
 // ---- status list window -----------------------------------------------------------------
 
-enum TStatusListPos { spCenter, spTopLeft, spTopRight, spBottomLeft, spBottomRight };
+enum class TStatusListPos { Center, TopLeft, TopRight, BottomLeft, BottomRight };
 // Where the non-modal list window goes, from the size of its monitor's work area; nothing for
-// spCenter (centred on the screen).
+// TStatusListPos::Center (centred on the screen).
 std::optional<QPoint> StatusListWindowPos(TStatusListPos pos, const QSize &workArea, const QSize &window);

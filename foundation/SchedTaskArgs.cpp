@@ -1,5 +1,6 @@
 #include "SchedTaskArgs.h"
 
+#include "Ordinals.h"
 #include "OrvUtils.h"
 #include "PathUtils.h"
 #include "StringUtils.h"
@@ -34,23 +35,23 @@ QString RelativeQuoted(const QString &taskFolder, const QString &file)
 QString OrvActionWord(TOrvAction kind)
 {
     static const char *const words[] = {"Backup", "Restore", "Cleanup", "Schedule", "Verify", "Starter", "MailSaver"};
-    return QLatin1String(words[kind]);
+    return QLatin1String(words[Ord(kind)]);
 }
 
 QString OrvActionExt(TOrvAction kind)
 {
     static const char *const exts[] = {".buj", ".rsj", ".cuj", "", ".vfj", "", ".buj"};
-    return QLatin1String(exts[kind]);
+    return QLatin1String(exts[Ord(kind)]);
 }
 
 QString OrvTaskPrefix(TOrvAction kind)
 {
-    return kind == paMailSaver ? QStringLiteral("Thunderbird Backup-") : OrvActionWord(kind) + QLatin1Char('-');
+    return kind == TOrvAction::MailSaver ? QStringLiteral("Thunderbird Backup-") : OrvActionWord(kind) + QLatin1Char('-');
 }
 
 QString OrvUserData(TOrvAction kind, const QString &taskText)
 {
-    if (kind == paSchedule || kind == paStarter || kind == paMailSaver)
+    if (kind == TOrvAction::Schedule || kind == TOrvAction::Starter || kind == TOrvAction::MailSaver)
         return OrvActionWord(kind) + QLatin1Char('-') + taskText;
     return OrvActionWord(kind);
 }
@@ -59,7 +60,7 @@ void NewTaskNameAndArguments(TOrvAction kind, const QString &taskText, const QSt
                              const QString &taskFolder, QString &taskName, QString &arguments)
 {
     switch (kind) {
-    case paBackup: {
+    case TOrvAction::Backup: {
         const QStringList files = CommaItems(taskText);
         taskName = OrvTaskPrefix(kind) + FileTitle(files.value(0));
         QStringList parts;
@@ -68,20 +69,20 @@ void NewTaskNameAndArguments(TOrvAction kind, const QString &taskText, const QSt
         arguments = parts.join(QLatin1Char(' ')) + QLatin1Char(' ') + options;
         break;
     }
-    case paRestore:
-    case paCleanup:
-    case paVerify: {
+    case TOrvAction::Restore:
+    case TOrvAction::Cleanup:
+    case TOrvAction::Verify: {
         const QString file = CommaItems(taskText).value(0);
         taskName = OrvTaskPrefix(kind) + FileTitle(file);
         arguments = RelativeQuoted(taskFolder, file) + QLatin1Char(' ') + options;
         break;
     }
-    case paSchedule:
+    case TOrvAction::Schedule:
         taskName = OrvTaskPrefix(kind) + taskText;
         arguments = QuoteIfContains(taskText, QuoteChars) + QLatin1Char(' ') + options;
         break;
-    case paStarter:
-    case paMailSaver:
+    case TOrvAction::Starter:
+    case TOrvAction::MailSaver:
         taskName = OrvTaskPrefix(kind) + taskText;
         arguments = options;
         break;
@@ -92,13 +93,13 @@ QString GetArguments(const TSchedProgramPage &page, bool withIni)
 {
     QString s;
     switch (page.OrvAction) {
-    case paRestore: s = SwitchText(QStringLiteral("restore")); break;
-    case paCleanup: s = SwitchText(QStringLiteral("clean")); break;
-    case paVerify: s = SwitchText(QStringLiteral("verify")); break;
-    case paSchedule:
-    case paStarter: s = QStringLiteral(" "); break;
-    case paBackup:
-    case paMailSaver:
+    case TOrvAction::Restore: s = SwitchText(QStringLiteral("restore")); break;
+    case TOrvAction::Cleanup: s = SwitchText(QStringLiteral("clean")); break;
+    case TOrvAction::Verify: s = SwitchText(QStringLiteral("verify")); break;
+    case TOrvAction::Schedule:
+    case TOrvAction::Starter: s = QStringLiteral(" "); break;
+    case TOrvAction::Backup:
+    case TOrvAction::MailSaver:
         s = SwitchText(QStringLiteral("force")) + SwitchWithValue(QStringLiteral("startapp"), QStringLiteral("scheduler"));
         break;
     }
@@ -216,24 +217,24 @@ void ReadTaskOption(TSchedProgramPage &page, const QString &item, const QString 
             page.Parallel = true;
             return;
         }
-        if (IsOptionName(opt, QStringLiteral("force")) && page.OrvAction != paMailSaver) {
-            page.OrvAction = paBackup;
+        if (IsOptionName(opt, QStringLiteral("force")) && page.OrvAction != TOrvAction::MailSaver) {
+            page.OrvAction = TOrvAction::Backup;
             return;
         }
         if (IsOptionName(opt, QStringLiteral("clean"))) {
-            page.OrvAction = paCleanup;
+            page.OrvAction = TOrvAction::Cleanup;
             return;
         }
         if (IsOptionName(opt, QStringLiteral("restore"))) {
-            page.OrvAction = paRestore;
+            page.OrvAction = TOrvAction::Restore;
             return;
         }
         if (IsOptionName(opt, QStringLiteral("verify"))) {
-            page.OrvAction = paVerify;
+            page.OrvAction = TOrvAction::Verify;
             return;
         }
         if (IsOptionName(opt, QStringLiteral("mode"))) {
-            page.OrvAction = paSchedule;
+            page.OrvAction = TOrvAction::Schedule;
             return;
         }
         v = opt;
@@ -264,11 +265,11 @@ QString SavedArguments(const TSchedProgramPage &page, const QString &keptArgumen
 {
     QString s;
     switch (page.OrvAction) {
-    case paStarter:
-    case paMailSaver:
+    case TOrvAction::Starter:
+    case TOrvAction::MailSaver:
         s = keptArguments;
         break;
-    case paSchedule:
+    case TOrvAction::Schedule:
         s = FirstItem(page.Tasks, QLatin1Char(',')) + GetArguments(page, true);
         break;
     default:

@@ -6,7 +6,7 @@
 
 #include <QString>
 
-enum TOrvAction { paBackup, paRestore, paCleanup, paSchedule, paVerify, paStarter, paMailSaver };
+enum class TOrvAction { Backup, Restore, Cleanup, Schedule, Verify, Starter, MailSaver };
 
 // "Backup", "Restore", ... and ".buj", ".rsj", ... (empty for schedules and the starter).
 QString OrvActionWord(TOrvAction kind);
@@ -20,7 +20,7 @@ QString OrvUserData(TOrvAction kind, const QString &taskText);
 // The values of the program page.
 struct TSchedProgramPage
 {
-    TOrvAction OrvAction = paBackup;
+    TOrvAction OrvAction = TOrvAction::Backup;
     QString Tasks;            // comma list of task files (relative to the task folder) or the schedule name
     bool NoSplash = true;     // "hide"
     bool Parallel = false;    // "parallel"

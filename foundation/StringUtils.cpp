@@ -366,12 +366,12 @@ QString CapitalizeFirst(const QString &S)
 
 QString ChangeCase(const QString &S, TTextChange Change)
 {
-    if (Change != tcLower && Change != tcUpper)
+    if (Change != TTextChange::Lower && Change != TTextChange::Upper)
         return S;
     // Character by character, as Windows changes the case of a name: the name keeps its length
     // and still equals the original without regard to case. (A full mapping would turn "ß" into
     // "SS", and the stored name would no longer name its source.)
-    const bool upper = Change == tcUpper;
+    const bool upper = Change == TTextChange::Upper;
     QString out = S;
     for (qsizetype i = 0; i < out.size(); ++i) {
         const QChar c = out.at(i);

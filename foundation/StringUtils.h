@@ -8,7 +8,7 @@
 
 #include <functional>
 
-enum TTextChange { tcNone, tcLower, tcUpper };
+enum class TTextChange { None, Lower, Upper };
 
 // ---- Items ---------------------------------------------------------------------------------
 

@@ -23,14 +23,14 @@ bool TFileMask::Parse(const QString &mask)
         const char16_t c = mask.at(i).unicode();
         if (c == u'*') {
             // Runs of stars are one star.
-            if (m_tokens.isEmpty() || m_tokens.last().kind != kStar)
-                m_tokens.append(Token{kStar});
+            if (m_tokens.isEmpty() || m_tokens.last().kind != Kind::Star)
+                m_tokens.append(Token{Kind::Star});
             ++i;
         } else if (c == u'?') {
-            m_tokens.append(Token{kAny});
+            m_tokens.append(Token{Kind::Any});
             ++i;
         } else if (c == u'[') {
-            Token t{kSet};
+            Token t{Kind::Set};
             ++i;
             if (i < n && mask.at(i) == u'!') {
                 t.negate = true;
@@ -69,7 +69,7 @@ bool TFileMask::Parse(const QString &mask)
             ++i; // the closing bracket
             m_tokens.append(t);
         } else {
-            Token t{kChar};
+            Token t{Kind::Char};
             t.ch = upCase(c);
             m_tokens.append(t);
             ++i;
@@ -101,7 +101,7 @@ bool TFileMask::Matches(const QString &text) const
     while (si < n) {
         if (ti < nt) {
             const Token &t = m_tokens[ti];
-            if (t.kind == kStar) {
+            if (t.kind == Kind::Star) {
                 starTok = ti++;
                 starPos = si;
                 continue;
@@ -109,8 +109,8 @@ bool TFileMask::Matches(const QString &text) const
             const char16_t c = upCase(s[si].unicode());
             bool ok;
             switch (t.kind) {
-            case kAny: ok = true; break;
-            case kChar: ok = t.ch == c; break;
+            case Kind::Any: ok = true; break;
+            case Kind::Char: ok = t.ch == c; break;
             default: ok = MatchesSet(t, c); break;
             }
             if (ok) {
@@ -124,7 +124,7 @@ bool TFileMask::Matches(const QString &text) const
         ti = starTok + 1;
         si = ++starPos;
     }
-    while (ti < nt && m_tokens[ti].kind == kStar)
+    while (ti < nt && m_tokens[ti].kind == Kind::Star)
         ++ti;
     return ti == nt;
 }
@@ -165,7 +165,7 @@ void TTextFilter::Assign(const TTextFilter &AFilter)
 void TTextFilter::Reset()
 {
     FRegExp = false;
-    FMode = fmOff;
+    FMode = TFilterMode::Off;
     FMask = QStringLiteral("*");
     CompileMasks();
 }
@@ -272,7 +272,7 @@ bool TTextFilter::MatchRegEx(const QString &text) const
 
 bool TTextFilter::MatchesFilter(const QString &AText) const
 {
-    if (FMode == fmOff)
+    if (FMode == TFilterMode::Off)
         return true;
     bool r;
     if (FRegExp) {
@@ -303,5 +303,5 @@ bool TTextFilter::MatchesFilter(const QString &AText) const
                 break;
         }
     }
-    return FMode == fmExclude ? !r : r;
+    return FMode == TFilterMode::Exclude ? !r : r;
 }

@@ -9,7 +9,7 @@
 #include <QString>
 #include <QVector>
 
-enum TFilterMode { fmOff, fmInclude, fmExclude };
+enum class TFilterMode { Off, Include, Exclude };
 
 // Raised when a filter text cannot be used ("Illegal regular expression!", "Illegal mask!").
 class EFilterError : public Exception
@@ -30,7 +30,7 @@ public:
     bool Matches(const QString &text) const;
 
 private:
-    enum Kind : quint8 { kChar, kAny, kStar, kSet };
+    enum class Kind : quint8 { Char, Any, Star, Set };
     struct Token
     {
         Kind kind;
@@ -93,7 +93,7 @@ private:
     QRegularExpression m_regex;
     bool FRegExp = false;
     bool FIsFileFilter = false;
-    TFilterMode FMode = fmOff;
+    TFilterMode FMode = TFilterMode::Off;
     QString FMask = QStringLiteral("*");
     QChar FSep = u'|';
 

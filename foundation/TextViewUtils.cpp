@@ -206,7 +206,7 @@ TPrintLayout PrintLayoutOf(const TPrinterSettings &settings)
     l.FontName = settings.FontName;
     l.FontSize = settings.FontSize;
     l.FontStyle = int(settings.FontStyle.toInt());
-    l.Landscape = settings.Orientation == poLandscape;
+    l.Landscape = settings.Orientation == TPrinterOrientation::Landscape;
     return l;
 }
 
@@ -218,7 +218,7 @@ void ApplyPrintLayout(const TPrintLayout &layout, TPrinterSettings &settings)
     settings.FontName = layout.FontName;
     settings.FontSize = layout.FontSize;
     settings.FontStyle = TFontStyles::fromInt(quint32(layout.FontStyle) & 0xF);
-    settings.Orientation = layout.Landscape ? poLandscape : poPortrait;
+    settings.Orientation = layout.Landscape ? TPrinterOrientation::Landscape : TPrinterOrientation::Portrait;
 }
 
 const TPrinterSettings &DefaultPrinterSettings()
@@ -238,7 +238,7 @@ void InitPrinterSettings(TPrinterSettings &PrtSettings)
     PrtSettings.Margins = QMargins(200, 150, 100, 150);
     PrtSettings.FontName = QStringLiteral("Courier New");
     PrtSettings.FontSize = 10;
-    PrtSettings.Orientation = poPortrait;
+    PrtSettings.Orientation = TPrinterOrientation::Portrait;
     PrtSettings.Feed = feed;
 }
 
@@ -259,7 +259,7 @@ void LoadPrinterSettings(const QString &IniName, const QString &Section, TPrinte
         PrtSettings.FontStyle =
             TFontStyles::fromInt(quint32(ini.ReadInteger(Section, QStringLiteral("FontStyle"), 0)) & 0xF);
         PrtSettings.Orientation =
-            ini.ReadInteger(Section, QStringLiteral("Orientation"), 0) == 1 ? poLandscape : poPortrait;
+            ini.ReadInteger(Section, QStringLiteral("Orientation"), 0) == 1 ? TPrinterOrientation::Landscape : TPrinterOrientation::Portrait;
     } catch (...) {
         // an unreadable settings file leaves the record as it was
     }
@@ -280,7 +280,7 @@ void SavePrinterSettings(const QString &IniName, const QString &Section, const T
         ini.WriteString(Section, QStringLiteral("FontName"), PrtSettings.FontName);
         ini.WriteInteger(Section, QStringLiteral("FontSize"), PrtSettings.FontSize);
         ini.WriteInteger(Section, QStringLiteral("FontStyle"), int(PrtSettings.FontStyle.toInt()));
-        ini.WriteInteger(Section, QStringLiteral("Orientation"), PrtSettings.Orientation == poLandscape ? 1 : 0);
+        ini.WriteInteger(Section, QStringLiteral("Orientation"), PrtSettings.Orientation == TPrinterOrientation::Landscape ? 1 : 0);
         ini.UpdateFile();
     } catch (...) {
         // a settings file that cannot be written keeps its old values

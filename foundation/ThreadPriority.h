@@ -3,4 +3,4 @@
 
 #include <QtGlobal>
 
-enum TThreadPriority : quint8 { tpIdle, tpLowest, tpLower, tpNormal, tpHigher, tpHighest, tpTimeCritical };
+enum class TThreadPriority : quint8 { Idle = 0, Lowest = 1, Lower = 2, Normal = 3, Higher = 4, Highest = 5, TimeCritical = 6 };

@@ -17,14 +17,14 @@ const QString kUtf16LE = QStringLiteral("UTF-16LE");
 
 TUnicodeIniFile::TUnicodeIniFile(const QString &fileName, TOpenMode mode) : TMemIniFile(fileName)
 {
-    FReadOnly = mode == omRead;
+    FReadOnly = mode == TOpenMode::Read;
     m_uncaught = std::uncaught_exceptions();
     if (FReadOnly)
         return;
-    const bool cleared = mode == omWriteCleared;
+    const bool cleared = mode == TOpenMode::WriteCleared;
     if (cleared)
         Clear();
-    SetEncoding(ieUtf16LE);
+    SetEncoding(TIniEncoding::Utf16LE);
     if (cleared || !SectionExists(kUnicodeSection) || !ValueExists(kUnicodeSection, kEncodingKey))
         WriteString(kUnicodeSection, kEncodingKey, kUtf16LE);
 }
@@ -48,12 +48,12 @@ TUnicodeIniFile::~TUnicodeIniFile()
 
 std::unique_ptr<TUnicodeIniFile> TUnicodeIniFile::CreateForRead(const QString &fileName)
 {
-    return std::make_unique<TUnicodeIniFile>(fileName, omRead);
+    return std::make_unique<TUnicodeIniFile>(fileName, TOpenMode::Read);
 }
 
 std::unique_ptr<TUnicodeIniFile> TUnicodeIniFile::CreateForWrite(const QString &fileName, bool ClearEntries)
 {
-    return std::make_unique<TUnicodeIniFile>(fileName, ClearEntries ? omWriteCleared : omWrite);
+    return std::make_unique<TUnicodeIniFile>(fileName, ClearEntries ? TOpenMode::WriteCleared : TOpenMode::Write);
 }
 
 void TUnicodeIniFile::Free()

@@ -10,11 +10,11 @@
 class TUnicodeIniFile : public TMemIniFile
 {
 public:
-    enum TOpenMode { omRead, omWrite, omWriteCleared };
+    enum class TOpenMode { Read, Write, WriteCleared };
 
-    // omRead: loads the file; values may change in memory but are never saved.
-    // omWrite: loads the file (untouched entries survive) and saves it as UTF-16LE;
-    // omWriteCleared: the same with all sections removed first.
+    // TOpenMode::Read: loads the file; values may change in memory but are never saved.
+    // TOpenMode::Write: loads the file (untouched entries survive) and saves it as UTF-16LE;
+    // TOpenMode::WriteCleared: the same with all sections removed first.
     TUnicodeIniFile(const QString &fileName, TOpenMode mode);
     // Saves a file opened for writing unless Free or Discard was called. A failure here
     // cannot be reported (it is logged): callers that need to know call Free. An object

@@ -1,5 +1,6 @@
 #include "WinTask.h"
 #include "WinTaskInternal.h"
+#include "Ordinals.h"
 
 #include "ProgramSettings.h"
 #include "ExtSysUtils.h"
@@ -168,12 +169,12 @@ TWinTaskCompatibility GetTaskCompatibility()
 {
     const TOsVersion v = OsVersion();
     if (v.Platform != 2)
-        return tcAT;
+        return TWinTaskCompatibility::AT;
     if (v.Major == 5)
-        return tcXP;
+        return TWinTaskCompatibility::XP;
     if (v.Major >= 10)
-        return tcWin10;
-    return v.Minor == 0 ? tcVista : tcWin7;
+        return TWinTaskCompatibility::Win10;
+    return v.Minor == 0 ? TWinTaskCompatibility::Vista : TWinTaskCompatibility::Win7;
 }
 
 QString DaysOfWeekText(int mask)
@@ -281,10 +282,10 @@ namespace {
 TWinTaskActionType ActionTypeOf(int serviceType)
 {
     switch (serviceType) {
-    case win::TaskActionComHandler: return taCom;
-    case win::TaskActionSendEmail: return taMail;
-    case win::TaskActionShowMessage: return taMessage;
-    default: return taExec;
+    case win::TaskActionComHandler: return TWinTaskActionType::Com;
+    case win::TaskActionSendEmail: return TWinTaskActionType::Mail;
+    case win::TaskActionShowMessage: return TWinTaskActionType::Message;
+    default: return TWinTaskActionType::Exec;
     }
 }
 
@@ -292,7 +293,7 @@ int ServiceActionType(TWinTaskActionType t)
 {
     static const int map[] = {win::TaskActionExec, win::TaskActionComHandler, win::TaskActionSendEmail,
                               win::TaskActionShowMessage};
-    return map[t];
+    return map[Ord(t)];
 }
 
 TWinTaskTriggerType TriggerTypeOf(int serviceType)
@@ -300,15 +301,15 @@ TWinTaskTriggerType TriggerTypeOf(int serviceType)
     if (serviceType >= 0 && serviceType <= 9)
         return TWinTaskTriggerType(serviceType);
     if (serviceType == 11)
-        return ttSessionStateChange;
-    return ttCustom;
+        return TWinTaskTriggerType::SessionStateChange;
+    return TWinTaskTriggerType::Custom;
 }
 
 int ServiceTriggerType(TWinTaskTriggerType t)
 {
-    if (t <= ttLogon)
+    if (t <= TWinTaskTriggerType::Logon)
         return int(t);
-    return t == ttSessionStateChange ? 11 : 12;
+    return t == TWinTaskTriggerType::SessionStateChange ? 11 : 12;
 }
 
 // The program path of a program action without its quotes.
@@ -330,37 +331,37 @@ void TWinTaskAction::SetTaskAction(std::shared_ptr<win::TaskAction> action)
     FActionType = ActionTypeOf(pAction->Type);
 }
 
-QString TWinTaskAction::ActionTypeAsString() const { return rsActionType(FActionType); }
+QString TWinTaskAction::ActionTypeAsString() const { return rsActionType(Ord(FActionType)); }
 QString TWinTaskAction::Id() const { return pAction->Id; }
 void TWinTaskAction::SetId(const QString &v) { pAction->Id = v; }
 
 QString TWinTaskAction::ApplicationPath() const
 {
-    return FActionType == taExec ? DequotedPath(pAction->Path) : QString();
+    return FActionType == TWinTaskActionType::Exec ? DequotedPath(pAction->Path) : QString();
 }
 
 void TWinTaskAction::SetApplicationPath(const QString &v)
 {
-    if (FActionType == taExec)
+    if (FActionType == TWinTaskActionType::Exec)
         pAction->Path = v;
 }
 
-QString TWinTaskAction::Arguments() const { return FActionType == taExec ? pAction->Arguments : QString(); }
+QString TWinTaskAction::Arguments() const { return FActionType == TWinTaskActionType::Exec ? pAction->Arguments : QString(); }
 
 void TWinTaskAction::SetArguments(const QString &v)
 {
-    if (FActionType == taExec)
+    if (FActionType == TWinTaskActionType::Exec)
         pAction->Arguments = v;
 }
 
 QString TWinTaskAction::WorkingDirectory() const
 {
-    return FActionType == taExec ? pAction->WorkingDirectory : QString();
+    return FActionType == TWinTaskActionType::Exec ? pAction->WorkingDirectory : QString();
 }
 
 void TWinTaskAction::SetWorkingDirectory(const QString &v)
 {
-    if (FActionType == taExec)
+    if (FActionType == TWinTaskActionType::Exec)
         pAction->WorkingDirectory = v;
 }
 
@@ -389,7 +390,7 @@ bool TWinTaskTrigger::Is(std::initializer_list<TWinTaskTriggerType> types) const
     return false;
 }
 
-QString TWinTaskTrigger::TriggerTypeAsString() const { return rsTriggerType(FTriggerType); }
+QString TWinTaskTrigger::TriggerTypeAsString() const { return rsTriggerType(Ord(FTriggerType)); }
 QString TWinTaskTrigger::Id() const { return pTrigger->Id; }
 void TWinTaskTrigger::SetId(const QString &v) { pTrigger->Id = v; }
 bool TWinTaskTrigger::Enabled() const { return pTrigger->Enabled; }
@@ -409,108 +410,108 @@ void TWinTaskTrigger::SetStopAtDurationEnd(bool v) { pTrigger->StopAtDurationEnd
 
 qint64 TWinTaskTrigger::Delay() const
 {
-    return Is({ttEvent, ttBoot, ttLogon}) ? IsoToSeconds(pTrigger->Delay) : 0;
+    return Is({TWinTaskTriggerType::Event, TWinTaskTriggerType::Boot, TWinTaskTriggerType::Logon}) ? IsoToSeconds(pTrigger->Delay) : 0;
 }
 
 void TWinTaskTrigger::SetDelay(qint64 s)
 {
-    if (Is({ttEvent, ttBoot, ttLogon}))
+    if (Is({TWinTaskTriggerType::Event, TWinTaskTriggerType::Boot, TWinTaskTriggerType::Logon}))
         pTrigger->Delay = SecondsToIso(s);
 }
 
 qint64 TWinTaskTrigger::RandomDelay() const
 {
-    return Is({ttTime, ttDaily, ttWeekly, ttMonthly, ttMonthlyDow}) ? IsoToSeconds(pTrigger->RandomDelay) : 0;
+    return Is({TWinTaskTriggerType::Time, TWinTaskTriggerType::Daily, TWinTaskTriggerType::Weekly, TWinTaskTriggerType::Monthly, TWinTaskTriggerType::MonthlyDow}) ? IsoToSeconds(pTrigger->RandomDelay) : 0;
 }
 
 void TWinTaskTrigger::SetRandomDelay(qint64 s)
 {
-    if (Is({ttTime, ttDaily, ttWeekly, ttMonthly, ttMonthlyDow}))
+    if (Is({TWinTaskTriggerType::Time, TWinTaskTriggerType::Daily, TWinTaskTriggerType::Weekly, TWinTaskTriggerType::Monthly, TWinTaskTriggerType::MonthlyDow}))
         pTrigger->RandomDelay = SecondsToIso(s);
 }
 
-qint16 TWinTaskTrigger::DaysInterval() const { return Is({ttDaily}) ? pTrigger->DaysInterval : 0; }
+qint16 TWinTaskTrigger::DaysInterval() const { return Is({TWinTaskTriggerType::Daily}) ? pTrigger->DaysInterval : 0; }
 
 void TWinTaskTrigger::SetDaysInterval(qint16 v)
 {
-    if (Is({ttDaily}) && v >= 1)
+    if (Is({TWinTaskTriggerType::Daily}) && v >= 1)
         pTrigger->DaysInterval = v;
 }
 
-int TWinTaskTrigger::WeeksInterval() const { return Is({ttWeekly}) ? pTrigger->WeeksInterval : 0; }
+int TWinTaskTrigger::WeeksInterval() const { return Is({TWinTaskTriggerType::Weekly}) ? pTrigger->WeeksInterval : 0; }
 
 void TWinTaskTrigger::SetWeeksInterval(int v)
 {
-    if (Is({ttWeekly}) && v >= 1)
+    if (Is({TWinTaskTriggerType::Weekly}) && v >= 1)
         pTrigger->WeeksInterval = qint16(qMin(v, 0x7FFF));
 }
 
-int TWinTaskTrigger::DaysOfWeek() const { return Is({ttWeekly, ttMonthlyDow}) ? pTrigger->DaysOfWeek : 0; }
+int TWinTaskTrigger::DaysOfWeek() const { return Is({TWinTaskTriggerType::Weekly, TWinTaskTriggerType::MonthlyDow}) ? pTrigger->DaysOfWeek : 0; }
 
 void TWinTaskTrigger::SetDaysOfWeek(int v)
 {
-    if (Is({ttWeekly, ttMonthlyDow}) && v >= 1 && v <= 127)
+    if (Is({TWinTaskTriggerType::Weekly, TWinTaskTriggerType::MonthlyDow}) && v >= 1 && v <= 127)
         pTrigger->DaysOfWeek = quint16(v);
 }
 
 int TWinTaskTrigger::WeeksOfMonth() const
 {
-    if (!Is({ttMonthlyDow}))
+    if (!Is({TWinTaskTriggerType::MonthlyDow}))
         return 0;
     return pTrigger->WeeksOfMonth | (pTrigger->RunOnLastWeekOfMonth ? 16 : 0);
 }
 
 void TWinTaskTrigger::SetWeeksOfMonth(int v)
 {
-    if (Is({ttMonthlyDow}) && v >= 1 && v <= 31)
+    if (Is({TWinTaskTriggerType::MonthlyDow}) && v >= 1 && v <= 31)
         pTrigger->WeeksOfMonth = quint16(v);
 }
 
-quint32 TWinTaskTrigger::DaysOfMonth() const { return Is({ttMonthly}) ? pTrigger->DaysOfMonth : 0; }
+quint32 TWinTaskTrigger::DaysOfMonth() const { return Is({TWinTaskTriggerType::Monthly}) ? pTrigger->DaysOfMonth : 0; }
 
 void TWinTaskTrigger::SetDaysOfMonth(quint32 v)
 {
-    if (Is({ttMonthly}) && v != 0)
+    if (Is({TWinTaskTriggerType::Monthly}) && v != 0)
         pTrigger->DaysOfMonth = v;
 }
 
-int TWinTaskTrigger::MonthsOfYear() const { return Is({ttMonthly, ttMonthlyDow}) ? pTrigger->MonthsOfYear : 0; }
+int TWinTaskTrigger::MonthsOfYear() const { return Is({TWinTaskTriggerType::Monthly, TWinTaskTriggerType::MonthlyDow}) ? pTrigger->MonthsOfYear : 0; }
 
 void TWinTaskTrigger::SetMonthsOfYear(int v)
 {
-    if (Is({ttMonthly, ttMonthlyDow}) && v >= 1 && v <= 4095)
+    if (Is({TWinTaskTriggerType::Monthly, TWinTaskTriggerType::MonthlyDow}) && v >= 1 && v <= 4095)
         pTrigger->MonthsOfYear = quint16(v);
 }
 
-bool TWinTaskTrigger::RunOnLastDayOfMonth() const { return Is({ttMonthly}) && pTrigger->RunOnLastDayOfMonth; }
+bool TWinTaskTrigger::RunOnLastDayOfMonth() const { return Is({TWinTaskTriggerType::Monthly}) && pTrigger->RunOnLastDayOfMonth; }
 
 void TWinTaskTrigger::SetRunOnLastDayOfMonth(bool v)
 {
-    if (Is({ttMonthly}))
+    if (Is({TWinTaskTriggerType::Monthly}))
         pTrigger->RunOnLastDayOfMonth = v;
 }
 
-bool TWinTaskTrigger::RunOnLastWeekOfMonth() const { return Is({ttMonthlyDow}) && pTrigger->RunOnLastWeekOfMonth; }
+bool TWinTaskTrigger::RunOnLastWeekOfMonth() const { return Is({TWinTaskTriggerType::MonthlyDow}) && pTrigger->RunOnLastWeekOfMonth; }
 
 void TWinTaskTrigger::SetRunOnLastWeekOfMonth(bool v)
 {
-    if (Is({ttMonthlyDow}))
+    if (Is({TWinTaskTriggerType::MonthlyDow}))
         pTrigger->RunOnLastWeekOfMonth = v;
 }
 
-QString TWinTaskTrigger::LogonUserId() const { return Is({ttLogon}) ? pTrigger->UserId : QString(); }
+QString TWinTaskTrigger::LogonUserId() const { return Is({TWinTaskTriggerType::Logon}) ? pTrigger->UserId : QString(); }
 
 void TWinTaskTrigger::SetLogonUserId(const QString &v)
 {
-    if (Is({ttLogon}))
+    if (Is({TWinTaskTriggerType::Logon}))
         pTrigger->UserId = v;
 }
 
-QString TWinTaskTrigger::Subscription() const { return Is({ttEvent}) ? pTrigger->Subscription : QString(); }
+QString TWinTaskTrigger::Subscription() const { return Is({TWinTaskTriggerType::Event}) ? pTrigger->Subscription : QString(); }
 
 void TWinTaskTrigger::SetSubscription(const QString &v)
 {
-    if (Is({ttEvent}))
+    if (Is({TWinTaskTriggerType::Event}))
         pTrigger->Subscription = v;
 }
 
@@ -666,7 +667,7 @@ void TWinTaskSettings::SetStopOnBatteries(bool v) { S().StopIfGoingOnBatteries =
 TWinTaskCompatibility TWinTaskSettings::Compatibility() const
 {
     const int c = S().Compatibility;
-    return c <= 0 ? tcAT : c >= 4 ? tcWin10 : TWinTaskCompatibility(c);
+    return c <= 0 ? TWinTaskCompatibility::AT : c >= 4 ? TWinTaskCompatibility::Win10 : TWinTaskCompatibility(c);
 }
 
 void TWinTaskSettings::SetCompatibility(TWinTaskCompatibility v) { S().Compatibility = int(v); }
@@ -674,7 +675,7 @@ void TWinTaskSettings::SetCompatibility(TWinTaskCompatibility v) { S().Compatibi
 TMultipleInstances TWinTaskSettings::MultipleInstances() const
 {
     const int m = S().MultipleInstances;
-    return m >= 1 && m <= 3 ? TMultipleInstances(m) : miParallel;
+    return m >= 1 && m <= 3 ? TMultipleInstances(m) : TMultipleInstances::Parallel;
 }
 
 void TWinTaskSettings::SetMultipleInstances(TMultipleInstances v) { S().MultipleInstances = int(v); }
@@ -706,13 +707,13 @@ void TWinTaskSettings::SetRestartCount(int v) { S().RestartCount = v; }
 TThreadPriority TWinTaskSettings::Priority() const
 {
     switch (S().Priority) {
-    case 0: return tpTimeCritical;
-    case 1: return tpHighest;
-    case 2: case 3: return tpHigher;
-    case 7: case 8: return tpLower;
-    case 9: return tpLowest;
-    case 10: return tpIdle;
-    default: return tpNormal;
+    case 0: return TThreadPriority::TimeCritical;
+    case 1: return TThreadPriority::Highest;
+    case 2: case 3: return TThreadPriority::Higher;
+    case 7: case 8: return TThreadPriority::Lower;
+    case 9: return TThreadPriority::Lowest;
+    case 10: return TThreadPriority::Idle;
+    default: return TThreadPriority::Normal;
     }
 }
 
@@ -776,7 +777,7 @@ int TWinTask::IndexOfApp(const QString &filter)
     FSelectedAction = -1;
     for (int i = 0; i < FActions.Count(); ++i) {
         TWinTaskAction *a = FActions.Items(i);
-        if (a->ActionType() == taExec && a->ApplicationPath().endsWith(filter, Qt::CaseInsensitive)) {
+        if (a->ActionType() == TWinTaskActionType::Exec && a->ApplicationPath().endsWith(filter, Qt::CaseInsensitive)) {
             FSelectedAction = i;
             break;
         }
@@ -788,7 +789,7 @@ int TWinTask::IndexOfNextExecAction(int start)
 {
     FSelectedAction = -1;
     for (int i = qMax(0, start); i < FActions.Count(); ++i)
-        if (FActions.Items(i)->ActionType() == taExec) {
+        if (FActions.Items(i)->ActionType() == TWinTaskActionType::Exec) {
             FSelectedAction = i;
             break;
         }
@@ -802,7 +803,7 @@ QString TWinTask::DateAsString() const { return DateToDisplayText(Date()); }
 TLogonType TWinTask::LogonType() const
 {
     const int t = D().LogonType;
-    return t >= 0 && t <= 6 ? TLogonType(t) : ltNone;
+    return t >= 0 && t <= 6 ? TLogonType(t) : TLogonType::None;
 }
 
 void TWinTask::SetLogonType(TLogonType v) { D().LogonType = int(v); }
@@ -822,5 +823,5 @@ void TWinTask::SetXmlText(const QString &xml)
 
 QString TWinTask::CompatibilityAsString() const
 {
-    return rsCompatibility(const_cast<TWinTask *>(this)->FSettings.Compatibility());
+    return rsCompatibility(Ord(const_cast<TWinTask *>(this)->FSettings.Compatibility()));
 }

@@ -37,15 +37,15 @@ private:
     quint32 m_code;
 };
 
-enum TWinTaskActionType { taExec, taCom, taMail, taMessage };
-enum TWinTaskTriggerType {
-    ttEvent, ttTime, ttDaily, ttWeekly, ttMonthly, ttMonthlyDow, ttIdle, ttRegistration, ttBoot,
-    ttLogon, ttSessionStateChange, ttCustom
+enum class TWinTaskActionType { Exec, Com, Mail, Message };
+enum class TWinTaskTriggerType {
+    Event, Time, Daily, Weekly, Monthly, MonthlyDow, Idle, Registration, Boot,
+    Logon, SessionStateChange, Custom
 };
-enum TLogonType { ltNone, ltPassword, ltS4U, ltToken, ltGroup, ltService, ltTokenPassword };
-enum TMultipleInstances { miParallel, miQueue, miIgnoreNew, miStopExisting };
-enum TWinTaskCompatibility { tcAT, tcXP, tcVista, tcWin7, tcWin10 };
-enum TWinTaskStatus { tsUnknown, tsReady, tsQueued, tsRunning, tsDisabled };
+enum class TLogonType { None, Password, S4U, Token, Group, Service, TokenPassword };
+enum class TMultipleInstances { Parallel, Queue, IgnoreNew, StopExisting };
+enum class TWinTaskCompatibility { AT, XP, Vista, Win7, Win10 };
+enum class TWinTaskStatus { Unknown, Ready, Queued, Running, Disabled };
 
 // Codes of the connection.
 constexpr quint32 TaskSchedulerNotAvailable = 0xA0001322u; // no Task Scheduler 2.0 on this system
@@ -127,7 +127,7 @@ public:
 
 private:
     std::shared_ptr<win::TaskAction> pAction;
-    TWinTaskActionType FActionType = taExec;
+    TWinTaskActionType FActionType = TWinTaskActionType::Exec;
 };
 
 class TWinTaskTrigger
@@ -186,7 +186,7 @@ public:
 private:
     bool Is(std::initializer_list<TWinTaskTriggerType> types) const;
     std::shared_ptr<win::TaskTrigger> pTrigger;
-    TWinTaskTriggerType FTriggerType = ttTime;
+    TWinTaskTriggerType FTriggerType = TWinTaskTriggerType::Time;
     bool FTimeZone = false;
 };
 

@@ -3,6 +3,7 @@
 // WinTask.cpp).
 #include "WinTask.h"
 #include "WinTaskInternal.h"
+#include "Ordinals.h"
 
 #include "ExtSysUtils.h"
 #include "StringUtils.h"
@@ -50,15 +51,15 @@ QString TWinRegisteredTask::Path() const
 TWinTaskStatus TWinRegisteredTask::Status() const
 {
     switch (Info().State) {
-    case win::TaskStateDisabled: return tsDisabled;
-    case win::TaskStateQueued: return tsQueued;
-    case win::TaskStateReady: return tsReady;
-    case win::TaskStateRunning: return tsRunning;
-    default: return tsUnknown;
+    case win::TaskStateDisabled: return TWinTaskStatus::Disabled;
+    case win::TaskStateQueued: return TWinTaskStatus::Queued;
+    case win::TaskStateReady: return TWinTaskStatus::Ready;
+    case win::TaskStateRunning: return TWinTaskStatus::Running;
+    default: return TWinTaskStatus::Unknown;
     }
 }
 
-QString TWinRegisteredTask::StatusAsString() const { return rsStatusText(Status()); }
+QString TWinRegisteredTask::StatusAsString() const { return rsStatusText(Ord(Status())); }
 bool TWinRegisteredTask::Enabled() const { return Info().Definition.Settings.Enabled; }
 void TWinRegisteredTask::SetEnabled(bool v) { Check(win::setTaskEnabled(FFolderPath, FTaskName, v)); }
 TDateTime TWinRegisteredTask::LastRunTime() const { return Info().LastRunTime; }
@@ -155,10 +156,10 @@ int TWinTaskFolder::RegisterTask(const QString &taskName, TWinTask *definition, 
     QString user = userName;
     QString pwd = password;
     const TLogonType lt = definition->LogonType();
-    if (lt == ltToken) {
+    if (lt == TLogonType::Token) {
         user.clear();
         pwd.clear();
-    } else if (lt == ltService) {
+    } else if (lt == TLogonType::Service) {
         pwd.clear();
     }
     try {

@@ -22,7 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (options & 8)
         filter.SetSeparator(u';');
     filter.SetRegular(options & 4);
-    filter.SetMode((options & 16) ? fmExclude : fmInclude);
+    filter.SetMode((options & 16) ? TFilterMode::Exclude : TFilterMode::Include);
     try {
         filter.SetFilter(filterText);
     } catch (const EFilterError &) {

@@ -25,13 +25,13 @@ public:
 
 QByteArray roundTrip(const QByteArray &data, TFuzzHost &host)
 {
-    TUnicodeIniFile ini(QString(), TUnicodeIniFile::omRead);
+    TUnicodeIniFile ini(QString(), TUnicodeIniFile::TOpenMode::Read);
     ini.LoadFromData(data);
     TTaskFile task(ProgramContext(), &host);
     task.NewPeriod = TTimePeriod();
-    task.LoadTaskIni(ini, QStringLiteral("C:\\Tasks\\fuzz.buj"), true, iaNone);
+    task.LoadTaskIni(ini, QStringLiteral("C:\\Tasks\\fuzz.buj"), true, TInteraction::None);
     task.Settings.LastCrypt = task.Settings.EncryptValue(); // "ChangedEnc" is recomputed
-    TUnicodeIniFile out(QString(), TUnicodeIniFile::omRead);
+    TUnicodeIniFile out(QString(), TUnicodeIniFile::TOpenMode::Read);
     task.WriteTaskIni(out);
     return out.SaveToData();
 }

@@ -655,7 +655,7 @@ void TMainForm::bbNewWinTaskClick()
     // a logon or parameter failure lets the user try again with the values entered
     int taskNr = 0, trgNr = 0;
     bool retry = false;
-    while (Wizard()->Execute(-1, paStarter, m_paths.JobDir, name, cmdLine, taskNr, trgNr, retry) == mrRetry)
+    while (Wizard()->Execute(-1, TOrvAction::Starter, m_paths.JobDir, name, cmdLine, taskNr, trgNr, retry) == mrRetry)
         retry = true;
 }
 
@@ -669,7 +669,7 @@ void TMainForm::bbEditWinTaskClick()
     }
     StoreGroup();
     int taskNr = 0, trgNr = 0;
-    const int r = Wizard()->Execute(0, paStarter, m_paths.JobDir, QString(), groupNames().join(QLatin1Char(',')),
+    const int r = Wizard()->Execute(0, TOrvAction::Starter, m_paths.JobDir, QString(), groupNames().join(QLatin1Char(',')),
                                     taskNr, trgNr, false);
     if (r == mrNo && ConfirmDialog(SafeFormat(rsNoWinTasks(), QStringLiteral("OrvStarter"))))
         bbNewWinTaskClick();

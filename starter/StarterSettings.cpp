@@ -140,7 +140,7 @@ TStarterPaths SetupStarterPaths(const TStarterOptions &options, const QString &o
     GetConfigFolders(p.AppPath, p.UserPath, p.ProgPath);
     // A profile folder without a drive (the home folder outside the drive table) has no Windows
     // path: the settings live beside the program then, as the backup program keeps them.
-    if (PlaceholderSources().Folder(pfAppData).isEmpty())
+    if (PlaceholderSources().Folder(TPlaceholderFolder::AppData).isEmpty())
         p.AppPath = ownFolder.isEmpty() ? QString() : AddPathDelimiter(ownFolder);
     p.JobDir = p.UserPath + QStringLiteral("orvane\\");
     p.OrvPath = FindBackupProgram(ownFolder, ownHostFolder);

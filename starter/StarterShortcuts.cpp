@@ -126,19 +126,19 @@ quint32 CreateGroupScheduledTask(TWinTaskScheduler &scheduler, const QString &na
 {
     errorText.clear();
     QString taskName, arguments;
-    NewTaskNameAndArguments(paStarter, name, cmdLine, QString(), taskName, arguments);
+    NewTaskNameAndArguments(TOrvAction::Starter, name, cmdLine, QString(), taskName, arguments);
     scheduler.Refresh();
     TWinTaskFolder *folder = scheduler.TaskFolder();
     if (!folder)
         return 0x80004005u;
     std::unique_ptr<TWinTask> task = scheduler.NewTask();
     task->SetDescription(StarterConsts::rsTaskDescription());
-    task->SetUserData(OrvUserData(paStarter, name));
-    task->SetLogonType(ltToken);
-    TWinTaskAction *action = task->NewAction(taExec);
+    task->SetUserData(OrvUserData(TOrvAction::Starter, name));
+    task->SetLogonType(TLogonType::Token);
+    TWinTaskAction *action = task->NewAction(TWinTaskActionType::Exec);
     action->SetApplicationPath(QuotedIfBlank(starterExe));
     action->SetArguments(arguments.trimmed());
-    TWinTaskTrigger *trigger = task->NewTrigger(ttDaily);
+    TWinTaskTrigger *trigger = task->NewTrigger(TWinTaskTriggerType::Daily);
     trigger->SetDaysInterval(1);
     if (folder->RegisterTask(taskName, task.get(), QString(), QString()) < 0) {
         errorText = folder->ErrorMessage();

@@ -88,7 +88,7 @@ int main(int argc, char *argv[])
             return -1;
         using namespace StarterConsts;
         const int r = ShowSelectDialog(QStringLiteral("Orvane"), rsStartAsUser() + QLatin1Char('\n') + groups,
-                                       TMsgDlgType::Confirmation, TFontStyles{fsBold},
+                                       TMsgDlgType::Confirmation, TFontStyles{TFontStyle::Bold},
                                        {rsOnlyBackup(), rsBackupStandby(), rsBackupHibernate(), rsBackupLogoff(),
                                         rsBackupRestart(), rsBackupShutdown()},
                                        rsTerminateAll(), 200);

@@ -268,7 +268,7 @@ bool MakeDirPatternFilter(const QString &Pattern, TTextFilter &Filter, bool &Ful
     } catch (const EFilterError &) {
         return false;
     }
-    Filter.SetMode(fmInclude);
+    Filter.SetMode(TFilterMode::Include);
     return true;
 }
 

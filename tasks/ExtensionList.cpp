@@ -151,7 +151,7 @@ void TExtensionList::Init(const TTimePeriod &NewPeriod, TSubDirMode ASubDirMode)
 {
     Include.Clear();
     Exclude.Clear();
-    InclMode = buExclude;
+    InclMode = TIncludeMode::Exclude;
     SCount = TCount = ICount = ECount = 0;
     SBytes = IBytes = EBytes = 0;
     SSyncCount = SyncCount = 0;
@@ -209,7 +209,7 @@ void TExtensionList::Clear()
 {
     Include.Clear();
     Exclude.Clear();
-    InclMode = buExclude;
+    InclMode = TIncludeMode::Exclude;
     TCount = ICount = ECount = 0;
     IBytes = EBytes = 0;
 }
@@ -232,5 +232,5 @@ void TExtensionList::CopyFilter(const TExtensionList &AList)
     TTypeList &target = ActiveList();
     for (const QString &name : names)
         target.AddType(name);
-    EFilter.SetMode(fmOff);
+    EFilter.SetMode(TFilterMode::Off);
 }

@@ -29,7 +29,7 @@ enum class TAttrMode {
 
 struct TSizeLimits
 {
-    TSizeMode Mode = szAll;
+    TSizeMode Mode = TSizeMode::All;
     qint64 MinSize = 0;
     qint64 MaxSize = 17179869184LL; // 16 GiB
 };
@@ -179,7 +179,7 @@ public:
     void Init(const TTimePeriod &NewPeriod, TSubDirMode ASubDirMode);
     // Deep copy of every setting and counter.
     void Assign(const TExtensionList &Other);
-    // Empties both type lists, InclMode := buExclude, the scan counters := 0; the saved copies
+    // Empties both type lists, InclMode := TIncludeMode::Exclude, the scan counters := 0; the saved copies
     // and SyncCount stay.
     void Clear();
     // Zeroes the counts of every type (the types stay) and the scan counters.
@@ -189,15 +189,15 @@ public:
     void CopyFilter(const TExtensionList &AList);
 
     // The list in force for InclMode.
-    TTypeList &ActiveList() { return InclMode == buInclude ? Include : Exclude; }
-    const TTypeList &ActiveList() const { return InclMode == buInclude ? Include : Exclude; }
+    TTypeList &ActiveList() { return InclMode == TIncludeMode::Include ? Include : Exclude; }
+    const TTypeList &ActiveList() const { return InclMode == TIncludeMode::Include ? Include : Exclude; }
 
     // The counters are missing and a rescan is needed.
     bool CountsMissing() const { return ICount < 0 || IBytes < 0; }
 
     TTypeList Include;
     TTypeList Exclude;
-    TIncludeMode InclMode = buExclude;
+    TIncludeMode InclMode = TIncludeMode::Exclude;
     TSubDirMode SubDirMode = TSubDirMode::Normal;
     int SCount = 0;
     int TCount = 0;

@@ -103,8 +103,8 @@ void ReadFtpParams(const TMemIniFile &Ini, const QString &Section, TFtpParams &P
     Params.Fingerprint = Ini.ReadString(Section, QStringLiteral("PeerFingerprint"), QString());
     Params.KeepAlive = Ini.ReadInteger(Section, QStringLiteral("KeepAlive"), 0);
     Params.WriteLog = Ini.ReadBool(Section, QStringLiteral("LogFile"), false);
-    const int caseMode = Ini.ReadInteger(Section, QStringLiteral("ChangeNames"), tcLower);
-    Params.CaseMode = TTextChange(caseMode < tcNone || caseMode > tcUpper ? tcLower : caseMode);
+    const int caseMode = Ini.ReadInteger(Section, QStringLiteral("ChangeNames"), Ord(TTextChange::Lower));
+    Params.CaseMode = FromOrd(caseMode, TTextChange::None, TTextChange::Upper, TTextChange::Lower);
     Params.InvalidChars = invalidCharsFromStored(Ini.ReadString(Section, QStringLiteral("ReplChar"), QString()));
     Params.Quotes = Ini.ReadBool(Section, QStringLiteral("Quotes"), false);
 
@@ -221,7 +221,7 @@ void WriteCertKeyPassphrase(TMemIniFile &Ini, const QString &Passphrase)
 bool StoreCertKeyPassphrase(const QString &IniName, const QString &Passphrase, QString &Error)
 {
     try {
-        TUnicodeIniFile ini(IniName, TUnicodeIniFile::omWrite);
+        TUnicodeIniFile ini(IniName, TUnicodeIniFile::TOpenMode::Write);
         WriteCertKeyPassphrase(ini, Passphrase);
         ini.Free();
         return true;

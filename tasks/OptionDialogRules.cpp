@@ -276,11 +276,11 @@ int CompareModeShown(int Mode) { return (Mode >= 1 && Mode <= 3) ? Mode : 0; }
 TSecLocation SecLocationOf(TSecDirMode Mode)
 {
     switch (Mode) {
-    case sdSubDir: return TSecLocation::SubDir;
-    case sdSepDir: return TSecLocation::SepDir;
-    case sdRootDir:
-    case sdRootDate:
-    case sdRootDrive: return TSecLocation::RootDir;
+    case TSecDirMode::SubDir: return TSecLocation::SubDir;
+    case TSecDirMode::SepDir: return TSecLocation::SepDir;
+    case TSecDirMode::RootDir:
+    case TSecDirMode::RootDate:
+    case TSecDirMode::RootDrive: return TSecLocation::RootDir;
     default: return TSecLocation::Nowhere;
     }
 }
@@ -288,14 +288,14 @@ TSecLocation SecLocationOf(TSecDirMode Mode)
 TSuffixView SuffixViewOf(const TSecSettings &S, TBakOptions Options, bool DriveSeparation)
 {
     TSecDirMode mode = S.DirMode;
-    if (Options == TBakOptions::FTP && mode >= sdSepDir)
-        mode = sdSubDir;
-    if (!DriveSeparation && mode == sdRootDrive)
-        mode = sdRootDir;
+    if (Options == TBakOptions::FTP && mode >= TSecDirMode::SepDir)
+        mode = TSecDirMode::SubDir;
+    if (!DriveSeparation && mode == TSecDirMode::RootDrive)
+        mode = TSecDirMode::RootDir;
     TSuffixView v;
     v.Location = SecLocationOf(mode);
-    v.RootBoxesShown = mode == sdRootDate || mode == sdRootDrive;
-    v.RootDate = mode == sdRootDate;
+    v.RootBoxesShown = mode == TSecDirMode::RootDate || mode == TSecDirMode::RootDrive;
+    v.RootDate = mode == TSecDirMode::RootDate;
     v.RootDrive = v.RootBoxesShown;
     QString text = S.FileSuffix;
     if (S.MaxHist >= 2) {
@@ -347,19 +347,19 @@ void ApplySuffixDialog(TSecSettings &S, const TOrvSecCopySettings &Names, TSecLo
     }
     S.AgeInWeeks = AgeInWeeks;
     switch (Location) {
-    case TSecLocation::SubDir: S.DirMode = sdSubDir; break;
-    case TSecLocation::SepDir: S.DirMode = sdSepDir; break;
+    case TSecLocation::SubDir: S.DirMode = TSecDirMode::SubDir; break;
+    case TSecLocation::SepDir: S.DirMode = TSecDirMode::SepDir; break;
     case TSecLocation::RootDir:
         if (RootDate) {
-            S.DirMode = sdRootDate;
+            S.DirMode = TSecDirMode::RootDate;
             S.FileSuffix.clear();
         } else {
-            S.DirMode = RootDrive ? sdRootDrive : sdRootDir;
+            S.DirMode = RootDrive ? TSecDirMode::RootDrive : TSecDirMode::RootDir;
         }
         break;
-    default: S.DirMode = sdNone; break;
+    default: S.DirMode = TSecDirMode::None; break;
     }
-    if (S.DirMode != sdNone)
+    if (S.DirMode != TSecDirMode::None)
         S.DirPrefix = Prefix;
     else if (S.DirPrefix.isEmpty())
         S.DirPrefix = Names.BakPrefix;
@@ -367,10 +367,10 @@ void ApplySuffixDialog(TSecSettings &S, const TOrvSecCopySettings &Names, TSecLo
 
 TSecDirMode SyncModeShown(TSecDirMode Mode, bool Ftp, bool DriveSeparation)
 {
-    if (Ftp && Mode == sdSepDir)
-        Mode = sdSubDir;
-    if (!DriveSeparation && Mode == sdRootDrive)
-        Mode = sdRootDir;
+    if (Ftp && Mode == TSecDirMode::SepDir)
+        Mode = TSecDirMode::SubDir;
+    if (!DriveSeparation && Mode == TSecDirMode::RootDrive)
+        Mode = TSecDirMode::RootDir;
     return Mode;
 }
 
@@ -379,13 +379,13 @@ void ApplySyncSuffixDialog(TSecSettings &S, const TOrvSecCopySettings &Names, TS
                            const QString &Prefix, const QString &DirSuffix)
 {
     switch (Location) {
-    case TSecLocation::SubDir: S.DirMode = sdSubDir; break;
-    case TSecLocation::SepDir: S.DirMode = sdSepDir; break;
-    case TSecLocation::RootDir: S.DirMode = RootDrive ? sdRootDrive : sdRootDir; break;
-    default: S.DirMode = sdNone; break;
+    case TSecLocation::SubDir: S.DirMode = TSecDirMode::SubDir; break;
+    case TSecLocation::SepDir: S.DirMode = TSecDirMode::SepDir; break;
+    case TSecLocation::RootDir: S.DirMode = RootDrive ? TSecDirMode::RootDrive : TSecDirMode::RootDir; break;
+    default: S.DirMode = TSecDirMode::None; break;
     }
     S.FileSuffix = withoutLeadingDots(FileSuffix);
-    if (S.FileSuffix.isEmpty() && S.DirMode == sdNone)
+    if (S.FileSuffix.isEmpty() && S.DirMode == TSecDirMode::None)
         S.FileSuffix = Names.SyncSuffix;
     S.DirPrefix = Prefix.isEmpty() ? Names.SyncPrefix : Prefix;
     S.DirSuffix = DirSuffix;

@@ -125,8 +125,8 @@ void ApplySuffixDialog(TSecSettings &S, const TOrvSecCopySettings &Names, TSecLo
                        bool RootDrive, const QString &SuffixText, const QString &Prefix, int MaxHist, int MinHist,
                        int AgeInWeeks);
 
-// The synchronisation dialog's mode on opening: for FTP sdSepDir becomes sdSubDir, without drive
-// separation sdRootDrive becomes sdRootDir. Location and "Separated by drive" of a mode.
+// The synchronisation dialog's mode on opening: for FTP TSecDirMode::SepDir becomes TSecDirMode::SubDir, without drive
+// separation TSecDirMode::RootDrive becomes TSecDirMode::RootDir. Location and "Separated by drive" of a mode.
 TSecDirMode SyncModeShown(TSecDirMode Mode, bool Ftp, bool DriveSeparation);
 TSecLocation SecLocationOf(TSecDirMode Mode);
 // The settings of the synchronisation dialog's controls on OK (MaxHist, MinHist, AgeInWeeks stay).

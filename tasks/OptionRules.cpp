@@ -7,7 +7,7 @@ namespace {
 
 // File systems that keep what the NTFS-only options need (the host's NTFS-class file systems
 // stand for NTFS here).
-bool isNtfs(TFileSystem Kind) { return Kind == fsNtfs || Kind == fsExt4; }
+bool isNtfs(TFileSystem Kind) { return Kind == TFileSystem::Ntfs || Kind == TFileSystem::Ext4; }
 
 TOptionState state(bool Enabled, bool Checked, bool Visible = true) { return TOptionState{Enabled, Visible, Checked}; }
 
@@ -17,7 +17,7 @@ TOptionState state(bool Enabled, bool Checked, bool Visible = true) { return TOp
 TOptionState fsDependent(bool Base, bool FsOk, bool Stored, TFileSystem Target)
 {
     const bool on = Base && FsOk;
-    return state(on, Stored && (on || (Base && Target == fsNotAvail)));
+    return state(on, Stored && (on || (Base && Target == TFileSystem::NotAvailable)));
 }
 
 } // namespace
@@ -97,7 +97,7 @@ TOptionStates OptionAvailability(const TTaskSettings &s, TFileSystem Target, con
         r.VssBlock = TVssBlock::Bitness;
     else if (!ctx.SourcesOnOneDrive)
         r.VssBlock = TVssBlock::SeveralDrives;
-    else if (!(isNtfs(ctx.SourceType) || ctx.SourceType == fsReFS))
+    else if (!(isNtfs(ctx.SourceType) || ctx.SourceType == TFileSystem::ReFS))
         r.VssBlock = TVssBlock::SourceFileSystem;
     const bool vss = r.VssBlock == TVssBlock::NotBlocked;
     r.UseVss = state(vss, vss && s.UseVss);
@@ -114,7 +114,7 @@ TOptionStates OptionAvailability(const TTaskSettings &s, TFileSystem Target, con
     r.KeepSync = state(syncBakOn, syncBakOn && s.KeepSync);
     r.SyncNameBtn = state(r.KeepSync.Checked, false);
     r.SyncRecycle = fsDependent(r.LocalDest && r.SyncMode != 0 && !r.KeepSync.Checked,
-                                isNtfs(Target) || Target == fsReFS, s.SyncRecycle, Target);
+                                isNtfs(Target) || Target == TFileSystem::ReFS, s.SyncRecycle, Target);
     return r;
 }
 

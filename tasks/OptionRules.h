@@ -23,7 +23,7 @@ struct TOptionContext
 {
     int SourceCount = 0;                 // source entries of the task
     bool SourcesOnOneDrive = true;       // all entries lie on one drive
-    TFileSystem SourceType = fsNotAvail; // file system of the first entry
+    TFileSystem SourceType = TFileSystem::NotAvailable; // file system of the first entry
     bool VssAvailable = false;           // the shadow-copy service is there
     bool IsAdmin = false;                // the program runs with administrator rights
     bool NativeBitness = true;           // the process has the bitness of the system

@@ -173,7 +173,7 @@ static const TOrvSecCopySettings &programNames()
 
 void InitBakSecSettings(TSecSettings &Settings, const TOrvSecCopySettings &names)
 {
-    Settings.DirMode = sdNone;
+    Settings.DirMode = TSecDirMode::None;
     Settings.DirPrefix = names.BakPrefix;
     Settings.DirSuffix = names.BakSuffix;
     Settings.FileSuffix = names.BakSuffix;
@@ -184,7 +184,7 @@ void InitBakSecSettings(TSecSettings &Settings, const TOrvSecCopySettings &names
 
 void InitSyncSecSettings(TSecSettings &Settings, const TOrvSecCopySettings &names)
 {
-    Settings.DirMode = sdNone;
+    Settings.DirMode = TSecDirMode::None;
     Settings.DirPrefix = names.SyncPrefix;
     Settings.DirSuffix.clear();
     Settings.FileSuffix = names.SyncSuffix;
@@ -365,21 +365,21 @@ void readSelections(const TMemIniFile &Ini, const QString &Section, TSecSettings
     };
     Bak.Selection = TSecSelections();
     Sync.Selection = TSecSelections();
-    take(Bak, kBakDirs, ssDirs);
-    take(Bak, kBakFiles, ssFiles);
-    take(Sync, kSyncDirs, ssDirs);
-    take(Sync, kSyncFiles, ssFiles);
+    take(Bak, kBakDirs, TSecSelection::Dirs);
+    take(Bak, kBakFiles, TSecSelection::Files);
+    take(Sync, kSyncDirs, TSecSelection::Dirs);
+    take(Sync, kSyncFiles, TSecSelection::Files);
 }
 
 void writeAll(TMemIniFile &Ini, const QString &Section, const TSecSettings &Bak, const TSecSettings &Sync,
               bool Negated)
 {
-    Ini.WriteBool(Section, kBakDirs, Bak.Selection.contains(ssDirs) != Negated);
-    Ini.WriteBool(Section, kBakFiles, Bak.Selection.contains(ssFiles) != Negated);
+    Ini.WriteBool(Section, kBakDirs, Bak.Selection.contains(TSecSelection::Dirs) != Negated);
+    Ini.WriteBool(Section, kBakFiles, Bak.Selection.contains(TSecSelection::Files) != Negated);
     Ini.WriteString(Section, kBakPrefix, Bak.DirPrefix);
     Ini.WriteString(Section, kBakSuffix, Bak.FileSuffix);
-    Ini.WriteBool(Section, kSyncDirs, Sync.Selection.contains(ssDirs) != Negated);
-    Ini.WriteBool(Section, kSyncFiles, Sync.Selection.contains(ssFiles) != Negated);
+    Ini.WriteBool(Section, kSyncDirs, Sync.Selection.contains(TSecSelection::Dirs) != Negated);
+    Ini.WriteBool(Section, kSyncFiles, Sync.Selection.contains(TSecSelection::Files) != Negated);
     Ini.WriteString(Section, kSyncPrefix, Sync.DirPrefix);
     Ini.WriteString(Section, kSyncSuffix, Sync.FileSuffix);
 }
@@ -405,11 +405,11 @@ void InitToolSecSettings(TSecSettings &Bak, TSecSettings &Sync)
 {
     Bak = TSecSettings();
     Sync = TSecSettings();
-    Bak.Selection = {ssDirs, ssFiles};
+    Bak.Selection = {TSecSelection::Dirs, TSecSelection::Files};
     Bak.DirPrefix = names().BakPrefix;
     Bak.DirSuffix = names().BakSuffix;
     Bak.FileSuffix = names().BakSuffix;
-    Sync.Selection = {ssDirs, ssFiles};
+    Sync.Selection = {TSecSelection::Dirs, TSecSelection::Files};
     Sync.DirPrefix = names().SyncPrefix;
     Sync.DirSuffix = names().SyncSuffix;
     Sync.FileSuffix = names().SyncSuffix;
@@ -418,8 +418,8 @@ void InitToolSecSettings(TSecSettings &Bak, TSecSettings &Sync)
 void ReadRestoreSecSettings(const TMemIniFile &Ini, TSecSettings &Bak, TSecSettings &Sync)
 {
     const QString section = QStringLiteral("Restore");
-    Bak.DirMode = sdNone;
-    Sync.DirMode = sdNone;
+    Bak.DirMode = TSecDirMode::None;
+    Sync.DirMode = TSecDirMode::None;
     readSelections(Ini, section, Bak, Sync, true, true);
     readTexts(Ini, section, Bak, Sync);
 }
@@ -431,8 +431,8 @@ void WriteRestoreSecSettings(TMemIniFile &Ini, const TSecSettings &Bak, const TS
 
 void ReadVerifySecSettings(const TMemIniFile &Ini, TSecSettings &Bak, TSecSettings &Sync)
 {
-    Bak.Selection = {ssDirs, ssFiles};
-    Sync.Selection = {ssDirs, ssFiles};
+    Bak.Selection = {TSecSelection::Dirs, TSecSelection::Files};
+    Sync.Selection = {TSecSelection::Dirs, TSecSelection::Files};
     readTexts(Ini, QStringLiteral("Verify"), Bak, Sync);
 }
 
@@ -462,11 +462,11 @@ void WriteCleanupSecSettings(TMemIniFile &Ini, const TSecSettings &Bak, const TS
 void TaskSecCopySettingsForTools(const TSecSettings &TaskBak, const TSecSettings &TaskSync, TSecSettings &Bak,
                                  TSecSettings &Sync)
 {
-    Bak.DirMode = sdNone;
+    Bak.DirMode = TSecDirMode::None;
     Bak.Selection = TSecSelections();
     Bak.DirPrefix = TaskBak.DirPrefix + names().BakSuffix;
     Bak.FileSuffix = TaskBak.FileSuffix; // without the counts after "#" and the ages after "/"
-    Sync.DirMode = sdNone;
+    Sync.DirMode = TSecDirMode::None;
     Sync.Selection = TSecSelections();
     Sync.DirPrefix = TaskSync.DirPrefix + names().SyncSuffix;
     Sync.FileSuffix = TaskSync.FileSuffix;
@@ -539,14 +539,14 @@ TSecCopyMasks buildMasks(const TSecSettings &Bak, bool bakFiles, bool bakDirs, c
 
 TSecCopyMasks VerifySecCopyMasks(const TSecSettings &Bak, const TSecSettings &Sync)
 {
-    return buildMasks(Bak, Bak.Selection.contains(ssFiles), Bak.Selection.contains(ssDirs), Sync,
-                      Sync.Selection.contains(ssFiles), Sync.Selection.contains(ssDirs));
+    return buildMasks(Bak, Bak.Selection.contains(TSecSelection::Files), Bak.Selection.contains(TSecSelection::Dirs), Sync,
+                      Sync.Selection.contains(TSecSelection::Files), Sync.Selection.contains(TSecSelection::Dirs));
 }
 
 TSecCopyMasks RestoreSecCopyMasks(const TSecSettings &Bak, const TSecSettings &Sync)
 {
-    return buildMasks(Bak, !Bak.Selection.contains(ssFiles), !Bak.Selection.contains(ssDirs), Sync,
-                      !Sync.Selection.contains(ssFiles), !Sync.Selection.contains(ssDirs));
+    return buildMasks(Bak, !Bak.Selection.contains(TSecSelection::Files), !Bak.Selection.contains(TSecSelection::Dirs), Sync,
+                      !Sync.Selection.contains(TSecSelection::Files), !Sync.Selection.contains(TSecSelection::Dirs));
 }
 
 void SetExclusionFilter(TTextFilter &Filter, const QString &FileMask)
@@ -558,7 +558,7 @@ void SetExclusionFilter(TTextFilter &Filter, const QString &FileMask)
     } catch (...) {
         Filter.SetFilter(QStringLiteral("*"));
     }
-    Filter.SetMode(FileMask.isEmpty() ? fmOff : fmExclude);
+    Filter.SetMode(FileMask.isEmpty() ? TFilterMode::Off : TFilterMode::Exclude);
 }
 
 QString RemoveSecCopySuffix(const QString &FileName, const QString &FileSuffix)

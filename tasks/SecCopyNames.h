@@ -84,7 +84,7 @@ bool TryIsoDateToUnixTime(const QString &Text, int Position, qint64 &UnixTime);
 void InitToolSecSettings(TSecSettings &Bak, TSecSettings &Sync);
 
 // Section "Restore": the four Booleans are stored negated (true = kind not selected, default
-// true); DirMode becomes sdNone.
+// true); DirMode becomes TSecDirMode::None.
 void ReadRestoreSecSettings(const TMemIniFile &Ini, TSecSettings &Bak, TSecSettings &Sync);
 void WriteRestoreSecSettings(TMemIniFile &Ini, const TSecSettings &Bak, const TSecSettings &Sync);
 // Section "Verify": only the four texts; both kinds always selected.
@@ -96,7 +96,7 @@ void WriteCleanupSecSettings(TMemIniFile &Ini, const TSecSettings &Bak, const TS
 
 // The names a tool takes over from the settings of a backup task (TaskBak, TaskSync as the task
 // file reader gives them): the prefixes followed by the program-wide suffix, the suffixes as the
-// task has them. Selections empty, sdNone.
+// task has them. Selections empty, TSecDirMode::None.
 void TaskSecCopySettingsForTools(const TSecSettings &TaskBak, const TSecSettings &TaskSync, TSecSettings &Bak,
                                  TSecSettings &Sync);
 
@@ -119,8 +119,8 @@ struct TSecCopyMasks
     bool IsSecDir(const QString &Name) const;
 };
 
-// The verify tool's masks: the file masks of both records when ssFiles is selected, the folder
-// masks when ssDirs is selected; "<.*" when only folder masks result.
+// The verify tool's masks: the file masks of both records when TSecSelection::Files is selected, the folder
+// masks when TSecSelection::Dirs is selected; "<.*" when only folder masks result.
 TSecCopyMasks VerifySecCopyMasks(const TSecSettings &Bak, const TSecSettings &Sync);
 // The restore tool's masks: the same for the kinds NOT selected (those are left out of the
 // restore; selected kinds are restored as older versions).

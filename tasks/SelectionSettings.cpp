@@ -29,9 +29,9 @@ bool readSize(const QString &Text, qint64 &Value, QString &NewText)
 
 int ReadSizeLimits(TSizeLimits &Limits, int Which, QString &MinText, QString &MaxText)
 {
-    if ((Which & 2) && (Limits.Mode == szSmaller || Limits.Mode == szBetween))
+    if ((Which & 2) && (Limits.Mode == TSizeMode::Smaller || Limits.Mode == TSizeMode::Between))
         return readSize(MaxText, Limits.MaxSize, MaxText) ? slStored : slMaxInvalid;
-    if ((Which & 1) && (Limits.Mode == szLarger || Limits.Mode == szBetween))
+    if ((Which & 1) && (Limits.Mode == TSizeMode::Larger || Limits.Mode == TSizeMode::Between))
         return readSize(MinText, Limits.MinSize, MinText) ? slStored : slMinInvalid;
     return slStored;
 }

@@ -21,7 +21,7 @@ namespace {
 QString timePart(const TExtensionList &Entry)
 {
     const TTimePeriod &p = Entry.TmPeriod;
-    if (Entry.FFilter.Mode() == fmOff && p.Mode == TTimeMode::All)
+    if (Entry.FFilter.Mode() == TFilterMode::Off && p.Mode == TTimeMode::All)
         return rsAll();
     QString s;
     switch (p.Mode) {
@@ -75,7 +75,7 @@ QString SelectionText(const TExtensionList &Entry, bool Short, const TSizeTextFu
 
     QString result = QStringLiteral(" [") + timePart(Entry);
 
-    if (Entry.FFilter.Mode() != fmOff) {
+    if (Entry.FFilter.Mode() != TFilterMode::Off) {
         if (result.size() > 2)
             result += QStringLiteral(", ");
         QString f = Entry.FFilter.Filter();
@@ -87,7 +87,7 @@ QString SelectionText(const TExtensionList &Entry, bool Short, const TSizeTextFu
         }
         if (Entry.FFilter.Regular())
             f = QStringLiteral("R:") + f;
-        result += SafeFormat(Entry.FFilter.Mode() == fmInclude ? rsOnlyFilter() : rsAllExcept(), f);
+        result += SafeFormat(Entry.FFilter.Mode() == TFilterMode::Include ? rsOnlyFilter() : rsAllExcept(), f);
     }
 
     QString t;
@@ -97,13 +97,13 @@ QString SelectionText(const TExtensionList &Entry, bool Short, const TSizeTextFu
           + attrMark(a.Hidden, u'h') + attrMark(a.System, u's') + QStringLiteral("] ");
     const TSizeLimits &l = Entry.SizeLimits;
     switch (l.Mode) {
-    case szSmaller:
+    case TSizeMode::Smaller:
         t += QStringLiteral("<") + sizeText(l.MaxSize);
         break;
-    case szLarger:
+    case TSizeMode::Larger:
         t += QStringLiteral(">") + sizeText(l.MinSize);
         break;
-    case szBetween:
+    case TSizeMode::Between:
         t += sizeText(l.MinSize) + QStringLiteral("..") + sizeText(l.MaxSize);
         break;
     default:
@@ -125,7 +125,7 @@ QString SelectionText(const TExtensionList &Entry, bool Short, const TSizeTextFu
         dirMark = QStringLiteral(" [+0]");
     result.prepend(dirMark);
 
-    if (Entry.InclMode == buInclude)
+    if (Entry.InclMode == TIncludeMode::Include)
         result += QStringLiteral(" [I]");
     else if (!Entry.Exclude.IsEmpty())
         result += QStringLiteral(" [E]");
@@ -174,10 +174,10 @@ TFileFilterDescription FileFilterDescription(const TTextFilter &Filter)
     d.Regular = Filter.Regular();
     const QString text = Filter.Filter();
     switch (Filter.Mode()) {
-    case fmInclude:
+    case TFilterMode::Include:
         d.Caption = SafeFormat(rsOnlyFilter(), text);
         break;
-    case fmExclude:
+    case TFilterMode::Exclude:
         d.Caption = SafeFormat(rsAllExcept(), text);
         break;
     default:

@@ -22,11 +22,11 @@ bool MatchesAttributes(const TAttributes &A, quint32 Attr)
 bool MatchesSizeLimits(const TSizeLimits &L, qint64 Size)
 {
     switch (L.Mode) {
-    case szSmaller:
+    case TSizeMode::Smaller:
         return Size < L.MaxSize;
-    case szLarger:
+    case TSizeMode::Larger:
         return Size > L.MinSize;
-    case szBetween:
+    case TSizeMode::Between:
         return L.MinSize <= Size && Size <= L.MaxSize;
     default:
         return true;
@@ -117,7 +117,7 @@ QString FileTypeOf(const QString &FileName)
 bool MatchesExtension(const QString &FileName, const TExtensionList &Entry, QString &Ext)
 {
     Ext = FileTypeOf(FileName);
-    if (Entry.InclMode == buInclude)
+    if (Entry.InclMode == TIncludeMode::Include)
         return Entry.Include.Contains(Ext);
     return !Entry.Exclude.Contains(Ext);
 }

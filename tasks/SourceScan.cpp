@@ -77,7 +77,7 @@ bool TSourceScanner::ScanSourceEntry(TExtensionList &Entry, bool ShowStatus)
     if (ShowStatus)
         Host().ShowScanStatus(ScanConsts::rsProgramTitle() + ScanConsts::rsScanningDirectories());
     Host().ProcessMessages();
-    if (Entry.EFilter.Mode() != fmOff)
+    if (Entry.EFilter.Mode() != TFilterMode::Off)
         Entry.Clear();
     else
         Entry.Reset();
@@ -190,12 +190,12 @@ void TSourceScanner::countFile(const TFileInfo &Info, TExtensionList &Entry)
         }
     };
 
-    if (Entry.EFilter.Mode() != fmOff) {
+    if (Entry.EFilter.Mode() != TFilterMode::Off) {
         if (Entry.EFilter.MatchesFilter(ext))
             toInclude(selected);
         else
             toExclude(selected);
-    } else if (Entry.InclMode == buInclude) {
+    } else if (Entry.InclMode == TIncludeMode::Include) {
         const int i = Entry.Include.IndexOf(ext);
         if (i >= 0) {
             if (selected) {

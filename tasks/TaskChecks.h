@@ -47,7 +47,7 @@ public:
     // The source list has a selected item.
     bool SourceItemSelected = true;
     // File system kind of the first source, set by SourcesOnOneDrive.
-    TFileSystem SourceType = fsNotAvail;
+    TFileSystem SourceType = TFileSystem::NotAvailable;
     // The task was changed by a repair (new FTP settings, a chosen destination).
     std::function<void()> OnChanged;
     // A destination chosen in the folder picker (the window puts it on top of its history).

@@ -39,14 +39,14 @@ TTaskCaption TaskCaptionText(TACaptionType Type, const QString &TaskFile, const 
 {
     TTaskCaption c;
     switch (Type) {
-    case ctNew:
+    case TACaptionType::New:
         c.Label = c.Hint = rsNewBackupTask();
         break;
-    case ctNewTask:
+    case TACaptionType::NewTask:
         c.Label = rsNewTask() + nameOnly(TaskFile);
         c.Hint = rsNewTask() + TaskFile;
         break;
-    case ctBuTask:
+    case TACaptionType::BuTask:
         c.Label = rsBackupTask() + QStringLiteral(": ") + nameOnly(TaskFile);
         c.Hint = rsBackupTask() + QStringLiteral(": ") + TaskFile;
         if (!Note.isEmpty())
@@ -186,8 +186,8 @@ void TTaskEditor::ClearTask()
     Task.ActTaskName.clear();
     Selected = -1;
     SortDirs = false;
-    CaptType = ctNew;
-    SetEditStatus(esNew);
+    CaptType = TACaptionType::New;
+    SetEditStatus(TEditStatus::New);
 }
 
 bool TTaskEditor::OpenTask(const QString &FileName)
@@ -195,8 +195,8 @@ bool TTaskEditor::OpenTask(const QString &FileName)
     Task.Sources.Clear();
     Selected = -1;
     SortDirs = false;
-    CaptType = ctBuTask;
-    if (!Task.LoadTaskFile(FileName, true, iaNone))
+    CaptType = TACaptionType::BuTask;
+    if (!Task.LoadTaskFile(FileName, true, TInteraction::None))
         return false;
     Task.ActTaskName = FileName;
     for (int i = 0; i < Task.Sources.Count(); ++i)
@@ -204,7 +204,7 @@ bool TTaskEditor::OpenTask(const QString &FileName)
             Selected = i;
             break;
         }
-    SetEditStatus(esSaved);
+    SetEditStatus(TEditStatus::Saved);
     return true;
 }
 
@@ -214,7 +214,7 @@ bool TTaskEditor::InitTask(const QString &FileName)
         return true;
     ClearTask();
     Task.ActTaskName = FileName;
-    CaptType = FileName.isEmpty() ? ctNew : ctNewTask;
+    CaptType = FileName.isEmpty() ? TACaptionType::New : TACaptionType::NewTask;
     return false;
 }
 
@@ -222,7 +222,7 @@ bool TTaskEditor::SaveTaskUnderName(const QString &FileName)
 {
     if (FileName.isEmpty())
         return false;
-    const bool newName = !sameName(FileName, Task.ActTaskName) || CaptType != ctBuTask;
+    const bool newName = !sameName(FileName, Task.ActTaskName) || CaptType != TACaptionType::BuTask;
     const int oldCount = Task.Settings.BackupCount;
     const QString oldName = Task.ActTaskName;
     if (newName)
@@ -234,8 +234,8 @@ bool TTaskEditor::SaveTaskUnderName(const QString &FileName)
         return false;
     }
     Task.ActTaskName = FileName;
-    CaptType = ctBuTask;
-    SetEditStatus(esSaved);
+    CaptType = TACaptionType::BuTask;
+    SetEditStatus(TEditStatus::Saved);
     return true;
 }
 
@@ -259,7 +259,7 @@ bool TTaskEditor::ImportTask(const QString &FileName)
 {
     const QString keepName = Task.ActTaskName;
     const int before = Task.Sources.Count();
-    const bool ok = Task.LoadTaskFile(FileName, false, iaNone);
+    const bool ok = Task.LoadTaskFile(FileName, false, TInteraction::None);
     Task.ActTaskName = keepName;
     if (Task.Sources.Count() != before) {
         if (Selected < 0)
@@ -323,7 +323,7 @@ int TTaskEditor::AddSourceFiles(const QStringList &Files)
     QStringList names;
     for (const QString &f : Files)
         names << ExtractFileName(QString(f).replace(QLatin1Char('/'), QLatin1Char('\\')));
-    e.FFilter.SetMode(fmInclude);
+    e.FFilter.SetMode(TFilterMode::Include);
     e.FFilter.SetRegular(false);
     try {
         e.FFilter.SetFilter(names.join(QLatin1Char('|')));

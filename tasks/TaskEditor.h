@@ -76,7 +76,7 @@ public:
     TTaskFile Task;
     TTaskChecks Checks;
     TSourceScanner Scanner;
-    TACaptionType CaptType = ctNew;
+    TACaptionType CaptType = TACaptionType::New;
     int Selected = -1;          // the selected source entry, -1 for none
     bool SortDirs = false;      // the list is kept sorted by its text (lives with the open task)
     // Called whenever the edit status changes (the window enables its save commands).
@@ -88,10 +88,10 @@ public:
     TSourceList &Sources() { return Task.Sources; }
     TEditStatus EditStatus() const { return Task.EditStatus; }
     void SetEditStatus(TEditStatus Status);
-    void Changed() { SetEditStatus(esChanged); }
+    void Changed() { SetEditStatus(TEditStatus::Changed); }
     TTaskCaption Caption() const;
 
-    // A new empty task with the program's defaults (esNew, no name).
+    // A new empty task with the program's defaults (TEditStatus::New, no name).
     void ClearTask();
     // Loads a task file (all settings); false when it cannot be read, then the list stays empty.
     bool OpenTask(const QString &FileName);
@@ -99,7 +99,7 @@ public:
     // that keeps the name (the caption says "New task: ...").
     bool InitTask(const QString &FileName);
     // Writes the whole task under a name. On success: the name becomes the task's, the version
-    // counter starts at 1 when the name is new, status esSaved. On failure the window keeps the
+    // counter starts at 1 when the name is new, status TEditStatus::Saved. On failure the window keeps the
     // task and its changes (status unchanged); the old file stays as it was.
     bool SaveTaskUnderName(const QString &FileName);
     bool SaveCurrentTask() { return SaveTaskUnderName(Task.ActTaskName); }
@@ -107,7 +107,7 @@ public:
     // false with ExportSameFile set.
     bool ExportTask(const QString &FileName, const QList<int> &Indexes);
     bool ExportSameFile = false;
-    // Adds the source entries of another task file (the settings stay); status esChanged.
+    // Adds the source entries of another task file (the settings stay); status TEditStatus::Changed.
     bool ImportTask(const QString &FileName);
 
     // Adds a folder (or, with FilesMode, the folder of a file entry) behind the selected entry

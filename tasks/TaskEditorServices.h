@@ -19,7 +19,7 @@ public:
     virtual int AskSaveChangedTask() = 0;
     // Every task setting and option control back to its default (a new task).
     virtual void ResetTask() = 0;
-    // Stores the edit status; saving is enabled unless esSaved.
+    // Stores the edit status; saving is enabled unless TEditStatus::Saved.
     virtual void SetEditStatus(TEditStatus status) = 0;
     // A text in the status window while the editor is disabled / closes it again.
     virtual void ShowStatusMessage(const QString &text, int n1, int n2) = 0;

@@ -180,7 +180,7 @@ TTaskFile::TTaskFile(const TProgramContext &Program, ITaskFileHost *Host) : m_pr
 void TTaskFile::ResetTask()
 {
     ::ResetTask(Settings, m_program.Settings, TTaskResetContext{CmdAltUser, CmdAltPwd});
-    EditStatus = esNew;
+    EditStatus = TEditStatus::New;
 }
 
 void TTaskFile::ReadTaskSettings(const TUnicodeIniFile &Ini)
@@ -209,8 +209,8 @@ void TTaskFile::readGlobal(const TUnicodeIniFile &Ini)
         s.MaxRate = ftpSpeed;
     s.FullSpeed = Ini.ReadBool(kGlobal, QStringLiteral("MaxLoad"), true);
     ReadMailData(Ini, kMail, s.MailData);
-    const int priority = Ini.ReadInteger(kGlobal, QStringLiteral("Priority"), tpNormal);
-    s.TaskPriority = TThreadPriority(priority < tpIdle || priority > tpTimeCritical ? tpNormal : priority);
+    const int priority = Ini.ReadInteger(kGlobal, QStringLiteral("Priority"), Ord(TThreadPriority::Normal));
+    s.TaskPriority = FromOrd(priority, TThreadPriority::Idle, TThreadPriority::TimeCritical, TThreadPriority::Normal);
     const int mail = Ini.ReadInteger(kGlobal, QStringLiteral("SendMail"), 0);
     s.MailMode = !s.MailData.SMTP.isEmpty() && !s.MailData.Recipients.isEmpty()
         ? FromOrd(mail, TMailMode::Off, TMailMode::OnError, TMailMode::Off)
@@ -247,8 +247,8 @@ void TTaskFile::readGlobal(const TUnicodeIniFile &Ini)
         s.FixPwd = false;
     if (!s.Encrypt)
         s.CryptPwd.clear();
-    const int fnMode = Ini.ReadInteger(kGlobal, QStringLiteral("ChangeNames"), tcNone);
-    s.FnMode = TTextChange(fnMode < tcNone || fnMode > tcUpper ? tcNone : fnMode);
+    const int fnMode = Ini.ReadInteger(kGlobal, QStringLiteral("ChangeNames"), Ord(TTextChange::None));
+    s.FnMode = FromOrd(fnMode, TTextChange::None, TTextChange::Upper, TTextChange::None);
     s.TaskBufferSize = Ini.ReadInteger(kGlobal, QStringLiteral("BufferSize"),
                                        s.BuFtp() ? g.CopySettings.FTPBufferSize : g.CopySettings.BufferSize);
     s.CopyTimeout = Ini.ReadInteger(kGlobal, QStringLiteral("Timeout"), 60);
@@ -283,7 +283,7 @@ void TTaskFile::readGlobal(const TUnicodeIniFile &Ini)
     s.SkipDir = Ini.ReadBool(kGlobal, QStringLiteral("SkipUnavailDir"), false);
     s.DisplayOff = Ini.ReadBool(kGlobal, QStringLiteral("AllowDisplayOff"), false);
     s.NoVolCheck = Ini.ReadBool(kGlobal, QStringLiteral("NoVolumeCheck"), false);
-    s.ReplMode = Ini.ReadInteger(kGlobal, QStringLiteral("ReplMode"), cpNot) == cpSimple ? cpSimple : cpNot;
+    s.ReplMode = Ini.ReadInteger(kGlobal, QStringLiteral("ReplMode"), Ord(TCharRepl::None)) == Ord(TCharRepl::Simple) ? TCharRepl::Simple : TCharRepl::None;
     s.ReplChar = Ini.ReadInteger(kGlobal, QStringLiteral("ReplChar"), '~');
     readUser(Ini);
     s.DestMode = StorageModeFromNumber(Ini.ReadInteger(kGlobal, QStringLiteral("DestMode"), 0));
@@ -307,22 +307,22 @@ void TTaskFile::readGlobal(const TUnicodeIniFile &Ini)
     s.SyncBefore = Ini.ReadBool(kGlobal, QStringLiteral("SyncBefore"), false);
     s.SyncRecycle = Ini.ReadBool(kGlobal, QStringLiteral("UseRecycler"), false);
     s.KeepBak = Ini.ReadBool(kGlobal, QStringLiteral("BakFiles"), false);
-    s.BakSec.DirMode = TSecDirMode(Ini.ReadInteger(kGlobal, QStringLiteral("BakSecMode"), sdNone));
-    if (s.BakSec.DirMode > sdRootDrive)
-        s.BakSec.DirMode = sdNone;
+    s.BakSec.DirMode = TSecDirMode(Ini.ReadInteger(kGlobal, QStringLiteral("BakSecMode"), Ord(TSecDirMode::None)));
+    if (s.BakSec.DirMode > TSecDirMode::RootDrive)
+        s.BakSec.DirMode = TSecDirMode::None;
     s.BakSec.DirPrefix = Ini.ReadString(kGlobal, QStringLiteral("BakPrefix"), g.SecCopySettings.BakPrefix);
     QString bakSuffix = Ini.ReadString(kGlobal, QStringLiteral("BakSuffix"), g.SecCopySettings.BakSuffix);
     ParseSecSuffix(bakSuffix, s.BakSec.MaxHist, s.BakSec.MinHist, s.BakSec.AgeInWeeks);
     s.BakSec.FileSuffix = bakSuffix;
     s.BakSec.GetBDateSeparator();
     s.KeepSync = Ini.ReadBool(kGlobal, QStringLiteral("SyncFiles"), false);
-    s.SyncSec.DirMode = TSecDirMode(Ini.ReadInteger(kGlobal, QStringLiteral("SyncSecMode"), sdNone));
-    if (s.SyncSec.DirMode > sdRootDrive)
-        s.SyncSec.DirMode = sdNone;
+    s.SyncSec.DirMode = TSecDirMode(Ini.ReadInteger(kGlobal, QStringLiteral("SyncSecMode"), Ord(TSecDirMode::None)));
+    if (s.SyncSec.DirMode > TSecDirMode::RootDrive)
+        s.SyncSec.DirMode = TSecDirMode::None;
     s.SyncSec.DirPrefix = Ini.ReadString(kGlobal, QStringLiteral("SyncPrefix"), g.SecCopySettings.SyncPrefix);
     s.SyncSec.DirSuffix = Ini.ReadString(kGlobal, QStringLiteral("DirSuffix"), QString());
     s.SyncSec.FileSuffix = Ini.ReadString(kGlobal, QStringLiteral("SyncSuffix"), g.SecCopySettings.SyncSuffix);
-    if (s.SyncSec.FileSuffix.isEmpty() && s.SyncSec.DirMode == sdNone)
+    if (s.SyncSec.FileSuffix.isEmpty() && s.SyncSec.DirMode == TSecDirMode::None)
         s.SyncSec.FileSuffix = g.SecCopySettings.SyncSuffix;
     s.SyncSec.GetBDateSeparator();
     s.CopySummary = Ini.ReadBool(kGlobal, QStringLiteral("CopySummary"), false);
@@ -416,7 +416,7 @@ bool TTaskFile::readEntry(const TMemIniFile &Ini, const QString &Section, TInter
     e.Selected = Ini.ReadBool(Section, QStringLiteral("Enabled"), true);
     e.FFilter.SetRegular(Ini.ReadBool(Section, QStringLiteral("Regular"), false));
     const int filterMode = Ini.ReadInteger(Section, QStringLiteral("FilterMode"), -1);
-    e.FFilter.SetMode(filterMode < 0 || filterMode > fmExclude ? fmInclude : TFilterMode(filterMode));
+    e.FFilter.SetMode(FromOrd(filterMode, TFilterMode::Off, TFilterMode::Exclude, TFilterMode::Include));
     QString filter = Ini.ReadString(Section, QStringLiteral("Filter"), e.FFilter.MatchAll());
     if (filter == QLatin1String("*.*"))
         filter = e.FFilter.MatchAll();
@@ -427,8 +427,8 @@ bool TTaskFile::readEntry(const TMemIniFile &Ini, const QString &Section, TInter
     if (!e.FFilter.Regular() && e.FFilter.Filter() == QLatin1String("*"))
         e.FFilter.Reset();
     e.EFilter.SetRegular(Ini.ReadBool(Section, QStringLiteral("ExtRegular"), false));
-    const int extMode = Ini.ReadInteger(Section, QStringLiteral("ExtFilterMode"), fmOff);
-    e.EFilter.SetMode(extMode < fmOff || extMode > fmExclude ? fmOff : TFilterMode(extMode));
+    const int extMode = Ini.ReadInteger(Section, QStringLiteral("ExtFilterMode"), Ord(TFilterMode::Off));
+    e.EFilter.SetMode(FromOrd(extMode, TFilterMode::Off, TFilterMode::Exclude, TFilterMode::Off));
     setFilterText(e.EFilter, Ini.ReadString(Section, QStringLiteral("ExtFilter"), e.EFilter.MatchAll()));
 
     const int timeMode = Ini.ReadInteger(Section, QStringLiteral("TimeMode"), Ord(TTimeMode::All));
@@ -452,8 +452,8 @@ bool TTaskFile::readEntry(const TMemIniFile &Ini, const QString &Section, TInter
     if (!timeOk || !d1Ok || !d2Ok)
         e.TmPeriod.Mode = TTimeMode::All;
 
-    const int sizeMode = Ini.ReadInteger(Section, QStringLiteral("SizeMode"), szAll);
-    e.SizeLimits.Mode = TSizeMode(sizeMode < szAll || sizeMode > szBetween ? szAll : sizeMode);
+    const int sizeMode = Ini.ReadInteger(Section, QStringLiteral("SizeMode"), Ord(TSizeMode::All));
+    e.SizeLimits.Mode = FromOrd(sizeMode, TSizeMode::All, TSizeMode::Between, TSizeMode::All);
     e.SizeLimits.MinSize = readSizeValue(Ini, Section, QStringLiteral("MinSize"), e.SizeLimits.MinSize);
     e.SizeLimits.MaxSize = readSizeValue(Ini, Section, QStringLiteral("MaxSize"), e.SizeLimits.MaxSize);
     const int attr = Ini.ReadInteger(Section, QStringLiteral("Attributes"), 0);
@@ -466,7 +466,7 @@ bool TTaskFile::readEntry(const TMemIniFile &Ini, const QString &Section, TInter
     const quint32 low = quint32(Ini.ReadInteger(Section, QStringLiteral("ByteCountL"), -1));
     e.IBytes = qint64((quint64(high) << 32) | low);
     e.SyncCount = quint32(Ini.ReadInteger(Section, QStringLiteral("SyncCount"), 0));
-    e.InclMode = (Ini.ReadInteger(Section, QStringLiteral("BackupMode"), buInclude) & 1) ? buExclude : buInclude;
+    e.InclMode = (Ini.ReadInteger(Section, QStringLiteral("BackupMode"), Ord(TIncludeMode::Include)) & 1) ? TIncludeMode::Exclude : TIncludeMode::Include;
     readTypeList(Ini, Section, QStringLiteral("Include"), e.Include);
     readTypeList(Ini, Section, QStringLiteral("Exclude"), e.Exclude);
     e.DirMask = SplitCommaText(Ini.ReadString(Section, QStringLiteral("DirFilter"), QString()));
@@ -580,7 +580,7 @@ bool TTaskFile::LoadTaskIni(const TUnicodeIniFile &Ini, const QString &FileName,
         }
         Host().HideStatus();
     }
-    EditStatus = esSaved;
+    EditStatus = TEditStatus::Saved;
     return true;
 }
 
@@ -737,7 +737,7 @@ void TTaskFile::writeEntry(TMemIniFile &Ini, const QString &Section, const TExte
     Ini.WriteInteger(Section, QStringLiteral("ByteCountL"), int(quint32(quint64(e.IBytes) & 0xFFFFFFFFu)));
     Ini.WriteInteger(Section, QStringLiteral("SyncCount"), int(e.SyncCount));
     Ini.WriteInteger(Section, QStringLiteral("BackupMode"), int(e.InclMode));
-    if (e.InclMode == buInclude)
+    if (e.InclMode == TIncludeMode::Include)
         Ini.WriteString(Section, QStringLiteral("Include"), CommaTextOf(e.Include.Names()));
     else
         Ini.WriteString(Section, QStringLiteral("Exclude"), CommaTextOf(e.Exclude.Names()));

@@ -65,7 +65,7 @@ public:
     ITaskFileHost &Host() const { return m_host ? *m_host : UnattendedTaskFileHost(); }
     const TProgramContext &Program() const { return m_program; }
 
-    // All settings to their defaults, edit status esNew (the source list stays).
+    // All settings to their defaults, edit status TEditStatus::New (the source list stays).
     void ResetTask();
 
     // Reads the file. FullLoad: every setting (after a reset) and the sources; else only the
@@ -99,7 +99,7 @@ public:
     TTimePeriod NewPeriod;     // template period of new source entries
     QString LoadedTaskName;    // the file most recently loaded or saved
     QString ActTaskName;       // the task open in the window
-    TEditStatus EditStatus = esNew;
+    TEditStatus EditStatus = TEditStatus::New;
     QString ReplSourceDir;     // replacement source folder from the command line
     QString CmdAltUser;        // account from the command line
     QString CmdAltPwd;

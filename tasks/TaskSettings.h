@@ -31,7 +31,7 @@ struct TTaskSettings
     // (tasks/StorageMode.h); BuFtp() asks the kind.
     TDestKind DestKind = TDestKind::Local;
     QString Destination;           // the local destination as typed (may hold placeholders or a label)
-    TFileSystem TargetType = fsNotAvail;
+    TFileSystem TargetType = TFileSystem::NotAvailable;
     TFtpParams FtpPar;
     QString DriveId;               // folder name pattern of source drives
     TStorageMode DestMode;         // layout of the folders and archive mode
@@ -48,7 +48,7 @@ struct TTaskSettings
     // Processing
     int MaxRate = 0;               // kByte/s, 0 = no limit
     bool FullSpeed = true;
-    TThreadPriority TaskPriority = tpNormal;
+    TThreadPriority TaskPriority = TThreadPriority::Normal;
     TMailMode MailMode = TMailMode::Off;
     TMailData MailData;
     bool SourceDelete = false;     // delete source files after the backup
@@ -66,7 +66,7 @@ struct TTaskSettings
     bool FixPwd = false;           // a fixed encryption password is stored
     QString CryptPwd;              // fixed encryption password (SetCryptPwd keeps it storable)
     bool CryptPwdUnreadable = false; // a fixed password is stored but does not decipher with this key
-    TTextChange FnMode = tcNone;
+    TTextChange FnMode = TTextChange::None;
     int TaskBufferSize = 4194304;
     // The buffer that copies, uploads, archives and encrypts with: the task's, but never below
     // 4 KiB (a task may store 0 or a tiny value, and each block costs a progress hand-off).
@@ -89,7 +89,7 @@ struct TTaskSettings
     bool SkipDir = false;
     bool DisplayOff = false;
     bool NoVolCheck = false;
-    TCharRepl ReplMode = cpNot;
+    TCharRepl ReplMode = TCharRepl::None;
     int ReplChar = '~';
 
     // Synchronisation and security copies

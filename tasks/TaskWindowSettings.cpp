@@ -72,7 +72,7 @@ void LoadTaskWindowSettings(const TMemIniFile &Ini, TTaskWindowSettings &Setting
         if (name.isEmpty())
             continue;
         auto list = std::make_unique<TExtensionList>(NewPeriod, TSubDirMode::Normal);
-        list->InclMode = Ini.ReadInteger(section, QStringLiteral("Mode"), buExclude) == buInclude ? buInclude : buExclude;
+        list->InclMode = Ini.ReadInteger(section, QStringLiteral("Mode"), Ord(TIncludeMode::Exclude)) == Ord(TIncludeMode::Include) ? TIncludeMode::Include : TIncludeMode::Exclude;
         for (const QString &t : SplitCommaText(Ini.ReadString(section, QStringLiteral("Include"), QString())))
             list->Include.AddType(t);
         for (const QString &t : SplitCommaText(Ini.ReadString(section, QStringLiteral("Exclude"), QString())))
@@ -116,7 +116,7 @@ void SaveTaskWindowSettings(TMemIniFile &Ini, const TTaskWindowSettings &Setting
         const QString section = filterSection(i);
         Ini.WriteString(section, QStringLiteral("Name"), t.Name);
         Ini.WriteInteger(section, QStringLiteral("Mode"), int(t.List->InclMode));
-        if (t.List->InclMode == buInclude)
+        if (t.List->InclMode == TIncludeMode::Include)
             Ini.WriteString(section, QStringLiteral("Include"), CommaTextOf(t.List->Include.Names()));
         else
             Ini.WriteString(section, QStringLiteral("Exclude"), CommaTextOf(t.List->Exclude.Names()));

@@ -39,7 +39,7 @@ bool loadBackupTask(const QString &FileName, TTaskFile &Task)
         return false;
     TNamesOnlyHost host;
     Task.SetHost(&host);
-    const bool ok = Task.LoadTaskFile(FileName, true, iaNone);
+    const bool ok = Task.LoadTaskFile(FileName, true, TInteraction::None);
     Task.SetHost(nullptr);
     return ok;
 }
@@ -273,8 +273,8 @@ void PrefillVerifyFromBackupTask(const TProgramContext &Program, const QString &
             }
         }
         TaskSecCopySettingsForTools(b.BakSec, b.SyncSec, S.BakSec, S.SyncSec);
-        S.BakSec.Selection = {ssDirs, ssFiles};
-        S.SyncSec.Selection = {ssDirs, ssFiles};
+        S.BakSec.Selection = {TSecSelection::Dirs, TSecSelection::Files};
+        S.SyncSec.Selection = {TSecSelection::Dirs, TSecSelection::Files};
         S.Account = toolAccountOf(b);
     } else {
         reference = documentsFolder(Program);

@@ -439,7 +439,7 @@ void ReadToolFilter(const TMemIniFile &Ini, const QString &Section, TToolFilter 
 {
     Filter.Regular = Ini.ReadBool(Section, QStringLiteral("Regular"), false);
     const int mode = Ini.ReadInteger(Section, QStringLiteral("FilterMode"), 0);
-    Filter.Mode = mode >= int(fmOff) && mode <= int(fmExclude) ? TFilterMode(mode) : fmOff;
+    Filter.Mode = mode >= int(TFilterMode::Off) && mode <= int(TFilterMode::Exclude) ? TFilterMode(mode) : TFilterMode::Off;
     TTextFilter check(true, true);
     check.SetRegular(Filter.Regular);
     const QString text = Ini.ReadString(Section, QStringLiteral("Filter"), check.MatchAll());

@@ -27,7 +27,7 @@ struct TProgramContext;
 struct TToolFilter
 {
     bool Regular = false;
-    TFilterMode Mode = fmOff;
+    TFilterMode Mode = TFilterMode::Off;
     QString Text = QStringLiteral("*");
     // Copies the settings into a filter (a text the filter rejects leaves its match-all text).
     void ApplyTo(TTextFilter &Filter) const;

@@ -17,7 +17,7 @@ void WriteTypeListSection(TMemIniFile &Ini, const QString &Section, const QStrin
 {
     Ini.WriteString(Section, QStringLiteral("Name"), Name);
     Ini.WriteInteger(Section, QStringLiteral("Mode"), int(List.InclMode));
-    if (List.InclMode == buInclude)
+    if (List.InclMode == TIncludeMode::Include)
         Ini.WriteString(Section, QStringLiteral("Include"), CommaTextOf(List.Include.Names()));
     else
         Ini.WriteString(Section, QStringLiteral("Exclude"), CommaTextOf(List.Exclude.Names()));
@@ -41,7 +41,7 @@ void ReadTypeListSection(const TMemIniFile &Ini, const QString &Section, TTypeLi
 {
     Data.Name = Ini.ReadString(Section, QStringLiteral("Name"), QString());
     Data.Mode = Ini.ValueExists(Section, QStringLiteral("Mode")) ? Ini.ReadInteger(Section, QStringLiteral("Mode"), -1) : -1;
-    if (Data.Mode != buInclude && Data.Mode != buExclude)
+    if (Data.Mode != Ord(TIncludeMode::Include) && Data.Mode != Ord(TIncludeMode::Exclude))
         Data.Mode = -1;
     Data.Include = Ini.ReadString(Section, QStringLiteral("Include"), QString());
     Data.Exclude = Ini.ReadString(Section, QStringLiteral("Exclude"), QString());
@@ -69,8 +69,8 @@ void ApplyTypeListData(const TTypeListFileData &Data, TExtensionList &List)
 {
     if (Data.Mode >= 0)
         List.InclMode = TIncludeMode(Data.Mode);
-    TTypeList &types = List.InclMode == buInclude ? List.Include : List.Exclude;
+    TTypeList &types = List.InclMode == TIncludeMode::Include ? List.Include : List.Exclude;
     types.Clear();
-    for (const QString &t : SplitCommaText(List.InclMode == buInclude ? Data.Include : Data.Exclude))
+    for (const QString &t : SplitCommaText(List.InclMode == TIncludeMode::Include ? Data.Include : Data.Exclude))
         types.AddType(t);
 }

@@ -117,6 +117,6 @@ bool ApplyWizardTask(TTaskEditor &Editor, const TBackupTask &Task)
         Editor.AddSourceFolder(dir, false);
     if (!Editor.SaveTaskUnderName(Task.NewTaskName))
         return false;
-    Editor.SetEditStatus(esNew);
+    Editor.SetEditStatus(TEditStatus::New);
     return true;
 }

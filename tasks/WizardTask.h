@@ -29,7 +29,7 @@ struct TBackupTask
     QByteArray EncPwd;
     TBackupOptions Options = 0;
     int AutoNr = -1;        // the free automatic-backup entry reserved, -1 for none
-    TAutoStart AutoMode = asNone;
+    TAutoStart AutoMode = TAutoStart::None;
     TDateTime AutoTime = 0; // time of day (fraction of a day)
     quint32 AutoDays = 0x7F; // bit 0 Monday .. bit 6 Sunday
     bool Resume = false;

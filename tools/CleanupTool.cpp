@@ -116,14 +116,14 @@ TBuResult TCleanupTool::Run(bool Interactive, bool Quiet, int WaitTime, QString 
     if (Settings.DateError && CleanupAgeModeUsesDate(Settings.AgeMode)) {
         SetResultCode(6); // an unreadable date must never select by a made-up one
         Message = gtx("Invalid task configuration");
-        return brError;
+        return TBuResult::Error;
     }
     if (Settings.SyncMode == 0 && Settings.FreeSpace && (!Settings.SpaceValid || Settings.SpaceSize <= 0)) {
         if (Interactive)
             Ui().ErrorBox(gtx("Invalid size value!"));
         SetResultCode(6);
         Message = gtx("Invalid task configuration");
-        return brError;
+        return TBuResult::Error;
     }
     if (Settings.FtpBackup) {
         return RunOverFtp(Settings.FtpParams, Interactive, Ftp, [&] {
@@ -132,7 +132,7 @@ TBuResult TCleanupTool::Run(bool Interactive, bool Quiet, int WaitTime, QString 
         }, Message);
     }
     const TBuResult r = RunLocalCleanup(Interactive, Quiet, WaitTime);
-    if (r == brError) {
+    if (r == TBuResult::Error) {
         if (ResultCode() == 5)
             Message = gtx("Canceled by user");
         else if (ResultCode() == 6)
@@ -171,7 +171,7 @@ bool TCleanupTool::IsExpiredSecurityCopy(const QString &Name, qint64 Limit) cons
         if (suffix.startsWith(u'+'))
             suffix.remove(0, 1);
         const int b = int(suffix.indexOf(QLatin1String("%bdate%"), 0, Qt::CaseInsensitive));
-        if (!r->Selection.contains(ssFiles) || b < 0)
+        if (!r->Selection.contains(TSecSelection::Files) || b < 0)
             continue;
         const QString prefix = suffix.left(b);
         int start = prefix.isEmpty() ? 0 : int(Name.indexOf(prefix, 0, Qt::CaseInsensitive)) + 1;
@@ -199,19 +199,19 @@ void TCleanupTool::setupMasks()
 {
     m_bakDirMask.clear();
     m_syncDirMask.clear();
-    const TFilterMode mode = Settings.Subject == 0 ? fmExclude : fmInclude;
+    const TFilterMode mode = Settings.Subject == 0 ? TFilterMode::Exclude : TFilterMode::Include;
     auto make = [&](TTextFilter &f, const TSecSettings &r) {
-        const QString mask = r.Selection.contains(ssFiles) ? SecSuffixFileMask(r.FileSuffix) : QString();
+        const QString mask = r.Selection.contains(TSecSelection::Files) ? SecSuffixFileMask(r.FileSuffix) : QString();
         f.SetRegular(false);
         f.SetSeparator(u'|');
         f.SetFilter(mask.isEmpty() ? QStringLiteral("*") : mask);
-        f.SetMode(mask.isEmpty() ? fmOff : mode);
+        f.SetMode(mask.isEmpty() ? TFilterMode::Off : mode);
     };
     make(m_bakFilter, Settings.BakSec);
     make(m_syncFilter, Settings.SyncSec);
-    if (Settings.BakSec.Selection.contains(ssDirs))
+    if (Settings.BakSec.Selection.contains(TSecSelection::Dirs))
         m_bakDirMask = SecDirMask(Settings.BakSec.DirPrefix);
-    if (Settings.SyncSec.Selection.contains(ssDirs))
+    if (Settings.SyncSec.Selection.contains(TSecSelection::Dirs))
         m_syncDirMask = SecDirMask(Settings.SyncSec.DirPrefix);
 }
 
@@ -219,11 +219,11 @@ bool TCleanupTool::secCopyRuleTakes(const QString &Name, int Kind) const
 {
     const int subject = Settings.Subject;
     if (Kind == 1)
-        return m_bakFilter.Mode() == fmOff ? subject == 2 : m_bakFilter.MatchesFilter(Name);
+        return m_bakFilter.Mode() == TFilterMode::Off ? subject == 2 : m_bakFilter.MatchesFilter(Name);
     if (Kind == 2)
-        return m_syncFilter.Mode() == fmOff ? subject == 2 : m_syncFilter.MatchesFilter(Name);
-    bool s = m_bakFilter.Mode() == fmOff ? subject == 0 : m_bakFilter.MatchesFilter(Name);
-    if (m_syncFilter.Mode() != fmOff)
+        return m_syncFilter.Mode() == TFilterMode::Off ? subject == 2 : m_syncFilter.MatchesFilter(Name);
+    bool s = m_bakFilter.Mode() == TFilterMode::Off ? subject == 0 : m_bakFilter.MatchesFilter(Name);
+    if (m_syncFilter.Mode() != TFilterMode::Off)
         s = subject == 0 ? s && m_syncFilter.MatchesFilter(Name) : s || m_syncFilter.MatchesFilter(Name);
     return s;
 }
@@ -592,7 +592,7 @@ void TCleanupTool::logHeader(const QString &DirLine, const QString &AgeText, con
                                             : gtx("Delete files");
     Log().WriteToLog(1, QStringLiteral("  ") + SafeFormat(gtx("Mode: %s"), modeText));
     QString selection = QStringLiteral("  ") + gtx("Selection: ") + AgeText;
-    if (m_dFilter.Mode() != fmOff)
+    if (m_dFilter.Mode() != TFilterMode::Off)
         selection += QStringLiteral(" [") + FilterDescription(m_dFilter) + u']';
     if (S.TypesMode != 0)
         selection += u' ' + TypesText;
@@ -652,12 +652,12 @@ TBuResult TCleanupTool::RunLocalCleanup(bool Interactive, bool Quiet, int WaitTi
     TCleanupSettings &S = Settings;
     m_deleted = 0;
     if (S.Directory.trimmed().isEmpty())
-        return brError;
+        return TBuResult::Error;
     QString baseDir = S.Directory;
     if (!ConnectDestination(NetShares(), gtx("Delete files"), S.Account.UserName, S.Account.Password, Quiet, baseDir))
-        return brError;
+        return TBuResult::Error;
     if (!DirectoryExists(RemovePathDelimiter(baseDir)))
-        return brError;
+        return TBuResult::Error;
     // The clean-up goes by names, kinds, sizes and times: its listings read no attributes.
     TLocalSource source(baseDir, false);
     return runCleanup(source, Interactive, Quiet, WaitTime);
@@ -732,7 +732,7 @@ TBuResult TCleanupTool::runCleanup(TBackupSource &Src, bool Interactive, bool Qu
     // the scan's connection does not wait for the confirmation
     Src.Disconnect();
     if (cancelled)
-        return brError;
+        return TBuResult::Error;
     if (freeSpace) {
         TFileTransferList files;
         for (int i = 0; i < m_list->Count(); ++i) {

@@ -162,9 +162,9 @@ bool TRestoreTool::enterBackupFolder(TBackupSource &Src, ScanFolder &f, Scan &s)
         // Both kinds of folder are dropped: the synchronisation sets aside a whole folder with
         // the version folders inside it, whose files belong to the folder of their origin too.
         bool changed = false;
-        if (Settings.BakSec.Selection.contains(ssDirs))
+        if (Settings.BakSec.Selection.contains(TSecSelection::Dirs))
             f.DestRel = RemoveSecDirNames(f.DestRel, Settings.BakSec.DirPrefix, changed);
-        if (Settings.SyncSec.Selection.contains(ssDirs))
+        if (Settings.SyncSec.Selection.contains(TSecSelection::Dirs))
             f.DestRel = RemoveSecDirNames(f.DestRel, Settings.SyncSec.DirPrefix, changed);
     }
     f.DestFolder = AddPathDelimiter(s.DestBase) + f.DestRel;
@@ -257,9 +257,9 @@ bool TRestoreTool::readStoredForm(TBackupSource &Src, const ScanFolder &f, const
         QStringList secNames;
         if (Settings.SecurityCopies) {
             const QString base = DelExt(stored);
-            if (Settings.BakSec.Selection.contains(ssFiles))
+            if (Settings.BakSec.Selection.contains(TSecSelection::Files))
                 secNames << RemoveSecCopySuffix(base, Settings.BakSec.FileSuffix);
-            if (Settings.SyncSec.Selection.contains(ssFiles))
+            if (Settings.SyncSec.Selection.contains(TSecSelection::Files))
                 secNames << RemoveSecCopySuffix(base, Settings.SyncSec.FileSuffix);
         }
         sf = Src.ReadRestoreForm(f.Sub, e, Settings.UnCompress & 1, Settings.UnCompress & 2, secNames);
@@ -309,9 +309,9 @@ bool TRestoreTool::readStoredForm(TBackupSource &Src, const ScanFolder &f, const
         }
         Out.Name = stored.left(stored.size() - 4);
     } else if (Settings.SecurityCopies) {
-        if (Settings.BakSec.Selection.contains(ssFiles))
+        if (Settings.BakSec.Selection.contains(TSecSelection::Files))
             Out.Name = RemoveSecCopySuffix(Out.Name, Settings.BakSec.FileSuffix);
-        if (Settings.SyncSec.Selection.contains(ssFiles))
+        if (Settings.SyncSec.Selection.contains(TSecSelection::Files))
             Out.Name = RemoveSecCopySuffix(Out.Name, Settings.SyncSec.FileSuffix);
         Out.Version = Out.Version || Out.Name != stored;
     }

@@ -23,14 +23,8 @@ using namespace restore;
 
 namespace {
 
-// File systems that keep what NTFS keeps (links, named streams); the host's ext4 and btrfs do.
-bool ntfsClass(int fs)
-{
-    return fs == fsNtfs || fs == fsExt4 || fs == fsBTRFS || fs == fsReFS;
-}
-
 // The file system of a destination that may not exist yet.
-int destFileSystem(const QString &path)
+TFileSystem destFileSystem(const QString &path)
 {
     return GetFileSystemKind(GetExistingDir(path, path));
 }
@@ -48,7 +42,7 @@ struct TRestoreTool::RunState
     Scan Files;
     int Roots = 0;           // targets scanned; < 0: the scan failed
     bool NoArchive = false;  // the archives the location names are not there
-    int FileSystem = fsNtfs; // of the (last) destination
+    TFileSystem FileSystem = TFileSystem::Ntfs; // of the (last) destination
     QString DriveList;       // the drives restored to (to the source directory)
     bool ScanLost = false;
     bool EmptyLocation = false;
@@ -89,13 +83,13 @@ TBuResult TRestoreTool::Run(bool Interactive, bool Quiet, int WaitTime, QString 
     if (Settings.DateError && AgeModeUsesDate(Settings.AgeMode)) {
         SetResultCode(6);
         Message = gtx("Invalid task configuration");
-        return brError;
+        return TBuResult::Error;
     }
     if (Settings.FtpBackup) {
         if (!Settings.Origin && Settings.DestDir.isEmpty()) {
             SetResultCode(3);
             Message = SafeFormat(gtx("Could not find directory: \"%s\""), Settings.DestDir) + QStringLiteral(" (D)");
-            return brError;
+            return TBuResult::Error;
         }
         const TBuResult r = RunOverFtp(Settings.FtpParams, Interactive, Ftp,
                                        [&] { return RunFtpRestore(Interactive, Quiet, WaitTime); }, Message);
@@ -107,7 +101,7 @@ TBuResult TRestoreTool::Run(bool Interactive, bool Quiet, int WaitTime, QString 
     const TBuResult r = RunLocalRestore(Interactive, Quiet, WaitTime, res);
     Settings.ClearDest = false; // for one run only
     m_decryption.reset();
-    if (r == brError) {
+    if (r == TBuResult::Error) {
         if (ResultCode() == 5)
             Message = gtx("Canceled by user");
         else {
@@ -192,16 +186,16 @@ TBuResult TRestoreTool::RunLocalRestore(bool Interactive, bool Quiet, int WaitTi
     Res = 0;
     if (S.Source.isEmpty()) {
         Res = 1;
-        return brError;
+        return TBuResult::Error;
     }
     if (!S.Origin && S.DestDir.isEmpty()) {
         Res = 2;
-        return brError;
+        return TBuResult::Error;
     }
     QString location = S.Source;
     if (!ConnectDestination(NetShares(), gtx("Restore files"), S.Account.UserName, S.Account.Password, Quiet, location)) {
         Res = 1;
-        return brError;
+        return TBuResult::Error;
     }
     const int restMode = S.RestoreMode;
     const bool zipMode = restMode > 0;
@@ -209,7 +203,7 @@ TBuResult TRestoreTool::RunLocalRestore(bool Interactive, bool Quiet, int WaitTi
     if (restMode == 2 ? !FileExists(location) : !DirectoryExists(RemovePathDelimiter(backupDir))) {
         if (restMode != 1 || !DirectoryExists(RemovePathDelimiter(backupDir))) {
             Res = 1;
-            return brError;
+            return TBuResult::Error;
         }
     }
     // The listings of the backup read no attributes: a file's travel with its copy (the worker
@@ -254,7 +248,7 @@ TBuResult TRestoreTool::runRestore(TBackupSource &Src, const QString &Location, 
     r.ScanLost = Src.Lost();
     Src.Disconnect();
     if (cancelled)
-        return brError;
+        return TBuResult::Error;
 
     decideRestore(Src, r, Interactive);
     if (m_restMode == 1)
@@ -282,7 +276,7 @@ TBuResult TRestoreTool::runRestore(TBackupSource &Src, const QString &Location, 
     end.MailLine = r.BodyLine;
     end.ErrorFlag = r.ErrorFlag;
     FinishRun(r.Start, end, Interactive);
-    return end.StatusCode == 1 ? brOK : ToolResultOf(end.StatusCode);
+    return end.StatusCode == 1 ? TBuResult::OK : ToolResultOf(end.StatusCode);
 }
 
 void TRestoreTool::startScan(RunState &r, bool Quiet)
@@ -315,7 +309,7 @@ void TRestoreTool::scanLocation(TBackupSource &Src, RunState &r)
     r.Roots = 1;
     r.FileSystem = destFileSystem(target);
     scan.DestBase = target;
-    scan.Links = S.AllowJunctions && ntfsClass(r.FileSystem);
+    scan.Links = S.AllowJunctions && IsNtfsClassKind(r.FileSystem);
     if (m_restMode == 0)
         scanBackupDir(Src, QString(), QString(), scan);
     else if (m_restMode == 2 && !S.Origin)
@@ -350,22 +344,21 @@ void TRestoreTool::scanDriveFolders(TBackupSource &Src, RunState &r)
         m_plan.List->AddItem(QStringLiteral("=> ") + t, ftTarget, QString(), QString(), 0, 0);
         r.FileSystem = destFileSystem(t);
         r.Files.DestBase = t;
-        r.Files.Links = S.AllowJunctions && ntfsClass(r.FileSystem);
+        r.Files.Links = S.AllowJunctions && IsNtfsClassKind(r.FileSystem);
         scanBackupDir(Src, d.Name, QString(), r.Files);
         ++r.Roots;
     }
 }
 
-void TRestoreTool::warnUnkeptOptions(const TBackupSource &Src, int FileSystem, bool Interactive)
+void TRestoreTool::warnUnkeptOptions(const TBackupSource &Src, TFileSystem FileSystem, bool Interactive)
 {
     const TRestoreSettings &S = Settings;
     const QString where = gtx("destination");
     QStringList warnings;
     // a server's copies bring no permissions, summaries or streams along
     const bool properties = Src.CarriesProperties();
-    const bool ntfs = ntfsClass(FileSystem);
-    if (properties && S.CopyPermissions && !ntfs && FileSystem != fsLtfs && FileSystem != fsRemote
-        && FileSystem != fsReFS && FileSystem != fsBTRFS)
+    const bool ntfs = IsNtfsClassKind(FileSystem);
+    if (properties && S.CopyPermissions && !CopiesPermissionsOfKind(FileSystem))
         warnings << SafeFormat(gtx("The file system at the %s does not support file permissions!"), where);
     if (properties && S.CopySummary && !ntfs)
         warnings << SafeFormat(gtx("The file system at the %s does not support document summaries!"), where);
@@ -446,7 +439,7 @@ void TRestoreTool::decideRestore(const TBackupSource &Src, RunState &r, bool Int
 void TRestoreTool::logRunStart(RunState &r)
 {
     QString selection = QStringLiteral("  ") + gtx("Selection: ") + r.Files.Age.Text;
-    if (m_rFilter.Mode() != fmOff)
+    if (m_rFilter.Mode() != TFilterMode::Off)
         selection += QStringLiteral(" [") + r.FilterText + u']';
     Log().WriteToLog(1, selection);
     // names refused by the scan count as errors of the run

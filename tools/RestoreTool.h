@@ -84,7 +84,7 @@ private:
     void scanLocation(TBackupSource &Src, RunState &r);
     void scanDriveFolders(TBackupSource &Src, RunState &r);
     // Options the file system of the destination cannot keep are named (box and log).
-    void warnUnkeptOptions(const TBackupSource &Src, int FileSystem, bool Interactive);
+    void warnUnkeptOptions(const TBackupSource &Src, TFileSystem FileSystem, bool Interactive);
     // What the scan leaves to say, and whether the restore goes on (the user's confirmation).
     void decideRestore(const TBackupSource &Src, RunState &r, bool Interactive);
     // The selection, the scan's errors and notes in the log.

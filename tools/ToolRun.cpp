@@ -53,7 +53,7 @@ TToolRunResult TToolEngine::RunTaskFile(const TRunRequest &Request, const TToolR
         return result;
     }
     const bool quiet = IsQuietMode(Request.Interaction);
-    const bool interactive = Request.Interaction == iaPrompt;
+    const bool interactive = Request.Interaction == TInteraction::Prompt;
     if (quiet)
         m_ui->IconAnimate(m_letter, true);
     TKeepAwake awake;
@@ -72,7 +72,7 @@ TToolRunResult TToolEngine::RunTaskFile(const TRunRequest &Request, const TToolR
         if (TaskDamaged()) {
             m_resultCode = 6;
             message = SafeFormat(TaskFileConsts::rsDamagedTaskFile(), TaskFile);
-            result.Result = brError;
+            result.Result = TBuResult::Error;
         } else {
             result.Result = Run(interactive, quiet, Request.WaitTime, message);
         }
@@ -81,14 +81,14 @@ TToolRunResult TToolEngine::RunTaskFile(const TRunRequest &Request, const TToolR
         m_log->WriteToLog(1, QStringLiteral("  *** ") + gtx("Unexpected error") + QStringLiteral(" (")
                                  + QString::fromUtf8(e.what()) + u')');
         m_resultCode = 4;
-        result.Result = brOK;
+        result.Result = TBuResult::OK;
     }
     if (quiet)
         m_ui->IconAnimate(m_letter, false);
     // the share the run connected goes with the run
     CancelNetworkConnections(m_netShares);
 
-    if (result.Result == brError) {
+    if (result.Result == TBuResult::Error) {
         if (m_resultCode == 0)
             m_resultCode = 3;
         const TDateTime now = Now();
@@ -136,7 +136,7 @@ TToolRunResult TToolEngine::RunInteractive(const QString &TaskFile, int WaitTime
     m_taskFile = TaskFile;
     m_loadedTask = !TaskFile.isEmpty();
     m_action = 0;
-    m_interaction = iaPrompt;
+    m_interaction = TInteraction::Prompt;
     m_resultCode = 0;
     TToolRunResult result;
     TKeepAwake awake;
@@ -154,10 +154,10 @@ TToolRunResult TToolEngine::RunInteractive(const QString &TaskFile, int WaitTime
         m_log->WriteToLog(1, QStringLiteral("  *** ") + gtx("Unexpected error") + QStringLiteral(" (")
                                  + QString::fromUtf8(e.what()) + u')');
         m_resultCode = 4;
-        result.Result = brOK;
+        result.Result = TBuResult::OK;
     }
     // A run that could not start is the window's to show; a cancel by the user needs no box.
-    if (result.Result == brError && !message.isEmpty() && m_resultCode != 5)
+    if (result.Result == TBuResult::Error && !message.isEmpty() && m_resultCode != 5)
         m_ui->ErrorBox(message);
     m_log->CloseLogFile(m_resultCode);
     result.ExitCode = m_resultCode;
@@ -208,12 +208,12 @@ void TToolEngine::FinishRun(const TToolRunStart &Start, const TToolRunEnd &End, 
 TBuResult TToolEngine::RunOverFtp(const TFtpParams &Params, bool Interactive, std::unique_ptr<TExtFtp> &Ftp,
                                   const std::function<TBuResult()> &Body, QString &Message)
 {
-    TBuResult r = brError;
+    TBuResult r = TBuResult::Error;
     QString reason;
     if (toolftp::OpenConnection(program(), Params, *m_ui, Interactive, Ftp, m_workTempDir, m_ftpLogName, &reason))
         r = Body();
     Ftp.reset();
-    if (r == brError) {
+    if (r == TBuResult::Error) {
         if (m_resultCode == 5)
             Message = gtx("Canceled by user");
         else {

@@ -60,7 +60,7 @@ struct TToolRunEnd
 
 struct TToolRunResult
 {
-    TBuResult Result = brError;
+    TBuResult Result = TBuResult::Error;
     // The program result code: 0 done, 1 task file not found, 2 a destination folder could not be
     // made, 3 location not found, 4 errors, 5 cancelled, 6 invalid task configuration.
     int ExitCode = 0;
@@ -98,7 +98,7 @@ protected:
     virtual QString TaskLogName() const = 0;
     virtual TMailMode TaskMailMode() const = 0;
     virtual const TMailData &TaskMailData() const = 0;
-    // The run. A run that could not start returns brError with its message (and sets the result
+    // The run. A run that could not start returns TBuResult::Error with its message (and sets the result
     // code); Interactive: a user answers; Quiet: nothing is shown.
     virtual TBuResult Run(bool Interactive, bool Quiet, int WaitTime, QString &Message) = 0;
     // The loaded task file was cut short: the run refuses it (code 6).
@@ -114,7 +114,7 @@ protected:
     void FinishRun(const TToolRunStart &Start, const TToolRunEnd &End, bool Interactive);
     // The connect block of a run over an FTP location: opens Ftp (a missing password is asked
     // for only when Interactive), runs Body over it and frees the client. A run that ends with
-    // brError gives its message: cancelled by the user, or else (code 3) the failed connection.
+    // TBuResult::Error gives its message: cancelled by the user, or else (code 3) the failed connection.
     TBuResult RunOverFtp(const TFtpParams &Params, bool Interactive, std::unique_ptr<TExtFtp> &Ftp,
                          const std::function<TBuResult()> &Body, QString &Message);
     // A run that loaded a task file (not one of the window).
@@ -124,7 +124,7 @@ protected:
 
     QString m_taskFile;
     int m_action = 0;
-    TInteraction m_interaction = iaQuiet;
+    TInteraction m_interaction = TInteraction::Quiet;
 
 private:
     void useServices(const TToolRunOptions &Options);

@@ -162,7 +162,7 @@ void TToolFileLog::SendMail(const TMailData &Data, TMailMode Mode, TDateTime Sta
     r.Summary = BodyLine;
     r.Status = StatusLine;
     r.HasErrors = ErrorFlag;
-    r.Interaction = Interactive ? iaPrompt : iaQuiet;
+    r.Interaction = Interactive ? TInteraction::Prompt : TInteraction::Quiet;
     TMailLog log;
     log.Write = [this](int Level, const QString &Text) { WriteToLog(Level, Text); };
     log.Mode = m_level;
@@ -254,12 +254,12 @@ QString MissingPasswordText()
 TBuResult ToolResultOf(int StatusCode)
 {
     switch (StatusCode & ~0x100) {
-    case 7: return brError;
-    case 9: return brShutdown;
-    case 10: return brLogOff;
-    case 11: return brStandby;
-    case 12: return brHibernate;
-    case 13: return brRepeat;
-    default: return brOK;
+    case 7: return TBuResult::Error;
+    case 9: return TBuResult::Shutdown;
+    case 10: return TBuResult::LogOff;
+    case 11: return TBuResult::Standby;
+    case 12: return TBuResult::Hibernate;
+    case 13: return TBuResult::Repeat;
+    default: return TBuResult::OK;
     }
 }

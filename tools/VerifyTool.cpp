@@ -41,23 +41,23 @@ TBuResult TVerifyTool::Run(bool Interactive, bool Quiet, int WaitTime, QString &
     if (!Settings.FtpBackup && Settings.Source.isEmpty()) {
         SetResultCode(3); // an unattended run with nothing to verify is no success
         Message = gtx("Please specify the directory to be verified!");
-        return brError;
+        return TBuResult::Error;
     }
     if (!Settings.Origin && Settings.DestDir.isEmpty()) {
         SetResultCode(3);
         Message = gtx("Please specify the directory used for verification!");
-        return brError;
+        return TBuResult::Error;
     }
     if (Settings.DateError && AgeModeUsesDate(Settings.AgeMode)) {
         SetResultCode(6);
         Message = gtx("Invalid task configuration");
-        return brError;
+        return TBuResult::Error;
     }
     if (Settings.FtpBackup) {
         if (!Settings.Origin && !DirectoryExists(RemovePathDelimiter(Settings.DestDir))) {
             SetResultCode(3);
             Message = SafeFormat(gtx("Could not find directory: \"%s\""), Settings.DestDir) + QStringLiteral(" (D)");
-            return brError;
+            return TBuResult::Error;
         }
         return RunOverFtp(Settings.FtpParams, Interactive, Ftp, [&] {
             TFtpSource source(*Ftp, Settings.FtpParams, Ui());
@@ -66,7 +66,7 @@ TBuResult TVerifyTool::Run(bool Interactive, bool Quiet, int WaitTime, QString &
     }
     int start = 0;
     const TBuResult r = RunLocalVerification(Interactive, Quiet, Settings.VerifyMode, WaitTime, start);
-    if (r == brError) {
+    if (r == TBuResult::Error) {
         SetResultCode(3);
         if (start == 1)
             Message = Settings.VerifyMode == 0
@@ -86,11 +86,11 @@ TBuResult TVerifyTool::RunLocalVerification(bool Interactive, bool Quiet, int Mo
     QString label;
     if (FindVolumeByLabel(l, label, Interactive) == 2) {
         StartResult = 1;
-        return brError;
+        return TBuResult::Error;
     }
     if (!S.Origin && !DirectoryExists(RemovePathDelimiter(S.DestDir))) {
         StartResult = 2;
-        return brError;
+        return TBuResult::Error;
     }
     QString zipName;
     if (Mode == 0)
@@ -101,12 +101,12 @@ TBuResult TVerifyTool::RunLocalVerification(bool Interactive, bool Quiet, int Mo
     }
     if (!ConnectDestination(NetShares(), gtx("Verify files"), S.Account.UserName, S.Account.Password, Quiet, l)) {
         StartResult = 1;
-        return brError;
+        return TBuResult::Error;
     }
     if (Mode == 0 ? !DirectoryExists(RemovePathDelimiter(l))
                   : ListFolder(AddPathDelimiter(l), zipName).isEmpty()) {
         StartResult = 1;
-        return brError;
+        return TBuResult::Error;
     }
     // The verification goes by names, kinds, sizes and times and compares contents: its
     // listings of the backup read no attributes.
@@ -160,7 +160,7 @@ TToolRunStart TVerifyTool::beginVerification(TBackupSource &Src, int Mode, int W
     Log().AddToMail(dirLine);
     Log().WriteToLog(1, dirLine);
     QString selection = QStringLiteral("  ") + gtx("Selection: ") + m_age.Text;
-    if (m_rFilter.Mode() != fmOff)
+    if (m_rFilter.Mode() != TFilterMode::Off)
         selection += QStringLiteral(" [") + FilterDescription(m_rFilter) + u']';
     Log().WriteToLog(1, selection);
     Ui().ResetStop();

@@ -30,7 +30,7 @@ public:
     TVerifySettings Settings;
 
     // One verification with the log open. StartResult: 0 started, 1 location missing, 2 reference
-    // folder missing (the result is then brError and nothing is logged).
+    // folder missing (the result is then TBuResult::Error and nothing is logged).
     TBuResult RunLocalVerification(bool Interactive, bool Quiet, int Mode, int WaitTime, int &StartResult);
 
     // The client of an FTP run: opened by the run of a task file (or by the window), freed after it.

@@ -80,17 +80,17 @@ quint32 TCompareThread::CompareEncrypted(QIODevice *R, QIODevice *B)
         store.Create(R->size() > TempInMemoryLimit ? TempFileName(QStringLiteral("encrypt.tmp")) : QString(), FSysErrMsg);
     if (code)
         return code;
-    DoProgress(acDecrypt, false, -B->size());
+    DoProgress(TFileAction::Decrypt, false, -B->size());
     TEncHeader h;
     if (ReadCryptHeader(B, h, FCrypting) != 0)
         return ceRead;
     QIODevice *t = store.Device();
     switch (FCrypting->DecryptStreamEx(B, t, B->size() - B->pos(), true, GetUserBreak())) {
-    case orOk: break;
-    case orUserBreak: return ceUserBreak;
+    case TOpResult::Ok: break;
+    case TOpResult::UserBreak: return ceUserBreak;
     default: return ceSevError | ceDecrypt;
     }
-    DoProgress(acVerify, false, -t->size());
+    DoProgress(TFileAction::Verify, false, -t->size());
     return CompareStreams(R, t, false);
 }
 
@@ -111,7 +111,7 @@ quint32 TCompareThread::CompareGz(QIODevice *R, QIODevice *B)
     code = UnpackGzData(B, plain.Device(), mode, us, big);
     if (code)
         return code;
-    DoProgress(acVerify, false, -plain.Device()->size());
+    DoProgress(TFileAction::Verify, false, -plain.Device()->size());
     return CompareStreams(R, plain.Device(), false);
 }
 
@@ -126,6 +126,6 @@ quint32 TCompareThread::CompareZip(QIODevice *R, QIODevice *B)
     code = ExtractZipEntry(B, plain.Device(), time);
     if (code)
         return code;
-    DoProgress(acVerify, false, -plain.Device()->size());
+    DoProgress(TFileAction::Verify, false, -plain.Device()->size());
     return CompareStreams(R, plain.Device(), false);
 }

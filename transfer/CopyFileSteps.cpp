@@ -244,7 +244,7 @@ quint32 TCopyThread::CopyDataFast(THandleStream *source, THandleStream *dest, bo
                 step = qMax<qint64>(FBufSize, step / 2);
         }
         UTotal += got;
-        DoProgress(acCopy, speedLimit, UTotal);
+        DoProgress(TFileAction::Copy, speedLimit, UTotal);
         if (UserBreak())
             code = ceUserBreak;
         L -= got;
@@ -300,7 +300,7 @@ quint32 TCopyThread::CopyFileData(THandleStream *source, THandleStream *dest, bo
             if (withCrc)
                 FCrc = crcWithZeros(FCrc, data - pos);
             UTotal += data - pos;
-            DoProgress(acCopy, true, UTotal);
+            DoProgress(TFileAction::Copy, true, UTotal);
             pos = data;
             if (UserBreak())
                 code = ceUserBreak;
@@ -340,7 +340,7 @@ quint32 TCopyThread::CopyFile()
         ReleaseStreams();
         return code;
     }
-    DoProgress(acCopy, false, -SourceFileData.FileSize);
+    DoProgress(TFileAction::Copy, false, -SourceFileData.FileSize);
     // The checksum is needed only to verify the copy; without verification the data goes from
     // file to file in the kernel.
     auto *src = static_cast<THandleStream *>(sSource.get());
@@ -537,10 +537,10 @@ quint32 TCopyThread::VerifyCopy()
     quint32 code = OpenForVerify(DestNameXL);
     if (code != 0)
         return code;
-    DoProgress(acVerify, false, -UTotal);
+    DoProgress(TFileAction::Verify, false, -UTotal);
     quint32 c = crc32(0L, Z_NULL, 0);
     qint64 count = 0;
-    code = ReadForCrc(sDest.get(), acVerify, ceSevError | ceVerify, &count, &c);
+    code = ReadForCrc(sDest.get(), TFileAction::Verify, ceSevError | ceVerify, &count, &c);
     if (code == 0 && c != FCrc)
         code = ceSevError | ceVerify;
     SetDestStream(nullptr);
@@ -553,7 +553,7 @@ quint32 TCopyThread::CopyThroughShell()
         return ceSevError | ceNotFound;
     if (DestName.isEmpty())
         return ceSevError | ceCreate;
-    DoProgress(acCopy, false, -1);
+    DoProgress(TFileAction::Copy, false, -1);
     // The system's own copy: the whole file in the kernel, replacing the destination.
     quint32 code = SystemFileCopy(SourceNameXL, DestNameXL);
     if (code != 0) {
@@ -569,9 +569,9 @@ quint32 TCopyThread::CopyThroughShell()
             return ceSevError | ceVerify;
         }
         SetSourceStream(s);
-        DoProgress(acVerify, false, -SourceFileData.FileSize);
+        DoProgress(TFileAction::Verify, false, -SourceFileData.FileSize);
         FCrc = crc32(0L, Z_NULL, 0);
-        code = ReadForCrc(s, acVerify, ceSevError | ceVerify, &UTotal, &FCrc);
+        code = ReadForCrc(s, TFileAction::Verify, ceSevError | ceVerify, &UTotal, &FCrc);
         SetSourceStream(nullptr);
         if (code != 0)
             return code;

@@ -67,7 +67,7 @@ void TCopyStreamThread::ThreadProc()
             break;
         }
         FTotal += got;
-        DoProgress(acCopy, FTotal);
+        DoProgress(TFileAction::Copy, FTotal);
         const qint64 written = sDest->write(FBuffer.get(), got);
         if (written < 0) {
             code = ceWrite;

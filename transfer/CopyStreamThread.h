@@ -50,7 +50,7 @@ private:
     QIODevice *sSource;
     QIODevice *sDest;
     bool FUserBreak = false;
-    TFileAction FAction = acNone;
+    TFileAction FAction = TFileAction::None;
     qint64 FCount = 0;
     std::atomic<bool> FDone{false};
     mutable std::atomic<bool> FDoneSeen{false};

@@ -497,7 +497,7 @@ quint32 TCopyThread::CopyData(QIODevice *source, QIODevice *dest, bool speedLimi
             break;
         }
         UTotal += got;
-        DoProgress(dest ? acCopy : acPrepare, speedLimit, UTotal);
+        DoProgress(dest ? TFileAction::Copy : TFileAction::Prepare, speedLimit, UTotal);
         FCrc = crc32_z(FCrc, reinterpret_cast<const Bytef *>(Buffer()), size_t(got));
         if (dest)
             code = WriteBlock(dest, Buffer(), got);
@@ -540,7 +540,7 @@ quint32 TCopyThread::DeflateInBlocks(QIODevice *S, QIODevice *D, bool speedLimit
         },
         [&](qint64 count) -> bool {
             UTotal = FBlockBase + count;
-            DoProgress(acCompress, speedLimit, UTotal);
+            DoProgress(TFileAction::Compress, speedLimit, UTotal);
             WaitForPause();
             return !UserBreak();
         });
@@ -595,7 +595,7 @@ quint32 TCopyThread::DeflateStream(QIODevice *S, QIODevice *D, bool speedLimit)
         }
         sourceBytes += got;
         UTotal += got;
-        DoProgress(acCompress, speedLimit, UTotal);
+        DoProgress(TFileAction::Compress, speedLimit, UTotal);
         FCrc = crc32_z(FCrc, reinterpret_cast<const Bytef *>(Buffer()), size_t(got));
         if (got > 0 && z->write(Buffer(), got) != got) {
             code = WriteFailure(z.get(), -1, got);
@@ -642,7 +642,7 @@ quint32 TCopyThread::InflateStream(QIODevice *S, QIODevice *D, bool speedLimit, 
         }
         FCrc = crc32_z(FCrc, reinterpret_cast<const Bytef *>(Buffer()), size_t(got));
         count += got;
-        DoProgress(acUnCompress, speedLimit, count);
+        DoProgress(TFileAction::Uncompress, speedLimit, count);
         if (D && got > 0) {
             code = WriteBlock(D, Buffer(), got);
             if (code != 0)

@@ -310,7 +310,7 @@ protected:
     // from the open file); its facts are then read only when the open fails, to tell a missing
     // source from one that cannot be opened.
     quint32 OpenStreams(bool sourceData = true);
-    // Copies L bytes from source to dest (dest null: read only, reported as acPrepare),
+    // Copies L bytes from source to dest (dest null: read only, reported as TFileAction::Prepare),
     // with progress, pause, cancel and the CRC-32 of the data.
     quint32 CopyData(QIODevice *source, QIODevice *dest, bool speedLimit, qint64 L);
     // CopyData from file to file inside the kernel, without the CRC-32 (used when nothing
@@ -410,7 +410,7 @@ protected:
     qint64 UTotal = 0;
     qint64 CTotal = 0;
     int FRatio = -1;
-    TFileAction FAction = acNone;
+    TFileAction FAction = TFileAction::None;
     qint64 FCount = 0;
     std::shared_ptr<TRateLimit> FRateLimit;
     qint64 FLimitCount = 0; // the count of the last report of the phase, for the rate limit

@@ -32,15 +32,15 @@ quint32 TDecryptThread::DecryptFile()
         return code;
     }
     QIODevice *src = sSource.get();
-    DoProgress(acDecrypt, true, -SourceFileData.FileSize);
+    DoProgress(TFileAction::Decrypt, true, -SourceFileData.FileSize);
     TEncHeader h;
     if (ReadCryptHeader(src, h, FCrypting) != 0) {
         DiscardRestore();
         return ceRead;
     }
     switch (FCrypting->DecryptStreamEx(src, sDest.get(), src->size() - src->pos(), true, GetUserBreak())) {
-    case orOk: break;
-    case orUserBreak: code = ceUserBreak; break;
+    case TOpResult::Ok: break;
+    case TOpResult::UserBreak: code = ceUserBreak; break;
     default: code = ceSevError | ceDecrypt; break;
     }
     if ((code = EndRestore(code)))

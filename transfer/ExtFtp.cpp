@@ -91,7 +91,7 @@ void TExtFtp::init()
     fUTF8 = false;
     fUseKeepAlive = false;
     fQuotes = false;
-    CMode = tcNone;
+    CMode = TTextChange::None;
     TransferKeepAlive = false;
     KeepAliveIdleTime = 30000;
     KeepAliveInterval = 10000;

@@ -165,7 +165,7 @@ private:
     quint32 transferLoop(bool upload, QIODevice *stream, const QString &remote, bool append);
 
     std::unique_ptr<TFileList> FList;
-    TTextChange CMode = tcNone;
+    TTextChange CMode = TTextChange::None;
     bool fQuotes = false;
     bool fTLS = false;
     bool fUseOpts = false;

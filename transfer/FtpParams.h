@@ -53,7 +53,7 @@ struct TFtpParams {
     bool UseIPv6 = false;
     bool UseExts = false;
     bool UseOpts = false;
-    TTextChange CaseMode = tcNone;
+    TTextChange CaseMode = TTextChange::None;
     TFtpProxyParams Proxy;
 };
 

@@ -101,7 +101,7 @@ TWriteFtpThread::TWriteFtpThread(TExtFtp *AFtp, const QString &ASourceName, cons
     else
         FErrFlag = ceOpCopy;
     FFtp->OnWork = [this](TWorkMode mode, qint64 count) {
-        DoProgress(mode == wmWrite ? acFtpWrite : acFtpRead, true, count);
+        DoProgress(mode == wmWrite ? TFileAction::FtpWrite : TFileAction::FtpRead, true, count);
     };
 }
 
@@ -162,7 +162,7 @@ quint32 TWriteFtpThread::Upload()
         code = store.Create(size > UploadStoreLimit ? TempFileName(QStringLiteral("zip.tmp")) : QString(), FSysErrMsg);
         if (code)
             return code;
-        DoProgress(acFtpWrite, false, -size);
+        DoProgress(TFileAction::FtpWrite, false, -size);
         SetSourceStream(src.release());
         SetDestStream(new TDeviceRef(store.Device()));
         code = ZipFile(true);
@@ -185,7 +185,7 @@ quint32 TWriteFtpThread::Upload()
 
     bool viaStore = true;
     if (FCompress) {
-        DoProgress(acCompress, false, -size);
+        DoProgress(TFileAction::Compress, false, -size);
         code = store.Create(size > UploadStoreLimit ? TempFileName(QStringLiteral("gzip.tmp")) : QString(), FSysErrMsg);
         data = store.Device();
         if (code == 0)
@@ -199,7 +199,7 @@ quint32 TWriteFtpThread::Upload()
             code = WriteGzTrailer(data, FCrypting ? 0 : FCrc);
         }
     } else if (FCrypting) {
-        DoProgress(acEncrypt, false, -size);
+        DoProgress(TFileAction::Encrypt, false, -size);
         code = store.Create(size > UploadStoreLimit ? TempFileName(QStringLiteral("encrypt.tmp")) : QString(), FSysErrMsg);
         data = store.Device();
         if (code == 0) {
@@ -217,7 +217,7 @@ quint32 TWriteFtpThread::Upload()
         return code;
 
     const qint64 dataSize = data->size();
-    DoProgress(acFtpWrite, false, -dataSize);
+    DoProgress(TFileAction::FtpWrite, false, -dataSize);
     if (viaStore) {
         data->seek(0);
         if (!FFtp->ReConnect(FDestDir, true, true))
@@ -237,8 +237,8 @@ quint32 TWriteFtpThread::Upload()
 quint32 TWriteFtpThread::VerifyUpload(QIODevice *data)
 {
     const qint64 size = data->size();
-    DoProgress(acVerify, false, -size);
-    DoProgress(acFtpRead, false, -size);
+    DoProgress(TFileAction::Verify, false, -size);
+    DoProgress(TFileAction::FtpRead, false, -size);
     TTempStore copy;
     quint32 code =
         copy.Create(size > DownloadStoreLimit ? TempFileName(QStringLiteral("compare.tmp")) : QString(), FSysErrMsg);
@@ -268,7 +268,7 @@ TReadFtpThread::TReadFtpThread(TExtFtp *AFtp, const QString &ASourceName, const 
     FOverwrite = true;
     FFtp->OnWork = [this](TWorkMode mode, qint64 count) {
         if (mode == wmRead)
-            DoProgress(acFtpRead, true, count);
+            DoProgress(TFileAction::FtpRead, true, count);
     };
 }
 
@@ -324,7 +324,7 @@ quint32 TReadFtpThread::UnpackCopy(QIODevice *S, QIODevice *D)
     if (mode >= 0) {
         if (!FCrypting)
             return ceSevError | ceDecrypt;
-        DoProgress(acDecrypt, false, -S->size());
+        DoProgress(TFileAction::Decrypt, false, -S->size());
         FCrypting->SetKeyMode(mode);
         TTempStore packed;
         code = packed.Create(S->size() > DownloadStoreLimit ? TempFileName(QStringLiteral("encrypt.tmp")) : QString(),
@@ -334,18 +334,18 @@ quint32 TReadFtpThread::UnpackCopy(QIODevice *S, QIODevice *D)
         const qint64 L = S->size() - S->pos() - GzTrailerSize;
         QIODevice *p = packed.Device();
         switch (FCrypting->DecryptStreamEx(S, p, L, true, GetUserBreak())) {
-        case orOk:
+        case TOpResult::Ok:
             break;
-        case orUserBreak:
+        case TOpResult::UserBreak:
             return ceUserBreak;
         default:
             return ceSevError | ceDecrypt;
         }
-        DoProgress(acUnCompress, false, -p->size());
+        DoProgress(TFileAction::Uncompress, false, -p->size());
         p->seek(0);
         return InflateStream(p, D, false, p->size());
     }
-    DoProgress(acUnCompress, false, -us);
+    DoProgress(TFileAction::Uncompress, false, -us);
     const qint64 start = S->pos();
     code = InflateGzData(S, D, true);
     if (code == 0) {
@@ -357,7 +357,7 @@ quint32 TReadFtpThread::UnpackCopy(QIODevice *S, QIODevice *D)
 
 quint32 TReadFtpThread::DecryptCopy(QIODevice *S, QIODevice *D)
 {
-    DoProgress(acDecrypt, false, -S->size());
+    DoProgress(TFileAction::Decrypt, false, -S->size());
     S->seek(0);
     TEncHeader h;
     const quint32 code = ReadCryptHeader(S, h, FCrypting);
@@ -366,9 +366,9 @@ quint32 TReadFtpThread::DecryptCopy(QIODevice *S, QIODevice *D)
     if (h.UnixTime != 0)
         FModTime = h.UnixTime;
     switch (FCrypting->DecryptStreamEx(S, D, S->size() - S->pos(), true, GetUserBreak())) {
-    case orOk:
+    case TOpResult::Ok:
         return 0;
-    case orUserBreak:
+    case TOpResult::UserBreak:
         return ceUserBreak;
     default:
         return ceSevError | ceDecrypt;
@@ -388,7 +388,7 @@ void TReadFtpThread::Execute()
             // Packed and encrypted copies are downloaded into a store (memory, or a temporary
             // file above the limit) and unpacked from there.
             const bool packedCopy = FZipCompress || FGzCompress;
-            DoProgress(acFtpRead, false, -FFileSize);
+            DoProgress(TFileAction::FtpRead, false, -FFileSize);
             TTempStore packed;
             const qint64 limit = packedCopy ? DownloadStoreLimit : EncryptedStoreLimit;
             const QString tmpName = packedCopy ? QStringLiteral("gzip.tmp") : QStringLiteral("encrypt.tmp");
@@ -399,7 +399,7 @@ void TReadFtpThread::Execute()
                 code = packedCopy ? UnpackCopy(packed.Device(), dest) : DecryptCopy(packed.Device(), dest);
         } else {
             plain = true;
-            DoProgress(acFtpRead, false, -FFileSize);
+            DoProgress(TFileAction::FtpRead, false, -FFileSize);
             code = Download(dest);
         }
     }
@@ -434,7 +434,7 @@ void TCompareFtpThread::Execute()
     if (code == 0) {
         const qint64 localSize = SourceFileData.FileSize;
         if (FZipCompress || FGzCompress) {
-            DoProgress(acFtpRead, false, -FFileSize);
+            DoProgress(TFileAction::FtpRead, false, -FFileSize);
             TTempStore packed, unpacked;
             code = packed.Create(FFileSize > DownloadStoreLimit ? TempFileName(QStringLiteral("gzip.tmp")) : QString(),
                                  FSysErrMsg);
@@ -457,7 +457,7 @@ void TCompareFtpThread::Execute()
             if (code == 0)
                 code = UnpackCopy(packed.Device(), unpacked.Device());
             if (code == 0) {
-                DoProgress(acVerify, false, -localSize);
+                DoProgress(TFileAction::Verify, false, -localSize);
                 unpacked.Device()->seek(0);
                 code = CompareStreams(local.get(), unpacked.Device(), false);
             }
@@ -466,7 +466,7 @@ void TCompareFtpThread::Execute()
             code = data.Create(FFileSize > EncryptedStoreLimit ? TempFileName(QStringLiteral("compare.tmp")) : QString(),
                                FSysErrMsg);
             if (code == 0 && FCrypting) {
-                DoProgress(acFtpRead, false, -FFileSize);
+                DoProgress(TFileAction::FtpRead, false, -FFileSize);
                 TTempStore packed;
                 code = packed.Create(FFileSize > EncryptedStoreLimit ? TempFileName(QStringLiteral("encrypt.tmp")) : QString(),
                                      FSysErrMsg);
@@ -476,11 +476,11 @@ void TCompareFtpThread::Execute()
                     code = DecryptCopy(packed.Device(), data.Device());
             } else if (code == 0) {
                 plain = true;
-                DoProgress(acFtpRead, false, -FFileSize);
+                DoProgress(TFileAction::FtpRead, false, -FFileSize);
                 code = Download(data.Device());
             }
             if (code == 0) {
-                DoProgress(acVerify, false, -localSize);
+                DoProgress(TFileAction::Verify, false, -localSize);
                 data.Device()->seek(0);
                 code = CompareStreams(local.get(), data.Device(), false);
             }

@@ -44,7 +44,7 @@ quint32 TGUnZipThread::CheckGzTrailer(QIODevice *stream, qint64 USize)
 quint32 TGUnZipThread::UnpackGzData(QIODevice *src, QIODevice *dst, int mode, qint64 USize, bool InFile)
 {
     if (mode < 0) {
-        DoProgress(acUnCompress, false, -USize);
+        DoProgress(TFileAction::Uncompress, false, -USize);
         const qint64 start = src->pos();
         quint32 code = InflateGzData(src, dst, true);
         if (code == 0) {
@@ -55,7 +55,7 @@ quint32 TGUnZipThread::UnpackGzData(QIODevice *src, QIODevice *dst, int mode, qi
     }
     if (!FCrypting)
         return ceSevError | ceDecrypt;
-    DoProgress(acDecrypt, false, -src->size());
+    DoProgress(TFileAction::Decrypt, false, -src->size());
     FCrypting->SetKeyMode(mode);
     TTempStore store;
     quint32 code = store.Create(InFile ? TempFileName(QStringLiteral("encrypt.tmp")) : QString(), FSysErrMsg);
@@ -64,11 +64,11 @@ quint32 TGUnZipThread::UnpackGzData(QIODevice *src, QIODevice *dst, int mode, qi
     const qint64 L = src->size() - src->pos() - GzTrailerSize;
     QIODevice *t = store.Device();
     switch (FCrypting->DecryptStreamEx(src, t, L, true, GetUserBreak())) {
-    case orOk:
-        DoProgress(acUnCompress, false, -L);
+    case TOpResult::Ok:
+        DoProgress(TFileAction::Uncompress, false, -L);
         t->seek(0);
         return InflateStream(t, dst, false, t->size());
-    case orUserBreak:
+    case TOpResult::UserBreak:
         return ceUserBreak;
     default:
         return ceSevError | ceDecrypt;

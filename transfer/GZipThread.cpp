@@ -128,7 +128,7 @@ quint32 TGZipThread::GZipFile()
         target = store.Device();
     }
     if (code == 0) {
-        DoProgress(acCompress, false, -SourceFileData.FileSize);
+        DoProgress(TFileAction::Compress, false, -SourceFileData.FileSize);
         code = DeflateStream(src, target, !FCrypting);
     }
     if (code == 0 && SourceFileData.FileSize != UTotal) {
@@ -136,11 +136,11 @@ quint32 TGZipThread::GZipFile()
         code = ceSevError | ceRead;
     }
     if (code == 0 && FCrypting) {
-        DoProgress(acEncrypt, false, -target->size());
+        DoProgress(TFileAction::Encrypt, false, -target->size());
         target->seek(0);
         switch (FCrypting->EncryptStreamEx(target, dst, true, GetUserBreak())) {
-        case orOk: break;
-        case orUserBreak: code = ceUserBreak; break;
+        case TOpResult::Ok: break;
+        case TOpResult::UserBreak: code = ceUserBreak; break;
         default: code = encryptionFailure(dst, FSysErrMsg); break;
         }
     }
@@ -175,18 +175,18 @@ quint32 TGZipThread::VerifyGz()
     FCrc = 0;
     UTotal = 0;
     if (code == 0 && mode < 0) {
-        DoProgress(acVerify, false, -us);
+        DoProgress(TFileAction::Verify, false, -us);
         code = InflateGzData(copy, nullptr, true);
         if (code == 0 && FCrc != c)
             code = ceSevError | ceVerify;
     } else if (code == 0) {
-        DoProgress(acVerify, false, -cs);
+        DoProgress(TFileAction::Verify, false, -cs);
         if (FCrypting)
             FCrypting->SetKeyMode(mode);
-        const TOpResult r = FCrypting ? FCrypting->DecryptStreamEx(copy, nullptr, cs, true, GetUserBreak()) : orError;
-        if (r == orUserBreak)
+        const TOpResult r = FCrypting ? FCrypting->DecryptStreamEx(copy, nullptr, cs, true, GetUserBreak()) : TOpResult::Error;
+        if (r == TOpResult::UserBreak)
             code = ceUserBreak;
-        else if (r != orOk)
+        else if (r != TOpResult::Ok)
             code = ceSevError | ceVerify;
         UTotal = written; // the ratio stays that of the copy
         FCrc = c;
@@ -202,7 +202,7 @@ quint32 TGZipThread::DeflateData(QIODevice *S, QIODevice *dest, bool compress, b
     const qint64 size = S->size() - S->pos();
     const bool deflate = compress && (size > 0 || DeflateEmpty);
     if (FCrypting && deflate) {
-        DoProgress(acCompress, false, -size);
+        DoProgress(TFileAction::Compress, false, -size);
         TTempStore store;
         code = store.Create(size > TempInMemoryLimit ? TempFileName(QStringLiteral("encrypt.tmp")) : QString(),
                             FSysErrMsg);
@@ -214,28 +214,28 @@ quint32 TGZipThread::DeflateData(QIODevice *S, QIODevice *dest, bool compress, b
         }
         if (code == 0) {
             QIODevice *t = store.Device();
-            DoProgress(acEncrypt, false, -t->size());
+            DoProgress(TFileAction::Encrypt, false, -t->size());
             t->seek(0);
             const TOpResult r = FCrypting->EncryptStreamEx(t, dest, true, GetUserBreak());
-            if (r == orUserBreak)
+            if (r == TOpResult::UserBreak)
                 code = ceUserBreak;
-            else if (r != orOk)
+            else if (r != TOpResult::Ok)
                 code = encryptionFailure(dest, FSysErrMsg);
         }
     } else if (FCrypting) {
         UTotal = size;
-        DoProgress(acEncrypt, false, -size);
+        DoProgress(TFileAction::Encrypt, false, -size);
         const TOpResult r = FCrypting->EncryptStreamEx(S, dest, true, GetUserBreak());
-        if (r == orUserBreak)
+        if (r == TOpResult::UserBreak)
             code = ceUserBreak;
-        else if (r != orOk)
+        else if (r != TOpResult::Ok)
             code = encryptionFailure(dest, FSysErrMsg);
     } else {
         if (deflate) {
-            DoProgress(acCompress, false, -size);
+            DoProgress(TFileAction::Compress, false, -size);
             code = DeflateStream(S, dest, true);
         } else {
-            DoProgress(acCopy, false, -size);
+            DoProgress(TFileAction::Copy, false, -size);
             code = CopyData(S, dest, true, size);
         }
         if (code == 0 && size != UTotal) {
@@ -321,20 +321,20 @@ quint32 TGZipThread::VerifyZipFile()
     FCrc = 0;
     UTotal = 0;
     if (info.Flag & ZipFlagEncrypted) {
-        DoProgress(acVerify, false, -info.CSize);
-        TOpResult r = orError;
+        DoProgress(TFileAction::Verify, false, -info.CSize);
+        TOpResult r = TOpResult::Error;
         if (FCrypting) {
             FCrypting->SetKeyMode(info.KeyMode);
             r = FCrypting->DecryptStreamEx(copy, nullptr, info.CSize, true, GetUserBreak());
         }
-        if (r == orUserBreak)
+        if (r == TOpResult::UserBreak)
             code = ceUserBreak;
-        else if (r != orOk)
+        else if (r != TOpResult::Ok)
             code = ceSevError | ceVerify;
         UTotal = written;
         FCrc = crc;
     } else {
-        DoProgress(acVerify, false, -info.USize);
+        DoProgress(TFileAction::Verify, false, -info.USize);
         if (info.Method == ZipMethodDeflated)
             code = InflateStream(copy, nullptr, true, info.CSize);
         else
@@ -355,7 +355,7 @@ quint32 TGZipThread::EncryptFile()
     }
     QIODevice *src = sSource.get();
     QIODevice *dst = sDest.get();
-    DoProgress(acEncrypt, false, -SourceFileData.FileSize);
+    DoProgress(TFileAction::Encrypt, false, -SourceFileData.FileSize);
     const QByteArray header = BuildEncHeader(FCrypting->KeyMode(),
                                              FileTimeToUnixTime(SourceFileData.TimeStamps.LastWriteTime),
                                              quint16(SourceFileData.FileAttr & 0xFFFF));
@@ -382,7 +382,7 @@ quint32 TGZipThread::EncryptFile()
             break;
         }
         UTotal += n;
-        DoProgress(acEncrypt, true, UTotal);
+        DoProgress(TFileAction::Encrypt, true, UTotal);
         FCrypting->EncryptBlock(buf, n);
         if (n > 0) {
             const quint32 w = WriteBlock(dst, buf, n);
@@ -409,16 +409,16 @@ quint32 TGZipThread::VerifyEncrypted()
     if (code)
         return code;
     QIODevice *copy = sDest.get();
-    DoProgress(acVerify, false, -UTotal);
+    DoProgress(TFileAction::Verify, false, -UTotal);
     TEncHeader h;
     if (ReadCryptHeader(copy, h, FCrypting) != 0) {
         ReleaseStreams();
         return ceRead;
     }
     const TOpResult r = FCrypting->DecryptStreamEx(copy, nullptr, copy->size() - copy->pos(), true, GetUserBreak());
-    if (r == orUserBreak)
+    if (r == TOpResult::UserBreak)
         code = ceUserBreak;
-    else if (r != orOk)
+    else if (r != TOpResult::Ok)
         code = ceSevError | ceVerify;
     ReleaseStreams();
     return code;

@@ -205,7 +205,7 @@ quint32 TUnpackThread::RestorePlainCopy()
         DiscardRestore();
         return code;
     }
-    DoProgress(acCopy, false, -SourceFileData.FileSize);
+    DoProgress(TFileAction::Copy, false, -SourceFileData.FileSize);
     auto *src = dynamic_cast<THandleStream *>(sSource.get());
     auto *dst = dynamic_cast<THandleStream *>(sDest.get());
     code = src && dst ? CopyFileData(src, dst, false, SourceFileData.FileSize)
@@ -261,7 +261,7 @@ quint32 TUnpackThread::ExtractZipData(QIODevice *S, QIODevice *D, const TZipFile
         if (!FCrypting)
             return ceSevError | ceDecrypt;
         FCrypting->SetKeyMode(info.KeyMode);
-        DoProgress(acDecrypt, false, -info.CSize);
+        DoProgress(TFileAction::Decrypt, false, -info.CSize);
         TTempStore store;
         code = store.Create(info.CSize > DecryptInMemoryLimit ? TempFileName(QStringLiteral("encrypt.tmp")) : QString(),
                             FSysErrMsg);
@@ -269,8 +269,8 @@ quint32 TUnpackThread::ExtractZipData(QIODevice *S, QIODevice *D, const TZipFile
             return code;
         QIODevice *t = store.Device();
         switch (FCrypting->DecryptStreamEx(S, t, info.CSize, true, GetUserBreak())) {
-        case orOk:
-            DoProgress(acUnCompress, false, -t->size());
+        case TOpResult::Ok:
+            DoProgress(TFileAction::Uncompress, false, -t->size());
             t->seek(0);
             // An entry stored without compression (actual method 0) is copied as it is.
             if (info.AesMethod == ZipMethodStored)
@@ -280,7 +280,7 @@ quint32 TUnpackThread::ExtractZipData(QIODevice *S, QIODevice *D, const TZipFile
             else
                 code = ceSevError | ceUnsupported;
             break;
-        case orUserBreak:
+        case TOpResult::UserBreak:
             code = ceUserBreak;
             break;
         default:
@@ -289,7 +289,7 @@ quint32 TUnpackThread::ExtractZipData(QIODevice *S, QIODevice *D, const TZipFile
         }
         return code;
     }
-    DoProgress(acUnCompress, false, -info.USize);
+    DoProgress(TFileAction::Uncompress, false, -info.USize);
     if (info.Method == ZipMethodDeflated)
         code = InflateStream(S, D, true, info.CSize);
     else if (info.Method == ZipMethodStored)
@@ -310,7 +310,7 @@ quint32 TUnpackThread::CompareStreams(QIODevice *R, QIODevice *B, bool speedLimi
         return atOpen >= 0 ? atOpen : d->size();
     };
     const qint64 size = sizeOf(R);
-    DoProgress(acVerify, false, -size);
+    DoProgress(TFileAction::Verify, false, -size);
     if (size != sizeOf(B))
         return ceSevError | ceSize;
     if ((R->pos() != 0 && !R->seek(0)) || (B->pos() != 0 && !B->seek(0)))
@@ -334,7 +334,7 @@ quint32 TUnpackThread::CompareStreams(QIODevice *R, QIODevice *B, bool speedLimi
             break;
         }
         count += r;
-        DoProgress(acVerify, speedLimit, count);
+        DoProgress(TFileAction::Verify, speedLimit, count);
         const qint64 b = B->read(second, r);
         if (b < r) {
             if (!SetSysError(winErrorOf(B)) && b < 0)

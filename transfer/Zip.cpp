@@ -269,7 +269,7 @@ void TZip::CopyToZip(TZip *AZip, qint64 SLength)
 {
     if (!FStream || !AZip->FStream)
         throw EZipError(SafeFormatError(FileConsts::rsErrorWriting(), {AZip->ZName}), ceSevError | ceWrite);
-    auto w = std::make_unique<TZipCopyThread>(FStream.get(), AZip->FStream.get(), SLength, acZipCopy, !FIsTemp,
+    auto w = std::make_unique<TZipCopyThread>(FStream.get(), AZip->FStream.get(), SLength, TFileAction::ZipCopy, !FIsTemp,
                                               quint32(FBufferSize), FPriority);
     w->Hold.Keep(FStream);
     w->Hold.Keep(AZip->FStream);
@@ -360,7 +360,7 @@ quint32 TZip::OpenEntryData(const TPkHeader &h, bool ownStream, TZipFileInfo &in
     qint64 piece = avail;
     int disk = h.Segment;
     for (;;) {
-        auto w = std::make_unique<TZipCopyThread>(seg.get(), store->Device(), piece, acCopy, !FIsTemp,
+        auto w = std::make_unique<TZipCopyThread>(seg.get(), store->Device(), piece, TFileAction::Copy, !FIsTemp,
                                                   quint32(FBufferSize), FPriority);
         w->Hold.Keep(seg);
         w->Hold.Keep(store);

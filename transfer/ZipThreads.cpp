@@ -144,8 +144,8 @@ void TZipWriteThread::Execute()
         AttachCrypting();
         if (FCrcOnly) {
             qint64 count = 0;
-            DoProgress(acPrepare, false, -(src->size() - src->pos()));
-            code = ReadForCrc(src, acPrepare, ceSevError | ceRead, &count, &FCrc);
+            DoProgress(TFileAction::Prepare, false, -(src->size() - src->pos()));
+            code = ReadForCrc(src, TFileAction::Prepare, ceSevError | ceRead, &count, &FCrc);
             UTotal = CTotal = count;
         } else if (FCompressData && !FCrypting && src->size() - src->pos() > 0) {
             code = DeflateWithThreadState(src, FOut ? nullptr : FArchive);
@@ -180,14 +180,14 @@ quint32 TZipWriteThread::DeflateAndEncryptInMemory(QIODevice *src)
             return ceSevError | ceEncrypt;
     }
     const qint64 n = FOut->size();
-    DoProgress(acEncrypt, false, -n);
+    DoProgress(TFileAction::Encrypt, false, -n);
     FCrypting->EncryptBlock(FOut->data(), n);
     const QByteArray trailer = FCrypting->FinishCode();
     if (trailer.size() != TEncryption::TrailerSize)
         return ceSevError | ceEncrypt;
     FOut->prepend(header);
     FOut->append(trailer);
-    DoProgress(acEncrypt, true, n);
+    DoProgress(TFileAction::Encrypt, true, n);
     CTotal = FOut->size();
     return UserBreak() ? ceUserBreak : 0;
 }
@@ -200,7 +200,7 @@ quint32 TZipWriteThread::DeflateWithThreadState(QIODevice *src, QIODevice *dest)
     // the thread's output buffer, failing as TZCompressionStream fails.
     const qint64 size = src->size() - src->pos();
     const qint64 startPos = dest ? dest->pos() : 0;
-    DoProgress(acCompress, false, -size);
+    DoProgress(TFileAction::Compress, false, -size);
     if (dest && size >= FBlockDeflateFrom) {
         // A large entry: in blocks on several threads.
         FBlockBase = UTotal;
@@ -263,7 +263,7 @@ quint32 TZipWriteThread::DeflateWithThreadState(QIODevice *src, QIODevice *dest)
             break;
         }
         UTotal += got;
-        DoProgress(acCompress, true, UTotal);
+        DoProgress(TFileAction::Compress, true, UTotal);
         FCrc = crc32_z(FCrc, reinterpret_cast<const Bytef *>(in), size_t(got));
         const bool last = got < TThreadDeflater::BufferSize;
         z.next_in = reinterpret_cast<Bytef *>(in);
@@ -341,20 +341,20 @@ void TZipVerifyThread::Execute()
 {
     quint32 code = 0;
     if (FInfo.Flag & ZipFlagEncrypted) {
-        DoProgress(acVerify, false, -FLength);
-        TOpResult r = orError;
+        DoProgress(TFileAction::Verify, false, -FLength);
+        TOpResult r = TOpResult::Error;
         if (FCrypting) {
             AttachCrypting();
             FCrypting->SetKeyMode(FInfo.KeyMode);
             r = FCrypting->DecryptStreamEx(FArchive, nullptr, FLength, FSpeedLimit, GetUserBreak());
             DetachCrypting();
         }
-        if (r == orUserBreak)
+        if (r == TOpResult::UserBreak)
             code = ceUserBreak;
-        else if (r != orOk)
+        else if (r != TOpResult::Ok)
             code = ceSevError | ceVerify;
     } else {
-        DoProgress(acVerify, false, -FSize);
+        DoProgress(TFileAction::Verify, false, -FSize);
         if (FInfo.Method == ZipMethodDeflated)
             code = InflateStream(FArchive, nullptr, FSpeedLimit, FLength);
         else
@@ -534,7 +534,7 @@ quint32 TZipReadThread::ReadEntryFromMemory(QIODevice *D)
     if (!c)
         return ceSevError | ceDecrypt;
     c->SetKeyMode(FZipInfo.KeyMode);
-    DoProgress(acDecrypt, false, -n);
+    DoProgress(TFileAction::Decrypt, false, -n);
     const int salt = TCrypt::SaltLength(c->KeyMode());
     const qint64 body = n - salt - TCrypt::VerifierSize - TCrypt::TrailerSize;
     if (body < 0 || !c->StartStream(QByteArray(p, salt))
@@ -547,7 +547,7 @@ quint32 TZipReadThread::ReadEntryFromMemory(QIODevice *D)
         return ceSevError | ceDecrypt;
     if (UserBreak())
         return ceUserBreak;
-    DoProgress(acUnCompress, false, -body);
+    DoProgress(TFileAction::Uncompress, false, -body);
     QBuffer plain;
     plain.setData(QByteArray::fromRawData(data, body));
     plain.open(QIODevice::ReadOnly);

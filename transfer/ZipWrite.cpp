@@ -368,7 +368,7 @@ void TZipWrite::AddFileNow(const QString &SourceName, const QString &FileName, T
             Fail(errText, ceSevError | ceRead, QString(), h->Offset);
         qint64 left = h->CSize;
         qint64 piece = qMin(left, fMaxSize - FStream->pos());
-        TFileAction action = acZipCopy;
+        TFileAction action = TFileAction::ZipCopy;
         bool first = true;
         while (left > 0) {
             if (!first || piece <= 0) {
@@ -376,7 +376,7 @@ void TZipWrite::AddFileNow(const QString &SourceName, const QString &FileName, T
                 if (code)
                     Fail(errText, code, SysErrorText(win::lastError()), -1);
                 piece = qMin(left, fMaxSize);
-                action = piece == fMaxSize ? acSegmentCopy : acZipCopy;
+                action = piece == fMaxSize ? TFileAction::SegmentCopy : TFileAction::ZipCopy;
             }
             first = false;
             if (piece <= 0)
@@ -684,12 +684,12 @@ void TZipWrite::Verify()
     FlushQueue();
     const int n = FileList.Count();
     if (FOnVerifyProgress)
-        FOnVerifyProgress(acZipVerify, -qint64(n), false);
+        FOnVerifyProgress(TFileAction::ZipVerify, -qint64(n), false);
     FCanceled = false;
     for (int i = 0; i < n && !FCanceled; ++i) {
         const TPkHeader &h = FileList.Header(i);
         if (FOnVerifyProgress)
-            FOnVerifyProgress(acZipVerify, i, false);
+            FOnVerifyProgress(TFileAction::ZipVerify, i, false);
         if (h.CSize == 0)
             continue;
         const QString errText = SafeFormatError(FileConsts::rsErrorVerifying(), {h.Name});
@@ -996,7 +996,7 @@ void TZipWrite::WriteQueued(TQueuedFile &q)
         fail(ceSevError | ceWrite, SysErrorText(6), -1);
         return;
     }
-    const TFileAction action = h->CompMethod == ZipMethodDeflated ? acCompress : acCopy;
+    const TFileAction action = h->CompMethod == ZipMethodDeflated ? TFileAction::Compress : TFileAction::Copy;
     if (FOnProgress)
         FOnProgress(action, -h->USize, false);
     h->Offset = FStream->pos();

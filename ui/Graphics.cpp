@@ -55,23 +55,23 @@ TColor ColorToRGB(TColor color)
 
 void SetFontStyle(QFont &font, TFontStyles style)
 {
-    font.setBold(style.contains(fsBold));
-    font.setItalic(style.contains(fsItalic));
-    font.setUnderline(style.contains(fsUnderline));
-    font.setStrikeOut(style.contains(fsStrikeOut));
+    font.setBold(style.contains(TFontStyle::Bold));
+    font.setItalic(style.contains(TFontStyle::Italic));
+    font.setUnderline(style.contains(TFontStyle::Underline));
+    font.setStrikeOut(style.contains(TFontStyle::StrikeOut));
 }
 
 TFontStyles FontStyleOf(const QFont &font)
 {
     TFontStyles s;
     if (font.bold())
-        s.include(fsBold);
+        s.include(TFontStyle::Bold);
     if (font.italic())
-        s.include(fsItalic);
+        s.include(TFontStyle::Italic);
     if (font.underline())
-        s.include(fsUnderline);
+        s.include(TFontStyle::Underline);
     if (font.strikeOut())
-        s.include(fsStrikeOut);
+        s.include(TFontStyle::StrikeOut);
     return s;
 }
 

@@ -91,8 +91,8 @@ private:
     bool m_convertError = false;
     bool m_prefix = true;
     bool m_bytes = false;
-    TNumMode m_inpNumMd = nmDecimal;
-    TNumMode m_numMode = nmDecimal;
+    TNumMode m_inpNumMd = TNumMode::Decimal;
+    TNumMode m_numMode = TNumMode::Decimal;
 };
 
 class TRangeEdit : public TNumberEdit
@@ -158,7 +158,7 @@ private:
     int m_decimal = 2;
     double m_mult = 1.0;
     double m_value = 0;
-    TNumFloatFormat m_floatFormat = ffFixed;
+    TNumFloatFormat m_floatFormat = TNumFloatFormat::Fixed;
     QChar m_thSep;
 };
 

@@ -412,19 +412,19 @@ void TProgressWindow::ShowProgress(const TWindowHandle &CfHandle, const QString 
     TotalPercentLabel->show();
     Stopped = false;
     Paused = false;
-    IsBackup = AOptions.contains(poBackup);
-    IsAutoTask = AOptions.contains(poAutoTask);
+    IsBackup = AOptions.contains(TProgressOption::Backup);
+    IsAutoTask = AOptions.contains(TProgressOption::AutoTask);
     SelAction = SelectedAction;
-    rgAction->setVisible(AOptions.contains(poAction));
-    rgAction->SetItemIndex(AOptions.contains(poAction) ? SelAction : 0);
+    rgAction->setVisible(AOptions.contains(TProgressOption::Action));
+    rgAction->SetItemIndex(AOptions.contains(TProgressOption::Action) ? SelAction : 0);
     TAnchorLayout::Of(this)->Arrange();
     SetClientHeight(layoutHeight());
     ViewLog->hide();
     cbRepeat->hide();
     PauseBtn->SetGlyph(glyph(4));
     SetHint(PauseBtn, rsPause());
-    PauseBtn->setVisible(AOptions.contains(poPause));
-    MinimizeBtn->setVisible(AOptions.contains(poMinimize));
+    PauseBtn->setVisible(AOptions.contains(TProgressOption::Pause));
+    MinimizeBtn->setVisible(AOptions.contains(TProgressOption::Minimize));
     setTaskBarState(tbpsIndeterminate);
     ResetView();
     Button->setEnabled(true);
@@ -475,7 +475,7 @@ void TProgressWindow::SetSourceType(TSourceSelection value)
 
 void TProgressWindow::SetAction(TFileAction value)
 {
-    if (Model.SetAction(value) && value == acScan)
+    if (Model.SetAction(value) && value == TFileAction::Scan)
         FilePercentLabel->clear();
 }
 
@@ -595,7 +595,7 @@ void TProgressWindow::ButtonClick()
     int which = 0;
     if (IsAutoTask) {
         const int r = ShowSelectDialogAt(ControlBottomRightPt(Button, QPoint(10, 50)), windowTitle(), rsAutoCancel(),
-                                         TMsgDlgType::Confirmation, TFontStyle::fsBold, {rsOnlyCurrent(), rsCancelAll()},
+                                         TMsgDlgType::Confirmation, TFontStyle::Bold, {rsOnlyCurrent(), rsCancelAll()},
                                          QString(), 0, 0, rsContinue());
         confirmed = r >= 0;
         which = r;
@@ -701,13 +701,13 @@ int TProgressWindow::ShowStatus(TResultStatus Mode, const QString &Hint, const Q
     AutoUpdate = false;
     FLockStatus = lsNormal;
     TUpdateStatus &u = Model.UpdateStatus;
-    if (Mode != psCancel && !RunIncomplete)
+    if (Mode != TResultStatus::Cancel && !RunIncomplete)
         u.Total = 100;
     Application().SetTitle(AppTitle);
     if (FHost)
         FHost->UpdateTaskBar(unsigned(qMax(u.Total, 0)), unsigned(qMax(TotalBar->Max(), 0)));
-    Model.SetSourceType(ssNoSrc);
-    Model.SetAction(acNone);
+    Model.SetSourceType(TSourceSelection::None);
+    Model.SetAction(TFileAction::None);
     if (!Hint.isEmpty())
         u.Action = Hint;
     HintLabel->hide();
@@ -726,9 +726,9 @@ int TProgressWindow::ShowStatus(TResultStatus Mode, const QString &Hint, const Q
     unsigned beep;
     int glyphIndex;
     switch (Mode) {
-    case psOK: beep = 0; glyphIndex = 2; break;
-    case psError:
-    case psWarning: beep = 0x30; glyphIndex = 1; break; // MB_ICONEXCLAMATION
+    case TResultStatus::OK: beep = 0; glyphIndex = 2; break;
+    case TResultStatus::Error:
+    case TResultStatus::Warning: beep = 0x30; glyphIndex = 1; break; // MB_ICONEXCLAMATION
     default: beep = 0x10; glyphIndex = 0; break;        // MB_ICONHAND
     }
     PauseBtn->hide();
@@ -755,7 +755,7 @@ int TProgressWindow::ShowStatus(TResultStatus Mode, const QString &Hint, const Q
             tmWait->SetEnabled(true);
         }
         ViewLog->setVisible(!plan.Counting);
-        cbRepeat->setVisible(!plan.Counting && Mode != psOK);
+        cbRepeat->setVisible(!plan.Counting && Mode != TResultStatus::OK);
         // right-aligned by its text, and never wider than the room left of the window's edge
         const int room = cbRepeat->fontMetrics().horizontalAdvance(cbRepeat->text()) + 45;
         cbRepeat->setGeometry(width() - room, cbRepeat->y(), room, cbRepeat->height());

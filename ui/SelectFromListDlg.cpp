@@ -190,7 +190,7 @@ TModalResult TSelectFromListDialog::Execute(const QPoint &APos, const QString &T
 
     const TModalResult result = ShowModal();
     if (result != mrCancel) {
-        if (Convert != tcNone)
+        if (Convert != TTextChange::None)
             for (int i = 0; i < lbxStringList->count(); ++i)
                 lbxStringList->item(i)->setText(ChangeCase(lbxStringList->item(i)->text(), Convert));
         if (m_edit) {

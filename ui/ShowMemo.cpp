@@ -781,7 +781,7 @@ void TShowTextDialog::printPages(QPrinter &printer, const QStringList &lines)
         ++page;
         y = m.top();
         QFont bold = font;
-        SetFontStyle(bold, style | TFontStyle::fsBold);
+        SetFontStyle(bold, style | TFontStyle::Bold);
         p.setFont(bold);
         p.drawText(QRect(left, y, usable, L + 3), Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, m_title);
         p.drawText(QRect(left, y, usable, L + 3), Qt::AlignRight | Qt::AlignTop | Qt::TextSingleLine,

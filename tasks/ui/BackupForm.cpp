@@ -68,7 +68,7 @@ TBackupForm::TBackupForm(const TProgramContext &Program, TTaskWindowSettings *Se
 
     setTabOrders();
     loadWindowSettings();
-    updateSaveCommands(esNew);
+    updateSaveCommands(TEditStatus::New);
 }
 
 
@@ -104,7 +104,7 @@ void TBackupForm::fillDestination()
     TTaskSettings &s = Editor.Settings();
     rbWin->setChecked(!s.BuFtp());
     rbFtp->setChecked(s.BuFtp());
-    if (Editor.CaptType == ctBuTask)
+    if (Editor.CaptType == TACaptionType::BuTask)
         DestCombo->setEditText(s.BuFtp() ? QString() : s.Destination);
     else
         s.Destination = DestCombo->currentText(); // a new task starts at the last destination
@@ -122,7 +122,7 @@ void TBackupForm::updateCaption()
 
 void TBackupForm::updateSaveCommands(TEditStatus Status)
 {
-    const bool enable = Status != esSaved;
+    const bool enable = Status != TEditStatus::Saved;
     sbSaveTask->setEnabled(enable);
     if (SaveTaskItem)
         SaveTaskItem->setEnabled(enable);

@@ -70,18 +70,18 @@ int TBackupForm::QuerySaveChanges()
 {
     if (isVisible())
         takeOverTypedValue();
-    if (!isVisible() || Editor.EditStatus() != esChanged)
+    if (!isVisible() || Editor.EditStatus() != TEditStatus::Changed)
         return qsContinue;
     pcMain->setCurrentIndex(0);
     const QString name = Editor.Task.ActTaskName;
-    const QString text = Editor.CaptType == ctNew || name.isEmpty()
+    const QString text = Editor.CaptType == TACaptionType::New || name.isEmpty()
         ? rsSaveNewTask()
         : SafeFormat(rsSaveChangedTask(), ExtractFileName(name));
     const TModalResult r = YesNoCancelDialogAt(processPos(), text, TMsgDlgBtn::No);
     if (r == mrYes) {
         if (!Editor.Checks.CheckTaskSettings() || !Editor.Checks.ConfirmRiskyOptions(TaskCheckConsts::rsSaveQuestion()))
             return qsCancel;
-        if (Editor.CaptType == ctBuTask && !name.isEmpty()) {
+        if (Editor.CaptType == TACaptionType::BuTask && !name.isEmpty()) {
             if (!checkTaskPassword())
                 return qsCancel;
             if (!Editor.SaveCurrentTask()) {
@@ -95,8 +95,8 @@ int TBackupForm::QuerySaveChanges()
         return SaveTaskAs(false) ? qsContinue : qsCancel;
     }
     if (r == mrNo) {
-        if (Editor.CaptType == ctBuTask && !name.isEmpty()) {
-            Editor.SetEditStatus(esSaved);
+        if (Editor.CaptType == TACaptionType::BuTask && !name.isEmpty()) {
+            Editor.SetEditStatus(TEditStatus::Saved);
             return qsContinue;
         }
         return qsNotSaved;
@@ -172,7 +172,7 @@ void TBackupForm::SaveTaskItemClick()
     if (!checkTask(TaskCheckConsts::rsSaveQuestion()))
         return;
     const QString name = Editor.Task.ActTaskName;
-    if (Editor.CaptType != ctBuTask || name.isEmpty()) {
+    if (Editor.CaptType != TACaptionType::BuTask || name.isEmpty()) {
         SaveTaskAs(false);
         return;
     }
@@ -201,15 +201,15 @@ void TBackupForm::StartBtnClick()
     takeOverTypedValue();
     // the run reads the task file: what the window shows is saved first (the save checks the
     // task), a task saved already (also one the wizard has just made) is checked here
-    if (Editor.EditStatus() == esChanged || ShownTaskName().isEmpty()) {
+    if (Editor.EditStatus() == TEditStatus::Changed || ShownTaskName().isEmpty()) {
         const QString name = Editor.Task.ActTaskName;
-        const QString text = Editor.CaptType == ctNew || name.isEmpty()
+        const QString text = Editor.CaptType == TACaptionType::New || name.isEmpty()
             ? rsSaveNewTask()
             : SafeFormat(rsSaveChangedTask(), ExtractFileName(name));
         if (!ConfirmDialogAt(StartBtn->mapToGlobal(QPoint(0, StartBtn->height())), text))
             return;
         SaveTaskItemClick();
-        if (Editor.EditStatus() == esChanged || ShownTaskName().isEmpty())
+        if (Editor.EditStatus() == TEditStatus::Changed || ShownTaskName().isEmpty())
             return;
     } else if (!checkTask(TaskCheckConsts::rsExecuteQuestion()))
         return;
@@ -219,7 +219,7 @@ void TBackupForm::StartBtnClick()
     start(file);
     // the run wrote its counters (version count, last backup, totals) into the file: a later
     // save must not put the old ones back
-    if (isVisible() && Editor.EditStatus() == esSaved && FileExists(file)) {
+    if (isVisible() && Editor.EditStatus() == TEditStatus::Saved && FileExists(file)) {
         OpenTaskFile(file);
         pcMain->setCurrentIndex(page);
         if (row >= 0 && row < Editor.Sources().Count())
@@ -247,11 +247,11 @@ bool TBackupForm::applyFixedPasswordHandling(int answer)
             return true; // not confirmed: the password stays
         s.SetCryptPwd(QString::fromUtf8(typed));
         typed.fill('\0');
-        Editor.SetEditStatus(esChanged);
+        Editor.SetEditStatus(TEditStatus::Changed);
     } else if (answer == 2) {
         s.CryptPwd.clear();
         s.FixPwd = false;
-        Editor.SetEditStatus(esChanged);
+        Editor.SetEditStatus(TEditStatus::Changed);
     }
     return true;
 }
@@ -287,11 +287,11 @@ bool TBackupForm::SaveTaskAs(bool AskFixedPassword)
         name += QStringLiteral(".buj");
     applyFixedPasswordHandling(fixed);
     Pages->UpdateSettingsView();
-    if (Editor.CaptType == ctBuTask && name.compare(current, Qt::CaseInsensitive) == 0) {
+    if (Editor.CaptType == TACaptionType::BuTask && name.compare(current, Qt::CaseInsensitive) == 0) {
         if (!checkTaskPassword())
             return false;
     } else {
-        if (Editor.CaptType == ctBuTask)
+        if (Editor.CaptType == TACaptionType::BuTask)
             retargetAutomaticBackups(current, name);
         Editor.Settings().TaskPwd.clear(); // a task saved under a new name has no task password
     }

@@ -141,8 +141,8 @@ bool TFilterDialog::CloseQuery()
         m_filter.SetRegular(false);
         text = QStringLiteral("*");
     }
-    m_filter.SetMode(NoMaskBtn->isChecked() ? fmOff : IncMaskBtn->isChecked() ? fmInclude : fmExclude);
-    if (m_filter.Mode() == fmOff)
+    m_filter.SetMode(NoMaskBtn->isChecked() ? TFilterMode::Off : IncMaskBtn->isChecked() ? TFilterMode::Include : TFilterMode::Exclude);
+    if (m_filter.Mode() == TFilterMode::Off)
         return true;
     try {
         m_filter.SetFilter(text);
@@ -170,9 +170,9 @@ bool TFilterDialog::Execute(const QPoint &Pos, const QString &Title, const QStri
     cbFilter->setEditText(text);
     RegExpCB->setChecked(Filter.Regular());
     rgEval->setVisible(!Filter.Regular());
-    NoMaskBtn->setChecked(Filter.Mode() == fmOff);
-    IncMaskBtn->setChecked(Filter.Mode() == fmInclude);
-    ExcMaskBtn->setChecked(Filter.Mode() == fmExclude);
+    NoMaskBtn->setChecked(Filter.Mode() == TFilterMode::Off);
+    IncMaskBtn->setChecked(Filter.Mode() == TFilterMode::Include);
+    ExcMaskBtn->setChecked(Filter.Mode() == TFilterMode::Exclude);
     if (ShowModal() != mrOk)
         return false;
     Filter = m_filter;

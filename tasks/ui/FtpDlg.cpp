@@ -332,9 +332,9 @@ TFtpParams TFtpDialog::CurrentParams(const TFtpParams &base) const
     p.ResponseTimeOut = int(reRespTimeout->Value()) * 1000;
     p.KeepAlive = cbAlive->isChecked() ? 1 : 0;
     if (m_backup)
-        p.CaseMode = cbUpper->isChecked() ? tcUpper : cbLower->isChecked() ? tcLower : tcNone;
+        p.CaseMode = cbUpper->isChecked() ? TTextChange::Upper : cbLower->isChecked() ? TTextChange::Lower : TTextChange::None;
     else
-        p.CaseMode = tcNone;
+        p.CaseMode = TTextChange::None;
     p.InvalidChars = edInvalid->text();
     p.Quotes = cbQuotes->isChecked();
     p.Proxy = FProxyPar;
@@ -390,8 +390,8 @@ bool TFtpDialog::Execute(TFtpParams &params, bool backup, int page)
     laChange->setVisible(backup);
     cbLower->setVisible(backup);
     cbUpper->setVisible(backup);
-    cbUpper->setChecked(params.CaseMode == tcUpper);
-    cbLower->setChecked(params.CaseMode == tcLower);
+    cbUpper->setChecked(params.CaseMode == TTextChange::Upper);
+    cbLower->setChecked(params.CaseMode == TTextChange::Lower);
     edInvalid->setText(params.InvalidChars);
     cbQuotes->setChecked(params.Quotes);
     FProxyPar = params.Proxy;

@@ -114,12 +114,12 @@ TFileSystem TOptionPages::TargetType() const
 {
     const TTaskSettings &s = settings();
     if (s.BuFtp())
-        return fsRemote;
+        return TFileSystem::Remote;
     // a label path counts with the drive that holds its medium now
     const QString dest =
         ResolveLabelPath(PathBeforePlaceholder(ReplacePathPlaceholders(m_form->DestCombo->currentText())), false);
     if (dest.isEmpty())
-        return fsNotAvail;
+        return TFileSystem::NotAvailable;
     return TFileSystem(GetFileSystemKind(dest));
 }
 

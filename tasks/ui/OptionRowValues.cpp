@@ -127,10 +127,10 @@ void TOptionPages::ShowOptionsPage(int Row)
         break;
     case 4: {
         const TTextChange c = ftp ? s.FtpPar.CaseMode : s.FnMode;
-        (c == tcLower ? rbChgLower : c == tcUpper ? rbChgUpper : rbChgNot)->setChecked(true);
-        (s.ReplMode == cpNot ? rbNoRepl : rbRepl)->setChecked(true);
+        (c == TTextChange::Lower ? rbChgLower : c == TTextChange::Upper ? rbChgUpper : rbChgNot)->setChecked(true);
+        (s.ReplMode == TCharRepl::None ? rbNoRepl : rbRepl)->setChecked(true);
         edReplChar->setText(QString(QChar(s.ReplChar)));
-        edReplChar->setEnabled(s.ReplMode != cpNot);
+        edReplChar->setEnabled(s.ReplMode != TCharRepl::None);
         gbReplMode->setVisible(!ftp);
         break;
     }
@@ -160,10 +160,10 @@ void TOptionPages::ShowOptionsPage(int Row)
     case 8: {
         QRadioButton *b = rbPrioNormal;
         switch (s.TaskPriority) {
-        case tpLowest: b = rbPrioVeryLow; break;
-        case tpLower: b = rbPrioLow; break;
-        case tpHigher: b = rbPrioHigh; break;
-        case tpHighest: b = rbPrioVeryHigh; break;
+        case TThreadPriority::Lowest: b = rbPrioVeryLow; break;
+        case TThreadPriority::Lower: b = rbPrioLow; break;
+        case TThreadPriority::Higher: b = rbPrioHigh; break;
+        case TThreadPriority::Highest: b = rbPrioVeryHigh; break;
         default: break;
         }
         b->setChecked(true);
@@ -241,9 +241,9 @@ void TOptionPages::ApplyClick()
         break;
     }
     case 4: {
-        const TTextChange c = rbChgLower->isChecked() ? tcLower : rbChgUpper->isChecked() ? tcUpper : tcNone;
+        const TTextChange c = rbChgLower->isChecked() ? TTextChange::Lower : rbChgUpper->isChecked() ? TTextChange::Upper : TTextChange::None;
         (s.BuFtp() ? s.FtpPar.CaseMode : s.FnMode) = c;
-        s.ReplMode = rbNoRepl->isChecked() ? cpNot : cpSimple;
+        s.ReplMode = rbNoRepl->isChecked() ? TCharRepl::None : TCharRepl::Simple;
         if (rbRepl->isChecked() && !edReplChar->text().isEmpty())
             s.ReplChar = edReplChar->text().at(0).unicode();
         break;
@@ -262,11 +262,11 @@ void TOptionPages::ApplyClick()
         s.TimeOutMax = reTimeoutMax->value();
         break;
     case 8:
-        s.TaskPriority = rbPrioVeryLow->isChecked() ? tpLowest
-                         : rbPrioLow->isChecked()   ? tpLower
-                         : rbPrioHigh->isChecked()  ? tpHigher
-                         : rbPrioVeryHigh->isChecked() ? tpHighest
-                                                       : tpNormal;
+        s.TaskPriority = rbPrioVeryLow->isChecked() ? TThreadPriority::Lowest
+                         : rbPrioLow->isChecked()   ? TThreadPriority::Lower
+                         : rbPrioHigh->isChecked()  ? TThreadPriority::Higher
+                         : rbPrioVeryHigh->isChecked() ? TThreadPriority::Highest
+                                                       : TThreadPriority::Normal;
         s.FullSpeed = !cbReduceLoad->isChecked();
         break;
     case 9: s.MaxRate = reSpeed->value(); break;

@@ -69,9 +69,9 @@ void AddScheduleButtons(TBackupForm &form)
 bool TaskSavedForSchedule(TBackupForm &form)
 {
     const TEditStatus status = form.Editor.EditStatus();
-    if (status == esSaved)
+    if (status == TEditStatus::Saved)
         return true;
-    return status == esChanged && form.QuerySaveChanges() == qsContinue;
+    return status == TEditStatus::Changed && form.QuerySaveChanges() == qsContinue;
 }
 
 void TimeScheduleClick(TBackupForm &form, TButton *button)

@@ -95,7 +95,7 @@ bool TSelectFilesDialog::Execute(const QPoint &Pos, const QString &Dir, TTextFil
     ListFolder(Dir, listing);
     for (const TFileInfo &f : listing.Files)
         FileListBox->addItem(f.Name);
-    cbInvert->setChecked(Filter.Mode() == fmExclude);
+    cbInvert->setChecked(Filter.Mode() == TFilterMode::Exclude);
     // the match-all text of an empty filter names no file
     for (const QString &part : Filter.Filter().split(u'|'))
         if (!part.isEmpty() && part != QLatin1String("*") && part != QLatin1String("*.*"))
@@ -109,7 +109,7 @@ bool TSelectFilesDialog::Execute(const QPoint &Pos, const QString &Dir, TTextFil
         // names of existing files; a name the filter refuses leaves the filter as it was
         return false;
     }
-    f.SetMode(cbInvert->isChecked() ? fmExclude : fmInclude);
+    f.SetMode(cbInvert->isChecked() ? TFilterMode::Exclude : TFilterMode::Include);
     Filter = f;
     return true;
 }

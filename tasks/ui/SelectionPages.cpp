@@ -90,10 +90,10 @@ TSelectionPages::TSelectionPages(TTaskEditor &Editor, QWidget *FilesPage, QWidge
     edMax = named::Place(new QLineEdit(gbSize), "edMax", 100, 74, 62, 23, Gs("Maximum file size"));
     lbAnd = named::Place(new QLabel(Gs("and"), gbSize), "lbAnd", 102, 84, 40, 18);
     lbSizeError = nullptr;
-    connect(rbSzAll, &QRadioButton::clicked, this, [this] { SizeModeClick(szAll); });
-    connect(rbSzSmaller, &QRadioButton::clicked, this, [this] { SizeModeClick(szSmaller); });
-    connect(rbSzLarger, &QRadioButton::clicked, this, [this] { SizeModeClick(szLarger); });
-    connect(rbSzBetween, &QRadioButton::clicked, this, [this] { SizeModeClick(szBetween); });
+    connect(rbSzAll, &QRadioButton::clicked, this, [this] { SizeModeClick(TSizeMode::All); });
+    connect(rbSzSmaller, &QRadioButton::clicked, this, [this] { SizeModeClick(TSizeMode::Smaller); });
+    connect(rbSzLarger, &QRadioButton::clicked, this, [this] { SizeModeClick(TSizeMode::Larger); });
+    connect(rbSzBetween, &QRadioButton::clicked, this, [this] { SizeModeClick(TSizeMode::Between); });
     connect(edMin, &QLineEdit::editingFinished, this, [this] { edMinExit(); });
     connect(edMax, &QLineEdit::editingFinished, this, [this] { edMaxExit(); });
 
@@ -342,11 +342,11 @@ void TSelectionPages::SizeModeClick(TSizeMode Mode)
         return;
     e->SizeLimits.Mode = Mode;
     bool follow = true;
-    if (Mode == szSmaller)
+    if (Mode == TSizeMode::Smaller)
         readSize(2);
-    else if (Mode == szLarger)
+    else if (Mode == TSizeMode::Larger)
         readSize(1);
-    else if (Mode == szBetween)
+    else if (Mode == TSizeMode::Between)
         follow = readSize(3);
     if (follow)
         sizeModeChanged();
@@ -510,9 +510,9 @@ void TSelectionPages::ShowTypes()
     } else {
         fillTypeView(lvInclude, e->Include, IncludeItem);
         fillTypeView(lvExclude, e->Exclude, ExcludeItem);
-        (e->InclMode == buInclude ? IncludeRB : ExcludeRB)->setChecked(true);
+        (e->InclMode == TIncludeMode::Include ? IncludeRB : ExcludeRB)->setChecked(true);
     }
-    const bool moves = have && e->EFilter.Mode() == fmOff;
+    const bool moves = have && e->EFilter.Mode() == TFilterMode::Off;
     for (QWidget *w : {static_cast<QWidget *>(IncludeBtn), static_cast<QWidget *>(ExcludeBtn),
                        static_cast<QWidget *>(IncludeAllBtn), static_cast<QWidget *>(ExcludeAllBtn),
                        static_cast<QWidget *>(IncludeRB), static_cast<QWidget *>(ExcludeRB)})
@@ -583,7 +583,7 @@ void TSelectionPages::IncludeRBClick()
     TExtensionList *e = entry();
     if (!e)
         return;
-    const TIncludeMode m = IncludeRB->isChecked() ? buInclude : buExclude;
+    const TIncludeMode m = IncludeRB->isChecked() ? TIncludeMode::Include : TIncludeMode::Exclude;
     if (m == e->InclMode)
         return;
     e->InclMode = m;

@@ -464,7 +464,7 @@ void TSubDirPage::EditDirFilterBtnClick()
     const QPoint pos = m_remBtn->mapToGlobal(QPoint(m_remBtn->width() + 20, 0));
     QStringList list = masks;
     if (!SelectFromList(pos, Gs("Patterns for directory selection"), Gs("Text pattern:"), QString(),
-                        TSelectOptions{TSelectOption::Edit, TSelectOption::Order, TSelectOption::DelAll, TSelectOption::NoConfirm}, 1, tcNone, QString(), list, current))
+                        TSelectOptions{TSelectOption::Edit, TSelectOption::Order, TSelectOption::DelAll, TSelectOption::NoConfirm}, 1, TTextChange::None, QString(), list, current))
         return;
     masks = list;
     const QStringList keep = selectedPatterns();

@@ -282,8 +282,8 @@ bool TSyncSuffixDialog::Execute(bool Ftp, bool DriveSeparation, TSecSettings &Se
     btDirFDate->setEnabled(!Ftp);
     btFDate->setEnabled(!Ftp);
     const TSecDirMode mode = SyncModeShown(Settings.DirMode, Ftp, DriveSeparation);
-    Loc.SetLocation(mode == sdRootDate ? TSecLocation::Nowhere : SecLocationOf(mode));
-    Loc.cbRootDrive->setChecked(mode == sdRootDrive);
+    Loc.SetLocation(mode == TSecDirMode::RootDate ? TSecLocation::Nowhere : SecLocationOf(mode));
+    Loc.cbRootDrive->setChecked(mode == TSecDirMode::RootDrive);
     Loc.edPrefix->setText(Settings.DirPrefix);
     edPrefix1->setText(Settings.DirPrefix);
     edDirSuffix->setText(Settings.DirSuffix);

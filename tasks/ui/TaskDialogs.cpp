@@ -93,7 +93,7 @@ bool EditMailSettings(const TProgramContext &Program, QWidget *Opener, TTaskSett
 bool DaylightToleranceShown(int DstIgnore, TFileSystem Source, TFileSystem Target)
 {
     if (DstIgnore & 2) {
-        auto fat = [](TFileSystem k) { return k == fsExtFat || k == fsFat; };
+        auto fat = [](TFileSystem k) { return k == TFileSystem::ExtFat || k == TFileSystem::Fat; };
         return Source != Target && (fat(Source) || fat(Target));
     }
     return (DstIgnore & 1) != 0;

@@ -54,7 +54,7 @@ int TBackupForm::NewTask(const QString &TargetDir, bool FtpTarget, const TFtpPar
         if (!MakeWizardTask(Editor, task)) {
             // the task the wizard made stays in the window, to be saved elsewhere
             ErrorBox(SafeFormat(gtx("Could not write the task file \"%s\"!"), task.NewTaskName));
-            Editor.SetEditStatus(esChanged);
+            Editor.SetEditStatus(TEditStatus::Changed);
         } else
             SavedTaskName = task.NewTaskName;
     } else if (result == mrNo) {

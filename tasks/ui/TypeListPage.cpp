@@ -100,7 +100,7 @@ void TTypeListPage::FilterListBoxChange()
     }
     const TExtensionList &l = *m_lists[size_t(i)].List;
     TypesList->addItems(l.ActiveList().Names());
-    FilterTyp->setText(l.InclMode == buInclude ? Gs("only these file types") : Gs("all except these file types"));
+    FilterTyp->setText(l.InclMode == TIncludeMode::Include ? Gs("only these file types") : Gs("all except these file types"));
 }
 
 void TTypeListPage::NewFilterBtnClick()

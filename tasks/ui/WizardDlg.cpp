@@ -650,9 +650,9 @@ void TWizardDialog::AutoStartClick()
     gbAutoStart->setEnabled(on);
     for (QWidget *w : gbAutoStart->findChildren<QWidget *>())
         w->setEnabled(on);
-    SetAutoMode(asNone);
+    SetAutoMode(TAutoStart::None);
     if (!on) {
-        cbAutoStart->setCurrentIndex(asNone);
+        cbAutoStart->setCurrentIndex(Ord(TAutoStart::None));
         AtNr = -1;
         return;
     }
@@ -663,18 +663,18 @@ void TWizardDialog::AutoStartClick()
         AutoStartClick();
         return;
     }
-    cbAutoStart->setCurrentIndex(asDailyAt);
-    SetAutoMode(asDailyAt);
+    cbAutoStart->setCurrentIndex(Ord(TAutoStart::DailyAt));
+    SetAutoMode(TAutoStart::DailyAt);
 }
 
 void TWizardDialog::SetAutoMode(TAutoStart Mode)
 {
     FAutoMode = Mode;
-    const bool timeShown = Mode == asDailyAt || Mode == asLogoff;
-    if (Mode == asDailyAt) {
+    const bool timeShown = Mode == TAutoStart::DailyAt || Mode == TAutoStart::Logoff;
+    if (Mode == TAutoStart::DailyAt) {
         dtpAutoTime->setTime(toTime(minuteOfNow()));
         laAutoTime->setText(gtx("Start backup at"));
-    } else if (Mode == asLogoff) {
+    } else if (Mode == TAutoStart::Logoff) {
         dtpAutoTime->setTime(QTime(8, 0));
         laAutoTime->setText(gtx("Start backup not before"));
     }
@@ -682,15 +682,15 @@ void TWizardDialog::SetAutoMode(TAutoStart Mode)
     laAutoTime->setVisible(timeShown);
     if (timeShown && isVisible())
         dtpAutoTime->setFocus();
-    const bool all = Mode == asDailyAt || Mode == asByRequest;
+    const bool all = Mode == TAutoStart::DailyAt || Mode == TAutoStart::ByRequest;
     for (int i = 0; i < DayBoxes.size(); ++i)
         DayBoxes[i]->setChecked(all || i == 0);
-    const bool days = Mode == asDailyAt || Mode == asWeekly || Mode == asWeekDay || Mode == asByRequest;
+    const bool days = Mode == TAutoStart::DailyAt || Mode == TAutoStart::Weekly || Mode == TAutoStart::WeekDay || Mode == TAutoStart::ByRequest;
     ccWeekdays->setVisible(days);
     laWeekdays->setVisible(days);
-    ccWeekdays->move(ccWeekdays->x(), Mode == asDailyAt ? WeekdaysPos : dtpAutoTime->y());
+    ccWeekdays->move(ccWeekdays->x(), Mode == TAutoStart::DailyAt ? WeekdaysPos : dtpAutoTime->y());
     laWeekdays->move(laWeekdays->x(), ccWeekdays->y() - 17);
-    const bool missed = days && Mode != asByRequest;
+    const bool missed = days && Mode != TAutoStart::ByRequest;
     cbRunIfMissed->setVisible(missed);
     cbRunIfMissed->setChecked(missed);
 }

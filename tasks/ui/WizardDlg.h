@@ -118,7 +118,7 @@ private:
 
     QString LastPath, FName;
     TFtpParams FtpPar;
-    TAutoStart FAutoMode = asNone;
+    TAutoStart FAutoMode = TAutoStart::None;
     int WeekdaysPos = 0;
     int AtNr = -1;
     QByteArray Pwd;

@@ -70,7 +70,7 @@ public:
     {
         if (during)
             during();
-        return brOK;
+        return TBuResult::OK;
     }
 };
 

@@ -27,7 +27,7 @@ inline void SetPeerDestination(TTaskSettings &s, const FtpPeer &peer, const QStr
     s.FtpPar.Username = peer.User();
     s.FtpPar.Password = peer.Password();
     s.FtpPar.Directory = Directory;
-    s.FtpPar.CaseMode = tcNone;
+    s.FtpPar.CaseMode = TTextChange::None;
     s.FtpPar.ConnTimeout = 5000;
     s.FtpPar.ResponseTimeOut = 10000;
 }

@@ -159,7 +159,7 @@ protected:
     // The run as the main window starts it: a person is there.
     int runTask(const QString &file)
     {
-        control.RunTaskList(file, tpNormal, iaPrompt);
+        control.RunTaskList(file, TThreadPriority::Normal, TInteraction::Prompt);
         return control.ResultCode();
     }
     QString logOf(const QString &name) const

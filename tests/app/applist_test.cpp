@@ -28,7 +28,7 @@ TEST(AppList, StoredFormKeepsOnlyEntriesWithCaptionAndExistingProgram)
     EXPECT_EQ(list.GetCaption(1), QStringLiteral("Calc"));
 
     list.SaveToIni(ini, QStringLiteral("Utilities"));
-    TUnicodeIniFile back(ini, TUnicodeIniFile::omRead);
+    TUnicodeIniFile back(ini, TUnicodeIniFile::TOpenMode::Read);
     EXPECT_EQ(back.ReadInteger(QStringLiteral("Utilities"), QStringLiteral("Count"), -1), 2);
     EXPECT_EQ(back.ReadString(QStringLiteral("Utilities"), QStringLiteral("App01"), QString()),
               QStringLiteral("Calc|C:\\Tools\\calc.exe"));

@@ -58,7 +58,7 @@ public:
     TBuResult DoBackupJob(const TRunRequest &job) override
     {
         files << job.TaskFile;
-        return brOK;
+        return TBuResult::OK;
     }
 };
 
@@ -119,8 +119,8 @@ TEST_F(AutoPage, AddedFromTheBackupPageEditedWithDefaultsAndNeverConfirmed)
     EXPECT_EQ(entry(0).TaskPath, QStringLiteral("C:\\Tasks\\a.buj"));
 
     // "Daily at selected time": all days, the current time, "Close automatically"
-    page()->ChangeAutoMode(asDailyAt, false);
-    EXPECT_EQ(entry(0).BuProcess, asDailyAt);
+    page()->ChangeAutoMode(TAutoStart::DailyAt, false);
+    EXPECT_EQ(entry(0).BuProcess, TAutoStart::DailyAt);
     EXPECT_EQ(page()->ccWeekdays->Mask(), 0x7Fu);
     EXPECT_EQ(entry(0).WeekDay, 0x7Fu);
     EXPECT_TRUE(page()->dtpAutoTime->isVisible());
@@ -136,10 +136,10 @@ TEST_F(AutoPage, AddedFromTheBackupPageEditedWithDefaultsAndNeverConfirmed)
     {
         ModalDriver d;
         d.click(QStringLiteral("&Yes"));
-        page()->ChangeAutoMode(asWeekly, false);
+        page()->ChangeAutoMode(TAutoStart::Weekly, false);
         EXPECT_TRUE(d.done());
     }
-    EXPECT_EQ(entry(0).BuProcess, asWeekly);
+    EXPECT_EQ(entry(0).BuProcess, TAutoStart::Weekly);
     EXPECT_EQ(entry(0).WeekDay, 1u);
     EXPECT_EQ(page()->AutoEndCbx->currentIndex(), 0);
     EXPECT_FALSE(page()->dtpAutoTime->isVisible());
@@ -148,18 +148,18 @@ TEST_F(AutoPage, AddedFromTheBackupPageEditedWithDefaultsAndNeverConfirmed)
     {
         ModalDriver d;
         d.click(QStringLiteral("&No"));
-        page()->ChangeAutoMode(asNone, false);
+        page()->ChangeAutoMode(TAutoStart::None, false);
         EXPECT_TRUE(d.done());
     }
-    EXPECT_EQ(entry(0).BuProcess, asWeekly);
-    EXPECT_EQ(page()->cbAutoStart->currentIndex(), int(asWeekly));
+    EXPECT_EQ(entry(0).BuProcess, TAutoStart::Weekly);
+    EXPECT_EQ(page()->cbAutoStart->currentIndex(), int(TAutoStart::Weekly));
     {
         ModalDriver d;
         d.click(QStringLiteral("&Yes"));
-        page()->ChangeAutoMode(asNone, false);
+        page()->ChangeAutoMode(TAutoStart::None, false);
         EXPECT_TRUE(d.done());
     }
-    EXPECT_EQ(entry(0).BuProcess, asNone);
+    EXPECT_EQ(entry(0).BuProcess, TAutoStart::None);
 
     // the configuration keeps the entry
     form->sbBackup->click();
@@ -234,10 +234,10 @@ TEST_F(AutoPage, AlternatingScheduleDialogWritesBack)
     };
     const int today = (DayOfWeek(Today()) + 5) % 7 + 1;
     const Case cases[] = {
-        {"daily diff immediately", 1, 1, 7, false, {1, 0, -1, 0, 7, 6, smDiff}},
-        {"daily diff on next Sunday", 1, 1, 7, true, {1, 1000, -1, 5, 7, 6, smDiff}},
-        {"2x incremental doubles", 1, 4, 7, false, {1, 0, -1, 0, 14, 6, smIncr2}},
-        {"weekly stores Monday", 2, 0, 4, false, {2, 1000, 1, 5, 4, 0, smNormal}},
+        {"daily diff immediately", 1, 1, 7, false, {1, 0, -1, 0, 7, 6, TSchedMode::Diff}},
+        {"daily diff on next Sunday", 1, 1, 7, true, {1, 1000, -1, 5, 7, 6, TSchedMode::Diff}},
+        {"2x incremental doubles", 1, 4, 7, false, {1, 0, -1, 0, 14, 6, TSchedMode::Incr2}},
+        {"weekly stores Monday", 2, 0, 4, false, {2, 1000, 1, 5, 4, 0, TSchedMode::Normal}},
     };
     for (const Case &c : cases) {
         TSchedule s;
@@ -338,7 +338,7 @@ TEST_F(AutoPage, TaskWindowAddsOrEditsSchedulesAndMakesAShortcutForSeveralTasks)
             ASSERT_EQ(w->objectName(), QStringLiteral("BackupForm"));
             auto *b = w->findChild<QAbstractButton *>(QLatin1String(name));
             ASSERT_TRUE(b) << name;
-            EXPECT_EQ(int(static_cast<TBackupForm *>(w)->Editor.EditStatus()), int(esSaved));
+            EXPECT_EQ(int(static_cast<TBackupForm *>(w)->Editor.EditStatus()), int(TEditStatus::Saved));
             b->click();
         };
     };

@@ -41,8 +41,8 @@ TEST(AutoBackups, FindsFreeAndActiveEntriesAndRefusesTheSeventeenth)
     TAutoTaskList list = makeList();
     EXPECT_EQ(AutoTaskIndexOf(list, QStringLiteral("C:\\T\\a.buj")), -1);
     EXPECT_EQ(GetFreeAutoTask(list), 0);
-    use(list, 0, QStringLiteral("C:\\T\\a.buj"), asNone);
-    use(list, 3, QStringLiteral("C:\\T\\a.buj"), asDailyAt);
+    use(list, 0, QStringLiteral("C:\\T\\a.buj"), TAutoStart::None);
+    use(list, 3, QStringLiteral("C:\\T\\a.buj"), TAutoStart::DailyAt);
     EXPECT_EQ(AutoTaskIndexOf(list, QStringLiteral("c:\\t\\A.BUJ")), 0);
     EXPECT_EQ(AutoTaskIndexOf(list, QStringLiteral("C:\\T\\a.buj"), 1), 3);
     EXPECT_EQ(AutoTaskIndexOf(list, QString()), -1);
@@ -61,7 +61,7 @@ TEST(AutoBackups, FindsFreeAndActiveEntriesAndRefusesTheSeventeenth)
     EXPECT_EQ(list[1]->TaskName, QStringLiteral("new task"));
     for (int i = 0; i < 16; ++i)
         if (list[i]->TaskName.isEmpty())
-            use(list, i, QStringLiteral("C:\\T\\x%1.buj").arg(i), asNone);
+            use(list, i, QStringLiteral("C:\\T\\x%1.buj").arg(i), TAutoStart::None);
     EXPECT_EQ(GetFreeAutoTask(list), -1);
     EXPECT_EQ(AddScheduleEntry(list, QStringLiteral("C:\\T\\17th.buj"), &index), TAddSchedule::Full);
     EXPECT_EQ(index, -1);
@@ -75,15 +75,15 @@ TEST(AutoBackups, FlagsFollowTheStartKindsOfUsedEntries)
         bool autoActive, wait, logOff;
     };
     const Case cases[] = {
-        {asNone, false, false, false},      {asLogon, true, false, false},   {asDaily, true, false, false},
-        {asDailyAt, true, true, false},     {asLogoff, true, true, true},    {asWeekly, true, false, false},
-        {asWeekDay, true, true, true},      {asByRequest, true, false, false},
+        {TAutoStart::None, false, false, false},      {TAutoStart::Logon, true, false, false},   {TAutoStart::Daily, true, false, false},
+        {TAutoStart::DailyAt, true, true, false},     {TAutoStart::Logoff, true, true, true},    {TAutoStart::Weekly, true, false, false},
+        {TAutoStart::WeekDay, true, true, true},      {TAutoStart::ByRequest, true, false, false},
     };
     for (const Case &c : cases) {
         TAutoTaskList list = makeList();
         use(list, 5, QStringLiteral("C:\\T\\a.buj"), c.kind);
         // an unused entry with a kind counts for nothing
-        list[9]->BuProcess = asLogoff;
+        list[9]->BuProcess = TAutoStart::Logoff;
         const TAutoFlags f = UpdateAutoFlags(list);
         EXPECT_EQ(f.AutoActive, c.autoActive) << int(c.kind);
         EXPECT_EQ(f.WaitActive, c.wait) << int(c.kind);
@@ -95,64 +95,64 @@ TEST(AutoBackups, NewStartKindDefaultsAndWhatThePageStores)
 {
     const TDateTime now = at(15, 10, 37) + 20.0 / 86400; // Wednesday 10:37:20
     // "Daily at selected time": all days, the current time in whole minutes, "Close automatically"
-    TAutoModeDefaults d = AutoModeDefaults(asDailyAt, now);
+    TAutoModeDefaults d = AutoModeDefaults(TAutoStart::DailyAt, now);
     EXPECT_EQ(d.Days, 0x7Fu);
     EXPECT_NEAR(d.PickerTime, (10 * 60 + 37) / 1440.0, 1e-9);
     EXPECT_EQ(d.Interaction, 1);
     EXPECT_TRUE(d.RunIfMissed);
     // "On first logon": Monday only, "Wait for prompt"
-    d = AutoModeDefaults(asWeekly, now);
+    d = AutoModeDefaults(TAutoStart::Weekly, now);
     EXPECT_EQ(d.Days, 1u);
     EXPECT_EQ(d.Interaction, 0);
-    d = AutoModeDefaults(asLogoff, now);
+    d = AutoModeDefaults(TAutoStart::Logoff, now);
     EXPECT_NEAR(d.PickerTime, 8 / 24.0, 1e-9);
     EXPECT_EQ(d.Interaction, 1);
     EXPECT_FALSE(d.RunIfMissed);
-    EXPECT_EQ(AutoModeDefaults(asByRequest, now).Days, 0x7Fu);
-    EXPECT_TRUE(AutoModeView(asLogoff).NotBefore);
-    EXPECT_FALSE(AutoModeView(asByRequest).RunIfMissedVisible);
-    EXPECT_TRUE(AutoModeView(asByRequest).DaysVisible);
+    EXPECT_EQ(AutoModeDefaults(TAutoStart::ByRequest, now).Days, 0x7Fu);
+    EXPECT_TRUE(AutoModeView(TAutoStart::Logoff).NotBefore);
+    EXPECT_FALSE(AutoModeView(TAutoStart::ByRequest).RunIfMissedVisible);
+    EXPECT_TRUE(AutoModeView(TAutoStart::ByRequest).DaysVisible);
 
     TAutoTask t(QStringLiteral("C:\\T\\a.buj"));
     TAutoPageValues page;
     page.TaskName = QStringLiteral("a");
     // at logon: the next start is today at the picker's time, tomorrow when that has passed
-    page.Mode = asLogon;
+    page.Mode = TAutoStart::Logon;
     page.PickerTime = 9 / 24.0;
     page.Interaction = 5; // no such index: "Close automatically"
     page.Priority = 2;
     StoreAutoTask(t, page, now);
     EXPECT_DOUBLE_EQ(t.NextTime, at(16, 9));
     EXPECT_FALSE(t.RunIfMissed);
-    EXPECT_EQ(t.AutoEnd, iaDelay);
-    EXPECT_EQ(t.ThPr, int(tpLower));
+    EXPECT_EQ(t.AutoEnd, TInteraction::Delay);
+    EXPECT_EQ(t.ThPr, int(TThreadPriority::Lower));
     // on the first logon of Mondays: a changed kind computes the next Monday
-    page.Mode = asWeekly;
+    page.Mode = TAutoStart::Weekly;
     page.Days = 1;
     page.RunIfMissed = true;
     page.Priority = 7;
     StoreAutoTask(t, page, now);
     EXPECT_DOUBLE_EQ(std::floor(t.NextTime), std::floor(at(20, 0)));
     EXPECT_TRUE(t.RunIfMissed);
-    EXPECT_EQ(t.ThPr, int(tpNormal));
+    EXPECT_EQ(t.ThPr, int(TThreadPriority::Normal));
     // unchanged kind and days keep the next start
     t.NextTime = at(27, 0);
     StoreAutoTask(t, page, now);
     EXPECT_DOUBLE_EQ(t.NextTime, at(27, 0));
-    page.Mode = asByRequest;
+    page.Mode = TAutoStart::ByRequest;
     StoreAutoTask(t, page, now);
     EXPECT_FALSE(t.RunIfMissed);
 
     // the picker's next start: today or tomorrow, then the first selected day
-    EXPECT_DOUBLE_EQ(PickerNextTime(asDailyAt, 12 / 24.0, 0x7F, now), at(15, 12));
-    EXPECT_DOUBLE_EQ(PickerNextTime(asDailyAt, 9 / 24.0, 0x7F, now), at(16, 9));
-    EXPECT_DOUBLE_EQ(PickerNextTime(asDailyAt, 12 / 24.0, 0x10, now), at(17, 12)); // Friday only
-    EXPECT_DOUBLE_EQ(PickerNextTime(asLogoff, 8 / 24.0, 0, now), at(16, 8));
+    EXPECT_DOUBLE_EQ(PickerNextTime(TAutoStart::DailyAt, 12 / 24.0, 0x7F, now), at(15, 12));
+    EXPECT_DOUBLE_EQ(PickerNextTime(TAutoStart::DailyAt, 9 / 24.0, 0x7F, now), at(16, 9));
+    EXPECT_DOUBLE_EQ(PickerNextTime(TAutoStart::DailyAt, 12 / 24.0, 0x10, now), at(17, 12)); // Friday only
+    EXPECT_DOUBLE_EQ(PickerNextTime(TAutoStart::Logoff, 8 / 24.0, 0, now), at(16, 8));
 
-    EXPECT_EQ(PriorityIndex(tpHighest), 0);
+    EXPECT_EQ(PriorityIndex(Ord(TThreadPriority::Highest)), 0);
     for (int i = 0; i < 4; ++i)
         EXPECT_EQ(PriorityIndex(PriorityFromIndex(i)), i);
-    EXPECT_EQ(InteractionIndex(iaNone), 1);
+    EXPECT_EQ(InteractionIndex(TInteraction::None), 1);
 }
 
 TEST(AutoBackups, ListRowsClipboardTextAndScheduleText)
@@ -162,14 +162,14 @@ TEST(AutoBackups, ListRowsClipboardTextAndScheduleText)
     EXPECT_EQ(ScheduleRows(list).first().Data, 0);
     EXPECT_EQ(GetSchedulesAsText(list), QStringLiteral("No automatic backups configured"));
 
-    use(list, 1, QStringLiteral("C:\\T\\Documents.buj"), asDailyAt);
+    use(list, 1, QStringLiteral("C:\\T\\Documents.buj"), TAutoStart::DailyAt);
     list[1]->NextTime = at(15, 21, 30);
     list[1]->WeekDay = 0x1F;
     list[1]->SchedProps.StepMode = 1;
     list[1]->SchedProps.CycleLength = 7;
-    list[1]->SchedProps.SchedMode = smDiff;
+    list[1]->SchedProps.SchedMode = TSchedMode::Diff;
     list[1]->ErrStatus = 3;
-    use(list, 10, QStringLiteral("C:\\T\\Photos.buj"), asNone);
+    use(list, 10, QStringLiteral("C:\\T\\Photos.buj"), TAutoStart::None);
     list[10]->SchedProps.StepMode = 1;
     list[10]->SchedProps.CycleLength = 7;
 
@@ -221,10 +221,10 @@ TEST(AutoBackups, TaskLogModeAndShadowCopies)
     EXPECT_EQ(ReadTaskLogMode(program, QStringLiteral("C:\\T\\missing.buj")), 0);
     EXPECT_EQ(ReadTaskLogMode(program, QStringLiteral("C:\\T\\plain.buj")), programMode & 71);
     TAutoTaskList list = makeList();
-    use(list, 0, QStringLiteral("C:\\T\\log.buj"), asNone);
-    use(list, 1, QStringLiteral("C:\\T\\plain.buj"), asLogon);
+    use(list, 0, QStringLiteral("C:\\T\\log.buj"), TAutoStart::None);
+    use(list, 1, QStringLiteral("C:\\T\\plain.buj"), TAutoStart::Logon);
     EXPECT_FALSE(ActiveTaskUsesShadowCopies(program, list));
-    list[0]->BuProcess = asLogon;
+    list[0]->BuProcess = TAutoStart::Logon;
     EXPECT_TRUE(ActiveTaskUsesShadowCopies(program, list));
 }
 

@@ -36,8 +36,8 @@ public:
     QList<RunRec> runs;
     QList<TBuResult> answers;
     QList<int> codes;
-    TBuStatus status = bsOK;
-    TBuStatus afterRun = bsOK;
+    TBuStatus status = TBuStatus::OK;
+    TBuStatus afterRun = TBuStatus::OK;
     TRunControl *control = nullptr;
 
     TBuResult DoBackupJob(const TRunRequest &job) override
@@ -46,7 +46,7 @@ public:
         status = afterRun;
         if (control && !codes.isEmpty())
             control->SetExitCode(codes.takeFirst(), 0);
-        return answers.isEmpty() ? brOK : answers.takeFirst();
+        return answers.isEmpty() ? TBuResult::OK : answers.takeFirst();
     }
     TBuStatus RunStatus() const override { return status; }
     void SetRunStatus(TBuStatus s) override { status = s; }
@@ -69,7 +69,7 @@ protected:
         config.AutoTasks[size_t(i)] = std::make_unique<TAutoTask>(file.isEmpty() ? QStringLiteral("D:\\t%1.buj").arg(i) : file);
         TAutoTask &e = *config.AutoTasks[size_t(i)];
         e.BuProcess = kind;
-        e.AutoEnd = iaQuiet;
+        e.AutoEnd = TInteraction::Quiet;
         return e;
     }
     void dailySteps(TAutoTask &e, int num, TSchedMode mode)
@@ -114,15 +114,15 @@ TEST(ScheduleDates, WeekdaysAndNextRunTimes)
 
 TEST_F(Schedule, LogonEntryWithDailyStepsAdvancesAtEveryStart)
 {
-    TAutoTask &e = add(0, asLogon);
-    dailySteps(e, 5, smNormal);
+    TAutoTask &e = add(0, TAutoStart::Logon);
+    dailySteps(e, 5, TSchedMode::Normal);
     e.SchedProps.CycleStep = 2;
     e.SchedProps.LastCycleStep = 1;
     e.LastTime = at(15, 8);
-    EXPECT_EQ(scheduler.RunBackups({}, okStartUp, tpNormal, iaNone), brOK);
+    EXPECT_EQ(scheduler.RunBackups({}, okStartUp, TThreadPriority::Normal, TInteraction::None), TBuResult::OK);
     clock = at(15, 12);
-    scheduler.RunBackups({}, okStartUp, tpNormal, iaNone);
-    EXPECT_EQ(fake.runs, (QList<RunRec>{{1, iaQuiet, 2}, {1, iaQuiet, 3}}));
+    scheduler.RunBackups({}, okStartUp, TThreadPriority::Normal, TInteraction::None);
+    EXPECT_EQ(fake.runs, (QList<RunRec>{{1, TInteraction::Quiet, 2}, {1, TInteraction::Quiet, 3}}));
     EXPECT_EQ(e.SchedProps.CycleStep, 4);
     EXPECT_EQ(e.SchedProps.LastCycleStep, 3);
     EXPECT_DOUBLE_EQ(e.LastTime, at(15, 12));
@@ -131,75 +131,75 @@ TEST_F(Schedule, LogonEntryWithDailyStepsAdvancesAtEveryStart)
 
 TEST_F(Schedule, WeekAlignedCycleStartsOnTheFullBackupDay)
 {
-    TAutoTask &e = add(0, asLogon);
-    dailySteps(e, 7, smDiff); // full backup on Monday (FullBackupDay 0), never run
+    TAutoTask &e = add(0, TAutoStart::Logon);
+    dailySteps(e, 7, TSchedMode::Diff); // full backup on Monday (FullBackupDay 0), never run
     clock = at(14, 9);        // Tuesday
-    scheduler.RunBackups({}, okStartUp, tpNormal, iaNone);
+    scheduler.RunBackups({}, okStartUp, TThreadPriority::Normal, TInteraction::None);
     EXPECT_TRUE(fake.runs.isEmpty());
     clock = at(20, 9); // Monday
-    scheduler.RunBackups({}, okStartUp, tpNormal, iaNone);
-    EXPECT_EQ(fake.runs, (QList<RunRec>{{1, iaQuiet, 1}}));
+    scheduler.RunBackups({}, okStartUp, TThreadPriority::Normal, TInteraction::None);
+    EXPECT_EQ(fake.runs, (QList<RunRec>{{1, TInteraction::Quiet, 1}}));
     EXPECT_EQ(e.SchedProps.CycleStep, 1);
     EXPECT_EQ(e.SchedProps.CycleWeek, 0);
 }
 
 TEST_F(Schedule, TwoWeekCycleMovesToTheSecondWeekOnMonday)
 {
-    TAutoTask &e = add(0, asDaily);
-    dailySteps(e, 14, smIncr);
+    TAutoTask &e = add(0, TAutoStart::Daily);
+    dailySteps(e, 14, TSchedMode::Incr);
     e.SchedProps.CycleStep = 7; // stored as the weekday of the last step
     e.SchedProps.LastCycleStep = 7;
     e.SchedProps.CycleWeek = 0;
     e.LastTime = at(19, 9); // Sunday
     clock = at(20, 9);      // Monday
-    scheduler.RunBackups({}, okStartUp, tpNormal, iaNone);
-    EXPECT_EQ(fake.runs, (QList<RunRec>{{1, iaQuiet, 8}}));
+    scheduler.RunBackups({}, okStartUp, TThreadPriority::Normal, TInteraction::None);
+    EXPECT_EQ(fake.runs, (QList<RunRec>{{1, TInteraction::Quiet, 8}}));
     EXPECT_EQ(e.SchedProps.CycleWeek, 1);
     EXPECT_EQ(e.SchedProps.CycleStep, 1);
     EXPECT_EQ(e.SchedProps.LastCycleStep, 8);
-    // Already run today: an asDaily start does not run again.
-    scheduler.RunBackups({}, okStartUp, tpNormal, iaNone);
+    // Already run today: an TAutoStart::Daily start does not run again.
+    scheduler.RunBackups({}, okStartUp, TThreadPriority::Normal, TInteraction::None);
     EXPECT_EQ(fake.runs.size(), 1);
 }
 
 TEST_F(Schedule, MissedFullBackupIsCaughtUpFirst)
 {
-    TAutoTask &e = add(0, asLogon);
-    dailySteps(e, 5, smDiff);
+    TAutoTask &e = add(0, TAutoStart::Logon);
+    dailySteps(e, 5, TSchedMode::Diff);
     e.SchedProps.CycleStep = 3; // first run of an entry in the middle of its cycle
     e.LastTime = at(10, 9);
-    scheduler.RunBackups({}, okStartUp, tpNormal, iaNone);
-    EXPECT_EQ(fake.runs, (QList<RunRec>{{1, iaQuiet, 1}, {1, iaQuiet, 3}}));
+    scheduler.RunBackups({}, okStartUp, TThreadPriority::Normal, TInteraction::None);
+    EXPECT_EQ(fake.runs, (QList<RunRec>{{1, TInteraction::Quiet, 1}, {1, TInteraction::Quiet, 3}}));
     EXPECT_EQ(e.SchedProps.CycleStep, 4);
     EXPECT_EQ(e.SchedProps.LastCycleStep, 3);
 
     // Two full backups per cycle: the catch-up takes the full step of the half cycle.
-    TAutoTask &f = add(1, asLogon);
-    dailySteps(f, 8, smIncr2);
+    TAutoTask &f = add(1, TAutoStart::Logon);
+    dailySteps(f, 8, TSchedMode::Incr2);
     f.SchedProps.CycleStep = 7;
     fake.runs.clear();
-    scheduler.RunBackups(QStringLiteral("#2"), okRequest, tpNormal, iaNone);
-    EXPECT_EQ(fake.runs, (QList<RunRec>{{2, iaQuiet, 3}, {2, iaQuiet, 7}}));
+    scheduler.RunBackups(QStringLiteral("#2"), okRequest, TThreadPriority::Normal, TInteraction::None);
+    EXPECT_EQ(fake.runs, (QList<RunRec>{{2, TInteraction::Quiet, 3}, {2, TInteraction::Quiet, 7}}));
 }
 
 TEST_F(Schedule, DailyAtMissedOverTheWeekendRunsAtStartAndMovesToMonday)
 {
-    TAutoTask &e = add(0, asDailyAt);
+    TAutoTask &e = add(0, TAutoStart::DailyAt);
     e.WeekDay = MonToFri;
     e.RunIfMissed = true;
     e.NextTime = at(17, 10); // last Friday
     clock = at(18, 9);       // Saturday 09:00
-    EXPECT_EQ(scheduler.RunBackups({}, okStartUp, tpNormal, iaNone), brWait);
-    EXPECT_EQ(fake.runs, (QList<RunRec>{{1, iaQuiet, 1}}));
+    EXPECT_EQ(scheduler.RunBackups({}, okStartUp, TThreadPriority::Normal, TInteraction::None), TBuResult::Wait);
+    EXPECT_EQ(fake.runs, (QList<RunRec>{{1, TInteraction::Quiet, 1}}));
     EXPECT_DOUBLE_EQ(e.NextTime, at(20, 10));
 
     // Without catch-up only the time moves.
-    TAutoTask &g = add(1, asDailyAt);
+    TAutoTask &g = add(1, TAutoStart::DailyAt);
     g.WeekDay = MonToFri;
     g.RunIfMissed = false;
     g.NextTime = at(17, 10);
     fake.runs.clear();
-    scheduler.RunBackups({}, okStartUp, tpNormal, iaNone);
+    scheduler.RunBackups({}, okStartUp, TThreadPriority::Normal, TInteraction::None);
     EXPECT_TRUE(fake.runs.isEmpty());
     EXPECT_DOUBLE_EQ(g.NextTime, at(20, 10));
 }
@@ -213,65 +213,65 @@ TEST_F(Schedule, StartUpResultAsksToStayForLaterStarts)
         TBuResult answer;
         TBuResult expected;
     } cases[] = {
-        {asDailyAt, at(15, 20), brOK, brWait},
-        {asLogoff, at(15, 16), brOK, brWait},
-        {asWeekDay, at(16, 0), brOK, brWait},  // due tomorrow
-        {asWeekDay, at(18, 0), brOK, brOK},    // later
-        {asLogon, 0, brOK, brOK},
-        {asLogon, 0, brError, brError},
-        {asByRequest, 0, brOK, brOK},
+        {TAutoStart::DailyAt, at(15, 20), TBuResult::OK, TBuResult::Wait},
+        {TAutoStart::Logoff, at(15, 16), TBuResult::OK, TBuResult::Wait},
+        {TAutoStart::WeekDay, at(16, 0), TBuResult::OK, TBuResult::Wait},  // due tomorrow
+        {TAutoStart::WeekDay, at(18, 0), TBuResult::OK, TBuResult::OK},    // later
+        {TAutoStart::Logon, 0, TBuResult::OK, TBuResult::OK},
+        {TAutoStart::Logon, 0, TBuResult::Error, TBuResult::Error},
+        {TAutoStart::ByRequest, 0, TBuResult::OK, TBuResult::OK},
     };
     for (const Case &c : cases) {
         config.AutoTasks[0] = std::make_unique<TAutoTask>(QString());
         TAutoTask &e = add(0, c.kind);
         e.NextTime = c.next;
         fake.answers = {c.answer};
-        EXPECT_EQ(scheduler.RunBackups({}, okStartUp, tpNormal, iaNone), c.expected) << int(c.kind);
+        EXPECT_EQ(scheduler.RunBackups({}, okStartUp, TThreadPriority::Normal, TInteraction::None), c.expected) << int(c.kind);
     }
     // A run that ends with an end action does not wait.
     config.AutoTasks[0] = std::make_unique<TAutoTask>(QString());
-    add(0, asLogon);
-    TAutoTask &later = add(1, asDailyAt);
+    add(0, TAutoStart::Logon);
+    TAutoTask &later = add(1, TAutoStart::DailyAt);
     later.NextTime = at(15, 20);
-    fake.answers = {brShutdown};
-    EXPECT_EQ(scheduler.RunBackups({}, okStartUp, tpNormal, iaNone), brShutdown);
+    fake.answers = {TBuResult::Shutdown};
+    EXPECT_EQ(scheduler.RunBackups({}, okStartUp, TThreadPriority::Normal, TInteraction::None), TBuResult::Shutdown);
     rc.WaitActive = true;
-    scheduler.RunBackups({}, okStartUp, tpNormal, iaNone);
+    scheduler.RunBackups({}, okStartUp, TThreadPriority::Normal, TInteraction::None);
     EXPECT_TRUE(scheduler.ScheduleEnabled);
 }
 
 TEST_F(Schedule, WeeklyEntries)
 {
-    TAutoTask &w = add(0, asWeekly);
+    TAutoTask &w = add(0, TAutoStart::Weekly);
     w.WeekDay = 0x01; // Monday
     w.NextTime = day(13) + 0.1 / 86400;
     w.RunIfMissed = false;
     clock = at(15, 9); // Wednesday: missed, not caught up, not its day
-    scheduler.RunBackups({}, okStartUp, tpNormal, iaNone);
+    scheduler.RunBackups({}, okStartUp, TThreadPriority::Normal, TInteraction::None);
     EXPECT_TRUE(fake.runs.isEmpty());
     w.RunIfMissed = true;
-    scheduler.RunBackups({}, okStartUp, tpNormal, iaNone);
+    scheduler.RunBackups({}, okStartUp, TThreadPriority::Normal, TInteraction::None);
     EXPECT_EQ(fake.runs.size(), 1);
     EXPECT_DOUBLE_EQ(w.NextTime, day(20) + 0.1 / 86400);
 
-    TAutoTask &wd = add(1, asWeekDay);
+    TAutoTask &wd = add(1, TAutoStart::WeekDay);
     wd.WeekDay = 0x04; // Wednesday
     wd.NextTime = day(8);
     wd.RunIfMissed = false;
     fake.runs.clear();
-    scheduler.RunBackups({}, okStartUp, tpNormal, iaNone);
+    scheduler.RunBackups({}, okStartUp, TThreadPriority::Normal, TInteraction::None);
     EXPECT_TRUE(fake.runs.isEmpty());
     EXPECT_DOUBLE_EQ(wd.NextTime, day(15) + 0.1 / 86400); // today counts
     wd.NextTime = day(8);
     wd.RunIfMissed = true;
-    scheduler.RunBackups({}, okStartUp, tpNormal, iaNone);
-    EXPECT_EQ(fake.runs, (QList<RunRec>{{2, iaQuiet, 1}}));
+    scheduler.RunBackups({}, okStartUp, TThreadPriority::Normal, TInteraction::None);
+    EXPECT_EQ(fake.runs, (QList<RunRec>{{2, TInteraction::Quiet, 1}}));
     EXPECT_DOUBLE_EQ(wd.NextTime, day(8)); // runs again at the end of the session
 }
 
 TEST_F(Schedule, EndOfSessionEntries)
 {
-    TAutoTask &e = add(0, asLogoff);
+    TAutoTask &e = add(0, TAutoStart::Logoff);
     e.NextTime = at(1, 16);
     struct Case
     {
@@ -289,13 +289,13 @@ TEST_F(Schedule, EndOfSessionEntries)
         clock = c.now;
         rc.LogonTime = c.logon;
         fake.runs.clear();
-        scheduler.RunBackups({}, okEndSession, tpNormal, iaNone);
+        scheduler.RunBackups({}, okEndSession, TThreadPriority::Normal, TInteraction::None);
         EXPECT_EQ(fake.runs.size(), c.runs ? 1 : 0);
         EXPECT_DOUBLE_EQ(e.NextTime, c.next);
     }
 
     // A weekday entry due today runs and moves to its next day; a failure is remembered.
-    TAutoTask &w = add(3, asWeekDay);
+    TAutoTask &w = add(3, TAutoStart::WeekDay);
     w.WeekDay = 0x05; // Monday and Wednesday
     w.NextTime = day(15);
     clock = at(15, 18);
@@ -303,8 +303,8 @@ TEST_F(Schedule, EndOfSessionEntries)
     e.NextTime = at(1, 23, 59);
     fake.runs.clear();
     fake.codes = {4};
-    scheduler.RunBackups({}, okEndSession, tpNormal, iaNone);
-    EXPECT_EQ(fake.runs, (QList<RunRec>{{4, iaQuiet, 1}}));
+    scheduler.RunBackups({}, okEndSession, TThreadPriority::Normal, TInteraction::None);
+    EXPECT_EQ(fake.runs, (QList<RunRec>{{4, TInteraction::Quiet, 1}}));
     EXPECT_DOUBLE_EQ(w.NextTime, day(20) + 0.1 / 86400);
     EXPECT_EQ(rc.LastError, 404);
     EXPECT_FALSE(scheduler.ScheduleEnabled);
@@ -312,10 +312,10 @@ TEST_F(Schedule, EndOfSessionEntries)
 
 TEST_F(Schedule, RequestsByEntryNumber)
 {
-    add(0, asByRequest).WeekDay = 0x04;   // Wednesday: today
-    add(1, asByRequest).WeekDay = 0x01;   // Monday
-    add(2, asLogon);
-    add(3, asNone);
+    add(0, TAutoStart::ByRequest).WeekDay = 0x04;   // Wednesday: today
+    add(1, TAutoStart::ByRequest).WeekDay = 0x01;   // Monday
+    add(2, TAutoStart::Logon);
+    add(3, TAutoStart::None);
     struct Case
     {
         const char *tasks;
@@ -325,38 +325,38 @@ TEST_F(Schedule, RequestsByEntryNumber)
     };
     for (const Case &c : cases) {
         fake.runs.clear();
-        scheduler.RunBackups(QString::fromLatin1(c.tasks), okRequest, tpNormal, iaPrompt);
+        scheduler.RunBackups(QString::fromLatin1(c.tasks), okRequest, TThreadPriority::Normal, TInteraction::Prompt);
         QList<int> got;
         for (const RunRec &r : fake.runs) {
             got << r.index;
-            EXPECT_EQ(r.interaction, iaPrompt);
+            EXPECT_EQ(r.interaction, TInteraction::Prompt);
         }
         EXPECT_EQ(got, c.indexes) << c.tasks;
     }
-    // iaNone takes each entry's own interaction.
+    // TInteraction::None takes each entry's own interaction.
     fake.runs.clear();
-    scheduler.RunBackups(QStringLiteral("#1"), okRequest, tpNormal, iaNone);
-    EXPECT_EQ(fake.runs, (QList<RunRec>{{1, iaQuiet, 1}}));
+    scheduler.RunBackups(QStringLiteral("#1"), okRequest, TThreadPriority::Normal, TInteraction::None);
+    EXPECT_EQ(fake.runs, (QList<RunRec>{{1, TInteraction::Quiet, 1}}));
 }
 
 TEST_F(Schedule, RepeatErrorAndCancelAll)
 {
-    TAutoTask &a = add(0, asLogon);
-    dailySteps(a, 3, smNormal);
-    TAutoTask &b = add(1, asLogon);
-    dailySteps(b, 3, smNormal);
-    fake.answers = {brRepeat, brRepeat, brOK, brRepeat, brRepeat, brOK};
-    scheduler.RunBackups({}, okStartUp, tpNormal, iaNone);
+    TAutoTask &a = add(0, TAutoStart::Logon);
+    dailySteps(a, 3, TSchedMode::Normal);
+    TAutoTask &b = add(1, TAutoStart::Logon);
+    dailySteps(b, 3, TSchedMode::Normal);
+    fake.answers = {TBuResult::Repeat, TBuResult::Repeat, TBuResult::OK, TBuResult::Repeat, TBuResult::Repeat, TBuResult::OK};
+    scheduler.RunBackups({}, okStartUp, TThreadPriority::Normal, TInteraction::None);
     EXPECT_EQ(fake.runs.size(), 6);
     EXPECT_EQ(a.SchedProps.CycleStep, 2); // advanced once
     EXPECT_EQ(b.SchedProps.CycleStep, 2);
 
-    // brError: cycle and time stay, the state is saved, the result is brError.
+    // TBuResult::Error: cycle and time stay, the state is saved, the result is TBuResult::Error.
     fake.runs.clear();
     saved.clear();
-    fake.answers = {brError, brOK};
+    fake.answers = {TBuResult::Error, TBuResult::OK};
     a.LastTime = b.LastTime = 0;
-    EXPECT_EQ(scheduler.RunBackups({}, okStartUp, tpNormal, iaNone), brError);
+    EXPECT_EQ(scheduler.RunBackups({}, okStartUp, TThreadPriority::Normal, TInteraction::None), TBuResult::Error);
     EXPECT_EQ(a.SchedProps.CycleStep, 2);
     EXPECT_DOUBLE_EQ(a.LastTime, 0);
     EXPECT_EQ(b.SchedProps.CycleStep, 3);
@@ -364,14 +364,14 @@ TEST_F(Schedule, RepeatErrorAndCancelAll)
 
     // Cancel all: no further entry.
     fake.runs.clear();
-    fake.afterRun = bsCancelAll;
-    scheduler.RunBackups({}, okStartUp, tpNormal, iaNone);
+    fake.afterRun = TBuStatus::CancelAll;
+    scheduler.RunBackups({}, okStartUp, TThreadPriority::Normal, TInteraction::None);
     EXPECT_EQ(fake.runs.size(), 1);
 }
 
 TEST_F(Schedule, TimerStartsDailyEntries)
 {
-    TAutoTask &e = add(0, asDailyAt);
+    TAutoTask &e = add(0, TAutoStart::DailyAt);
     e.WeekDay = MonToFri;
     e.NextTime = at(15, 10);
     clock = at(15, 10, 1);
@@ -379,13 +379,13 @@ TEST_F(Schedule, TimerStartsDailyEntries)
     EXPECT_TRUE(fake.runs.isEmpty());
 
     rc.WaitActive = true;
-    rc.InterActiveMode = iaNone;
+    rc.InterActiveMode = TInteraction::None;
     scheduler.ScheduleTimerTick();
-    EXPECT_EQ(fake.runs, (QList<RunRec>{{1, iaQuiet, 1}}));
+    EXPECT_EQ(fake.runs, (QList<RunRec>{{1, TInteraction::Quiet, 1}}));
     EXPECT_DOUBLE_EQ(e.NextTime, at(16, 10));
     EXPECT_TRUE(scheduler.ScheduleEnabled);
     EXPECT_FALSE(rc.TaskActive);
-    EXPECT_EQ(rc.InterActiveMode, iaNone);
+    EXPECT_EQ(rc.InterActiveMode, TInteraction::None);
 
     // Friday's run moves to Monday.
     e.NextTime = at(17, 10);
@@ -405,43 +405,43 @@ TEST_F(Schedule, TimerStartsDailyEntries)
 TEST_F(Schedule, TaskListsAndTheScheduleCheck)
 {
     own.program.TaskFolder = QStringLiteral("D:\\Tasks\\");
-    fake.answers = {brOK, brOK};
-    EXPECT_EQ(scheduler.RunBackups(QStringLiteral("a,b"), okRequest, tpHigher, iaNone), brOK);
-    EXPECT_EQ(fake.runs, (QList<RunRec>{{-1, iaDelay, 0}, {-1, iaDelay, 0}}));
-    TAutoTask &e = add(5, asWeekly, QStringLiteral("D:\\Tasks\\x.buj"));
+    fake.answers = {TBuResult::OK, TBuResult::OK};
+    EXPECT_EQ(scheduler.RunBackups(QStringLiteral("a,b"), okRequest, TThreadPriority::Higher, TInteraction::None), TBuResult::OK);
+    EXPECT_EQ(fake.runs, (QList<RunRec>{{-1, TInteraction::Delay, 0}, {-1, TInteraction::Delay, 0}}));
+    TAutoTask &e = add(5, TAutoStart::Weekly, QStringLiteral("D:\\Tasks\\x.buj"));
     EXPECT_FALSE(scheduler.CheckSchedule(QStringLiteral("d:\\tasks\\X.BUJ")));
     e.SchedProps.StepMode = 2;
     EXPECT_TRUE(scheduler.CheckSchedule(QStringLiteral("d:\\tasks\\X.BUJ")));
-    e.BuProcess = asNone;
+    e.BuProcess = TAutoStart::None;
     EXPECT_FALSE(scheduler.CheckSchedule(QStringLiteral("D:\\Tasks\\x.buj")));
     QStringList edited;
     scheduler.EditBackupTask = [&](const QString &f) { edited << f; };
-    scheduler.RunBackups(QStringLiteral("y"), okEdit, tpNormal, iaNone);
+    scheduler.RunBackups(QStringLiteral("y"), okEdit, TThreadPriority::Normal, TInteraction::None);
     EXPECT_EQ(edited, (QStringList{QStringLiteral("D:\\Tasks\\y.buj")}));
 }
 
 TEST_F(Schedule, WeeklyStepsAndOnePerWeek)
 {
-    TAutoTask &e = add(0, asLogon);
+    TAutoTask &e = add(0, TAutoStart::Logon);
     e.SchedProps.StepMode = 2;
     e.SchedProps.CycleLength = 4;
     e.SchedProps.CycleStep = 2;
     e.SchedProps.LastCycleStep = 2;
     e.LastTime = at(14, 9); // this week: the same step again
-    EXPECT_EQ(scheduler.GetCycleMode(0, asLogon, day(16)), 4096 + 2);
-    EXPECT_EQ(scheduler.GetCycleMode(0, asLogon, day(20)), 4097 + 2); // next week
+    EXPECT_EQ(scheduler.GetCycleMode(0, TAutoStart::Logon, day(16)), 4096 + 2);
+    EXPECT_EQ(scheduler.GetCycleMode(0, TAutoStart::Logon, day(20)), 4097 + 2); // next week
     e.SchedProps.CycleStep = 4;
-    EXPECT_EQ(scheduler.GetCycleMode(0, asLogon, day(20)), 4097); // wraps to step 1
+    EXPECT_EQ(scheduler.GetCycleMode(0, TAutoStart::Logon, day(20)), 4097); // wraps to step 1
 
     e.SchedProps.StepMode = 3;
-    e.BuProcess = asByRequest;
+    e.BuProcess = TAutoStart::ByRequest;
     e.WeekDay = 0x02; // Tuesday
     e.SchedProps.CycleStep = 1;
-    EXPECT_EQ(scheduler.GetCycleMode(0, asByRequest, day(14)), 4098); // Tuesday
-    EXPECT_EQ(scheduler.GetCycleMode(0, asByRequest, day(15)), -1);   // later than Tuesday
-    e.BuProcess = asLogon;
-    EXPECT_EQ(scheduler.GetCycleMode(0, asLogon, day(15)), -1); // ran this week
-    EXPECT_EQ(scheduler.GetCycleMode(0, asLogon, day(20)), 4098);
+    EXPECT_EQ(scheduler.GetCycleMode(0, TAutoStart::ByRequest, day(14)), 4098); // Tuesday
+    EXPECT_EQ(scheduler.GetCycleMode(0, TAutoStart::ByRequest, day(15)), -1);   // later than Tuesday
+    e.BuProcess = TAutoStart::Logon;
+    EXPECT_EQ(scheduler.GetCycleMode(0, TAutoStart::Logon, day(15)), -1); // ran this week
+    EXPECT_EQ(scheduler.GetCycleMode(0, TAutoStart::Logon, day(20)), 4098);
 
     // Weekly steps keep the step that was run.
     EXPECT_EQ(scheduler.GetCycleStep(0, 4098), 4098);

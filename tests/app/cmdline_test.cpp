@@ -47,28 +47,28 @@ TEST(CmdLineOptions, TableOfOptions)
         {{"/de:30"}, [](auto &r) { return r.StartDelay == 30 && !r.ForceTask; }, "/de: is delay"},
         {{"/log:3"}, [](auto &r) { return r.Pm == 3; }, "/log: is logmode"},
         {{"/logd:D:\\logs"}, [](auto &r) { return r.LDir == "D:\\logs" && r.LogDirGiven; }, "/logd: logdir"},
-        {{"/s:standby"}, [](auto &r) { return r.SuspendMode == smStandby && r.StartAppKind == 0; }, "/s: suspend"},
-        {{"/sp:fast"}, [](auto &r) { return r.BuThPr == tpHigher; }, "/sp:fast"},
-        {{"/speed:slow"}, [](auto &r) { return r.BuThPr == tpLowest; }, "speed slow"},
-        {{"/speed:warp"}, [](auto &r) { return r.BuThPr == tpNormal; }, "unknown speed ignored"},
-        {{"/end:h"}, [](auto &r) { return r.LogOffMode == dmHybrid; }, "/end:h hybrid"},
-        {{"/end:hi"}, [](auto &r) { return r.SuspendMode == smHibernate && r.LogOffMode == dmNone; }, "hibernate"},
-        {{"/end:lo"}, [](auto &r) { return r.LogOffMode == dmShutdown && r.LockDown; }, "lockdown"},
-        {{"/end:log"}, [](auto &r) { return r.LogOffMode == dmLogOff; }, "logoff"},
-        {{"/end:shutdown"}, [](auto &r) { return r.LogOffMode == dmShutdown && !r.LockDown; }, "shutdown"},
-        {{"/end:restart"}, [](auto &r) { return r.LogOffMode == dmRestart; }, "restart"},
-        {{"/end:poweroff"}, [](auto &r) { return r.LogOffMode == dmPowerOff; }, "poweroff"},
-        {{"/end:idleoff"}, [](auto &r) { return r.LogOffMode == dmIdleOff && r.IdleOffAsked; }, "idleoff"},
-        {{"/end:st"}, [](auto &r) { return r.SuspendMode == smStandby; }, "standby"},
-        {{"/end:nothing"}, [](auto &r) { return r.LogOffMode == dmNone && r.SuspendMode == smNone; }, "bad end"},
+        {{"/s:standby"}, [](auto &r) { return r.SuspendMode == TSuspendMode::Standby && r.StartAppKind == 0; }, "/s: suspend"},
+        {{"/sp:fast"}, [](auto &r) { return r.BuThPr == TThreadPriority::Higher; }, "/sp:fast"},
+        {{"/speed:slow"}, [](auto &r) { return r.BuThPr == TThreadPriority::Lowest; }, "speed slow"},
+        {{"/speed:warp"}, [](auto &r) { return r.BuThPr == TThreadPriority::Normal; }, "unknown speed ignored"},
+        {{"/end:h"}, [](auto &r) { return r.LogOffMode == TDownMode::Hybrid; }, "/end:h hybrid"},
+        {{"/end:hi"}, [](auto &r) { return r.SuspendMode == TSuspendMode::Hibernate && r.LogOffMode == TDownMode::None; }, "hibernate"},
+        {{"/end:lo"}, [](auto &r) { return r.LogOffMode == TDownMode::Shutdown && r.LockDown; }, "lockdown"},
+        {{"/end:log"}, [](auto &r) { return r.LogOffMode == TDownMode::LogOff; }, "logoff"},
+        {{"/end:shutdown"}, [](auto &r) { return r.LogOffMode == TDownMode::Shutdown && !r.LockDown; }, "shutdown"},
+        {{"/end:restart"}, [](auto &r) { return r.LogOffMode == TDownMode::Restart; }, "restart"},
+        {{"/end:poweroff"}, [](auto &r) { return r.LogOffMode == TDownMode::PowerOff; }, "poweroff"},
+        {{"/end:idleoff"}, [](auto &r) { return r.LogOffMode == TDownMode::IdleOff && r.IdleOffAsked; }, "idleoff"},
+        {{"/end:st"}, [](auto &r) { return r.SuspendMode == TSuspendMode::Standby; }, "standby"},
+        {{"/end:nothing"}, [](auto &r) { return r.LogOffMode == TDownMode::None && r.SuspendMode == TSuspendMode::None; }, "bad end"},
         {{"/startapp:orvstarter"}, [](auto &r) { return r.StartAppKind == 3; }, "startapp"},
         {{"/startapp:orvw"}, [](auto &r) { return r.StartAppKind == 5; }, "startapp abbreviated"},
         {{"/zipname:Day.zip"}, [](auto &r) { return r.AltZip == "Day.zip"; }, "zipname"},
         {{"/taskdir:D:\\jobs"}, [](auto &r) { return r.DirName == "D:\\jobs" && r.TaskDirGiven; }, "taskdir"},
         {{"/backupdir:sub"}, [](auto &r) { return r.SubDir == "sub"; }, "backupdir"},
         {{"/tempdir:D:\\t"}, [](auto &r) { return r.TDir == "D:\\t" && r.TempDirGiven; }, "tempdir"},
-        {{"/status:ontop"}, [](auto &r) { return r.StatusStyle == ssOnTop; }, "status"},
-        {{"/status:b"}, [](auto &r) { return r.StatusStyle == ssBehind; }, "status behind"},
+        {{"/status:ontop"}, [](auto &r) { return r.StatusStyle == TStatusStyle::OnTop; }, "status"},
+        {{"/status:b"}, [](auto &r) { return r.StatusStyle == TStatusStyle::Behind; }, "status behind"},
         // the progress window on top: "status" decides; else the setting, but never for a child
         {{"/status:ontop"}, [](auto &r) { return r.ProgressStaysOnTop(false); }, "status ontop over the setting"},
         {{"/status:normal"}, [](auto &r) { return !r.ProgressStaysOnTop(true); }, "status normal over the setting"},
@@ -88,12 +88,12 @@ TEST(CmdLineOptions, TableOfOptions)
         {{"/noaction"}, [](auto &r) { return !r.AllowAction; }, "noaction"},
         {{"/erractions:16 x"}, [](auto &r) { return r.NoActionOnError == 16; }, "erractions up to blank"},
         {{"/edit"}, [](auto &r) { return r.DoEdit; }, "edit"},
-        {{"/prompt:wait"}, [](auto &r) { return r.InterActiveMode == iaPrompt; }, "prompt wait"},
-        {{"/prompt:q"}, [](auto &r) { return r.InterActiveMode == iaQuiet; }, "prompt quiet"},
-        {{"/prompt:error"}, [](auto &r) { return r.InterActiveMode == iaErrorPrompt; }, "prompt error"},
-        {{"/prompt:silent"}, [](auto &r) { return r.InterActiveMode == iaQuietError; }, "prompt silent"},
-        {{"/prompt:other"}, [](auto &r) { return r.InterActiveMode == iaDelay; }, "prompt other"},
-        {{"/quiet"}, [](auto &r) { return r.InterActiveMode == iaQuiet; }, "quiet"},
+        {{"/prompt:wait"}, [](auto &r) { return r.InterActiveMode == TInteraction::Prompt; }, "prompt wait"},
+        {{"/prompt:q"}, [](auto &r) { return r.InterActiveMode == TInteraction::Quiet; }, "prompt quiet"},
+        {{"/prompt:error"}, [](auto &r) { return r.InterActiveMode == TInteraction::ErrorPrompt; }, "prompt error"},
+        {{"/prompt:silent"}, [](auto &r) { return r.InterActiveMode == TInteraction::QuietError; }, "prompt silent"},
+        {{"/prompt:other"}, [](auto &r) { return r.InterActiveMode == TInteraction::Delay; }, "prompt other"},
+        {{"/quiet"}, [](auto &r) { return r.InterActiveMode == TInteraction::Quiet; }, "quiet"},
         {{"/hide"}, [](auto &r) { return r.NoSplash; }, "hide"},
         {{"/nosound"}, [](auto &r) { return !r.SoundOn; }, "nosound"},
         {{"/noupdate"}, [](auto &r) { return !r.UpdateCheck; }, "noupdate"},
@@ -198,7 +198,7 @@ TEST(OptionFiles, CommentsNestingAndMissingFiles)
     TRunControl rc(program);
     ASSERT_TRUE(ProcessCommandLine(rc, {"@" + dir.file("opts.txt"), "b.buj"}, ctx));
     EXPECT_TRUE(rc.ForceTask);
-    EXPECT_EQ(rc.InterActiveMode, iaQuiet);
+    EXPECT_EQ(rc.InterActiveMode, TInteraction::Quiet);
     EXPECT_TRUE(rc.NoSplash);
     EXPECT_TRUE(rc.UseDarkMode);
     EXPECT_FALSE(rc.SoundOn);
@@ -218,7 +218,7 @@ TEST(OptionFiles, CommentsNestingAndMissingFiles)
     EXPECT_TRUE(shown[0].startsWith(QStringLiteral("Orvane\r\nFile\r\n\""))) << qPrintable(shown[0]);
     EXPECT_TRUE(shown[0].endsWith(QStringLiteral("nothere.txt\"\r\nnot found!"))) << qPrintable(shown[0]);
     EXPECT_FALSE(missing.ForceTask);
-    EXPECT_EQ(missing.InterActiveMode, iaNone);
+    EXPECT_EQ(missing.InterActiveMode, TInteraction::None);
 
     // A file that names itself ends instead of recursing for ever.
     dir.write("self.txt", "/stay\n@" + dir.file("self.txt").toUtf8() + "\n");

@@ -19,7 +19,7 @@ public:
     TBuResult DoBackupJob(const TRunRequest &job) override
     {
         indexes << job.AutoIndex;
-        return brOK;
+        return TBuResult::OK;
     }
 };
 
@@ -50,9 +50,9 @@ TEST(EndActions, PowerActionsOfTheEndModes)
         TDownMode mode;
         const char *line;
     } cases[] = {
-        {dmNone, "logoff force"},     {dmLogOff, "logoff force"},     {dmPowerOff, "poweroff force"},
-        {dmShutdown, "shutdown force"}, {dmRestart, "reboot force"}, {dmIdleOff, "shutdown force"},
-        {dmHybrid, "shutdown force"},
+        {TDownMode::None, "logoff force"},     {TDownMode::LogOff, "logoff force"},     {TDownMode::PowerOff, "poweroff force"},
+        {TDownMode::Shutdown, "shutdown force"}, {TDownMode::Restart, "reboot force"}, {TDownMode::IdleOff, "shutdown force"},
+        {TDownMode::Hybrid, "shutdown force"},
     };
     PowerLog log;
     QStringList expected;
@@ -65,13 +65,13 @@ TEST(EndActions, PowerActionsOfTheEndModes)
     }
     EXPECT_EQ(log.lines(), expected);
 
-    EXPECT_EQ(SessionEndMode(true, dmRestart, false), dmLogOff);
-    EXPECT_EQ(SessionEndMode(false, dmRestart, false), dmRestart);
-    EXPECT_EQ(SessionEndMode(false, dmHybrid, true), dmShutdown);
-    EXPECT_EQ(SessionEndMode(false, dmHybrid, false), dmHybrid);
-    EXPECT_EQ(SessionWord(dmHybrid), QStringLiteral("shutdown"));
-    EXPECT_EQ(SessionWord(dmRestart), QStringLiteral("restart"));
-    EXPECT_EQ(SessionWord(dmLogOff), QStringLiteral("logoff"));
+    EXPECT_EQ(SessionEndMode(true, TDownMode::Restart, false), TDownMode::LogOff);
+    EXPECT_EQ(SessionEndMode(false, TDownMode::Restart, false), TDownMode::Restart);
+    EXPECT_EQ(SessionEndMode(false, TDownMode::Hybrid, true), TDownMode::Shutdown);
+    EXPECT_EQ(SessionEndMode(false, TDownMode::Hybrid, false), TDownMode::Hybrid);
+    EXPECT_EQ(SessionWord(TDownMode::Hybrid), QStringLiteral("shutdown"));
+    EXPECT_EQ(SessionWord(TDownMode::Restart), QStringLiteral("restart"));
+    EXPECT_EQ(SessionWord(TDownMode::LogOff), QStringLiteral("logoff"));
 }
 
 TEST(EndActions, RunResultsAndTheProgramEnd)
@@ -83,7 +83,7 @@ TEST(EndActions, RunResultsAndTheProgramEnd)
     p.Control.SetEndAction(4);
     p.Control.DownTask = false;
     p.FinishProgram(); // nothing pending
-    p.Control.LogOffMode = dmRestart;
+    p.Control.LogOffMode = TDownMode::Restart;
     p.Control.DownTask = true;
     p.FinishProgram();
     EXPECT_EQ(log.lines(), (QStringList{"suspend", "hibernate", "reboot force"}));
@@ -100,13 +100,13 @@ protected:
         program.Config.DefTaskDir = QStringLiteral("C:\\Docs\\orvane\\");
         own.program.IniName = dir.file("orvane.ini");
         program.Config.AutoTasks[2] = std::make_unique<TAutoTask>(QStringLiteral("D:\\off.buj"));
-        program.Config.AutoTasks[2]->BuProcess = asLogoff;
+        program.Config.AutoTasks[2]->BuProcess = TAutoStart::Logoff;
         program.Config.AutoTasks[2]->NextTime = 0; // not before midnight: always due
         program.Config.AutoTasks[4] = std::make_unique<TAutoTask>(QStringLiteral("D:\\daily.buj"));
-        program.Config.AutoTasks[4]->BuProcess = asDailyAt;
+        program.Config.AutoTasks[4]->BuProcess = TAutoStart::DailyAt;
         program.Scheduler.SaveAutoTask = [](int) {};
         program.Control.LogonTime = Now();
-        own.program.Settings.ShutdownSettings.DownMode = dmRestart;
+        own.program.Settings.ShutdownSettings.DownMode = TDownMode::Restart;
         own.program.Settings.ShutdownSettings.ShutdownDelay = 2;
         own.program.Settings.ShutdownSettings.LockComputer = false;
     }
@@ -135,7 +135,7 @@ TEST_F(SessionEnd, LogoffIsHeldBackUntilTheBackupsRan)
     EXPECT_FALSE(program.QueryEndSession(true));
     EXPECT_TRUE(program.Control.IdleBackup);
     EXPECT_TRUE(program.Control.DownTask);
-    EXPECT_EQ(program.Control.LogOffMode, dmLogOff); // whatever the settings say
+    EXPECT_EQ(program.Control.LogOffMode, TDownMode::LogOff); // whatever the settings say
     program.AppIdle();
     EXPECT_EQ(runs.indexes, (QList<int>{3})); // only the entry marked for log-off
     EXPECT_EQ(waited, 2);
@@ -153,7 +153,7 @@ TEST_F(SessionEnd, ShutdownFollowsTheSettingsAndLocksFirst)
     own.program.Settings.ShutdownSettings.LockComputer = true;
     program.Control.LogOffActive = true;
     EXPECT_FALSE(program.QueryEndSession(false));
-    EXPECT_EQ(program.Control.LogOffMode, dmRestart);
+    EXPECT_EQ(program.Control.LogOffMode, TDownMode::Restart);
     program.AppIdle();
     program.FinishProgram();
     EXPECT_EQ(log.lines(), (QStringList{"block is interrupting restart process to perform backups! The restart will be "

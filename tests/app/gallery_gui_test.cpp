@@ -46,7 +46,7 @@ public:
     TBuResult DoBackupJob(const TRunRequest &) override
     {
         ++started;
-        return brOK;
+        return TBuResult::OK;
     }
 };
 

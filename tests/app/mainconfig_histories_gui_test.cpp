@@ -67,7 +67,7 @@ TEST_F(SettingsHistories, FilterHistoryIsLoadedShownWrittenBackAndKeptBySaving)
     ASSERT_TRUE(config.LoadFromIni(iniName, rc));
 
     TTextFilter f(true, true);
-    f.SetMode(fmInclude);
+    f.SetMode(TFilterMode::Include);
     f.SetFilter(QStringLiteral("*.txt"));
     QStringList shown;
     ModalDriver d;

@@ -77,7 +77,7 @@ TEST_F(MainConfigFile, MissingFileGivesTheDefaults)
     EXPECT_EQ(gs.ViewSettings.ComBgCol, 0xA0FFFF);
     EXPECT_EQ(gs.StartSettings.StartupDelay, 10);
     EXPECT_TRUE(gs.StartSettings.FailNotification);
-    EXPECT_EQ(gs.ShutdownSettings.DownMode, dmShutdown);
+    EXPECT_EQ(gs.ShutdownSettings.DownMode, TDownMode::Shutdown);
     EXPECT_EQ(gs.LogSettings.LogMode, 57);
     EXPECT_EQ(gs.LogSettings.LogDelSettings.Count, 6);
     EXPECT_EQ(gs.LogSettings.LogDelSettings.Mode, 3);
@@ -137,8 +137,8 @@ TEST_F(MainConfigFile, SeededFileLoadsAndSavesTheSameBytesTwice)
     EXPECT_EQ(rc.LastError, 304);
     EXPECT_TRUE(gs.OtherSettings.SMTPLog);
     EXPECT_FALSE(gs.OtherSettings.VssLog);
-    EXPECT_EQ(config.AutoTasks[0]->BuProcess, asDailyAt);
-    EXPECT_EQ(config.AutoTasks[1]->BuProcess, asLogoff);
+    EXPECT_EQ(config.AutoTasks[0]->BuProcess, TAutoStart::DailyAt);
+    EXPECT_EQ(config.AutoTasks[1]->BuProcess, TAutoStart::Logoff);
     EXPECT_TRUE(rc.AutoActive);
     EXPECT_TRUE(rc.WaitActive);
     EXPECT_TRUE(rc.LogOffActive);
@@ -212,7 +212,7 @@ TEST_F(MainConfigFile, HugeCountsReadOnlyTheEntriesThatAreThere)
     ASSERT_TRUE(config.LoadFromIni(iniName, rc));
     EXPECT_FALSE(config.Damaged);
     ASSERT_EQ(config.AutoTasks.size(), size_t(MaxAutoTasks));
-    EXPECT_EQ(config.AutoTasks[0]->BuProcess, asDailyAt);
+    EXPECT_EQ(config.AutoTasks[0]->BuProcess, TAutoStart::DailyAt);
     EXPECT_EQ(config.BackupList, (TTaskList{{QStringLiteral("D:\\jobs\\a.buj"), false},
                                             {QStringLiteral("D:\\jobs\\b.buj"), false}}));
     EXPECT_EQ(config.AppList.Count(), 1);

@@ -73,7 +73,7 @@ public:
     {
         files << job.TaskFile;
         interactions << job.Interaction;
-        return brOK;
+        return TBuResult::OK;
     }
 };
 
@@ -128,7 +128,7 @@ protected:
     QAction *action(const QString &name) const { return form->findChild<QAction *>(name); }
     QStringList storedList() const
     {
-        TUnicodeIniFile ini(Ini, TUnicodeIniFile::omRead);
+        TUnicodeIniFile ini(Ini, TUnicodeIniFile::TOpenMode::Read);
         QStringList s;
         const int n = ini.ReadInteger(QStringLiteral("MyBackup"), QStringLiteral("Count"), 0);
         for (int i = 0; i < n; ++i)
@@ -228,7 +228,7 @@ TEST_F(MainWindow, StartBackupOfTheTaskWindowRunsThroughTheController)
     EXPECT_TRUE(d.done());
     EXPECT_TRUE(enabled);
     EXPECT_EQ(runs.files, QStringList{QStringLiteral("C:\\Tasks\\a.buj")});
-    EXPECT_EQ(runs.interactions.value(0), iaPrompt);
+    EXPECT_EQ(runs.interactions.value(0), TInteraction::Prompt);
     EXPECT_FALSE(form->RunActive());
 }
 
@@ -245,7 +245,7 @@ TEST_F(MainWindow, ScheduleOfANewTaskKeepsTheProgramRunning)
     ModalDriver d;
     d.step([](QWidget *) {
          ASSERT_TRUE(bool(MainWindowLinks().SetAutoTask));
-         MainWindowLinks().SetAutoTask(0, QStringLiteral("C:\\Tasks\\a.buj"), asDailyAt, 0.5, 0x7F, true);
+         MainWindowLinks().SetAutoTask(0, QStringLiteral("C:\\Tasks\\a.buj"), TAutoStart::DailyAt, 0.5, 0x7F, true);
      }).key(Qt::Key_Escape);
     form->bbBuEdit->click();
     EXPECT_TRUE(d.done());
@@ -297,7 +297,7 @@ TEST_F(MainWindow, TaskWindowMovesAutomaticBackupsToATaskSavedUnderANewName)
     EXPECT_TRUE(d.done());
     EXPECT_EQ(found, QList<int>({1}));
     EXPECT_FALSE(MainWindowLinks().AutoTasksOf); // only while the task window is open
-    TUnicodeIniFile ini(Ini, TUnicodeIniFile::omRead);
+    TUnicodeIniFile ini(Ini, TUnicodeIniFile::TOpenMode::Read);
     EXPECT_EQ(ini.ReadString(QStringLiteral("AutoTask0"), QStringLiteral("Name"), QString()),
               QStringLiteral("C:\\Tasks\\renamed.buj"));
     EXPECT_EQ(ini.ReadString(QStringLiteral("AutoTask1"), QStringLiteral("Name"), QString()),
@@ -311,7 +311,7 @@ TEST_F(MainWindow, StartsTheSelectedTaskThroughTheController)
     EXPECT_EQ(form->laTaskName->text(), QStringLiteral("a"));
     form->bbBuStart->click();
     ASSERT_EQ(runs.files, QStringList{QStringLiteral("C:\\Tasks\\a.buj")});
-    EXPECT_EQ(runs.interactions.first(), iaPrompt);
+    EXPECT_EQ(runs.interactions.first(), TInteraction::Prompt);
     EXPECT_FALSE(form->RunActive());
     EXPECT_FALSE(form->Control().BackupIsRunning);
     // Alt+B starts it too
@@ -537,7 +537,7 @@ TEST_F(MainWindow, DeletesChosenTaskFilesButNotThoseOfAutomaticBackups)
         shown << list()->item(i)->text();
     EXPECT_EQ(shown, QStringList({"a.buj", "==> Group", "c.buj"}));
     form->close();
-    TUnicodeIniFile ini(Ini, TUnicodeIniFile::omRead);
+    TUnicodeIniFile ini(Ini, TUnicodeIniFile::TOpenMode::Read);
     EXPECT_EQ(ini.ReadInteger(QStringLiteral("MyRestore"), QStringLiteral("Count"), -1), 0);
 }
 
@@ -703,7 +703,7 @@ TEST_F(MainWindow, NotificationIconAnimatesRunsAndShowsErrorsAndTheChosenColour)
     EXPECT_TRUE(action(QStringLiteral("pmiYellowIcon"))->isChecked());
     EXPECT_FALSE(action(QStringLiteral("pmiWhiteIcon"))->isChecked());
     {
-        TUnicodeIniFile ini(Ini, TUnicodeIniFile::omRead);
+        TUnicodeIniFile ini(Ini, TUnicodeIniFile::TOpenMode::Read);
         EXPECT_EQ(ini.ReadInteger(QStringLiteral("Config"), QStringLiteral("OldIcon"), -1), 1);
     }
     // a restart shows and checks the stored choice
@@ -745,7 +745,7 @@ TEST_F(MainWindow, ClosedIntoTheBackgroundTheScheduleRunsAgain)
     EXPECT_FALSE(form->isVisible());
     EXPECT_TRUE(form->Program().Scheduler.ScheduleEnabled);
     {
-        TUnicodeIniFile ini(Ini, TUnicodeIniFile::omRead);
+        TUnicodeIniFile ini(Ini, TUnicodeIniFile::TOpenMode::Read);
         EXPECT_TRUE(ini.ReadBool(QStringLiteral("Config"), QStringLiteral("SysTray"), false));
     }
 
@@ -798,7 +798,7 @@ TEST_F(MainWindow, LogLineEditsTheLogSettingsOfTheTask)
     ASSERT_EQ(form->TaskInfo().File, QStringLiteral("C:\\Tasks\\c.buj"));
     EXPECT_EQ(form->paTaskLog->text(), QStringLiteral("Log: Short"));
     const auto stored = [this](const char *key) {
-        TUnicodeIniFile ini(QStringLiteral("C:\\Tasks\\c.buj"), TUnicodeIniFile::omRead);
+        TUnicodeIniFile ini(QStringLiteral("C:\\Tasks\\c.buj"), TUnicodeIniFile::TOpenMode::Read);
         return ini.ReadString(QStringLiteral("Global"), QLatin1String(key), QString());
     };
     {
@@ -977,7 +977,7 @@ TEST_F(MainWindow, ThunderbirdBackupMakesTheReadyMadeTask)
     EXPECT_EQ(d.titles().mid(0, 2), (QStringList{QStringLiteral("Select Thunderbird profile folder to be backed up"),
                                                  QStringLiteral("Select destination directory")}));
     EXPECT_EQ(shown, QStringLiteral("BackupForm"));
-    TUnicodeIniFile ini(QStringLiteral("C:\\Tasks\\tb.buj"), TUnicodeIniFile::omRead);
+    TUnicodeIniFile ini(QStringLiteral("C:\\Tasks\\tb.buj"), TUnicodeIniFile::TOpenMode::Read);
     EXPECT_EQ(ini.ReadString(QStringLiteral("Dir000"), QStringLiteral("Source"), QString()), QStringLiteral("C:\\Mail\\prof"));
     EXPECT_EQ(ini.ReadString(QStringLiteral("Global"), QStringLiteral("Destination"), QString()),
               QStringLiteral("C:\\Backup\\")); // as the folder dialog gives it
@@ -1032,7 +1032,7 @@ TEST_F(MainWindow, StartBackupsFromTheNotificationMenuAskFirstAndMaySuspendAfter
         EXPECT_TRUE(captionsShown);
         EXPECT_EQ(runs.files.size(), c.runs);
         for (const TInteraction i : runs.interactions)
-            EXPECT_EQ(i, iaDelay);
+            EXPECT_EQ(i, TInteraction::Delay);
         const QStringList lines =
             QString::fromUtf8(orvtest::readFile(powerLog)).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
         if (c.power) {

@@ -130,7 +130,7 @@ TEST_F(MainWindowTransfer, ImportedPreferencesBringTheirTaskFolderAndList)
     EXPECT_EQ(restore->lbList->item(0)->text(), QStringLiteral("r2.rsj"));
     ASSERT_EQ(form->Program().Config.RestoreList.size(), 1);
     EXPECT_EQ(form->Program().Config.RestoreList.first().Name, QStringLiteral("r2.rsj"));
-    TUnicodeIniFile ini(Ini, TUnicodeIniFile::omRead);
+    TUnicodeIniFile ini(Ini, TUnicodeIniFile::TOpenMode::Read);
     EXPECT_EQ(ini.ReadString(QStringLiteral("Config"), QStringLiteral("JobDir"), QString()), QStringLiteral("C:\\NewTasks\\"));
 }
 
@@ -161,7 +161,7 @@ TEST_F(MainWindowTransfer, ExportThroughTheMenuAsksWritesAndRemembersTheFolder)
     EXPECT_EQ(QString::fromUtf8(r.out).split(QLatin1Char('\n'), Qt::SkipEmptyParts),
               (QStringList{"orvane.ini", "Tasks/a.buj"}));
     {
-        TUnicodeIniFile ini(Ini, TUnicodeIniFile::omRead);
+        TUnicodeIniFile ini(Ini, TUnicodeIniFile::TOpenMode::Read);
         EXPECT_EQ(ini.ReadString(QStringLiteral("Config"), QStringLiteral("LastExport"), QString()), QStringLiteral("C:\\Out\\"));
     }
 

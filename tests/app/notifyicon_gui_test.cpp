@@ -60,7 +60,7 @@ class Runs : public TRunService
 {
 public:
     QStringList files;
-    TBuResult result = brOK;
+    TBuResult result = TBuResult::OK;
     TBuResult DoBackupJob(const TRunRequest &job) override
     {
         files << job.TaskFile;
@@ -69,7 +69,7 @@ public:
     TBuResult RunToolTasks(TToolKind, const QString &tasks, const TRunRequest &) override
     {
         files << tasks;
-        return brOK;
+        return TBuResult::OK;
     }
 };
 

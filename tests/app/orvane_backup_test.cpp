@@ -88,7 +88,7 @@ TEST_F(OrvaneBackup, DirectoryPatternsOfTheTaskLeaveTheirFoldersOut)
     const QString task = sampleTask();
     {
         TTaskFile t(ProgramContext());
-        ASSERT_TRUE(t.LoadTaskFile(task, true, iaQuiet));
+        ASSERT_TRUE(t.LoadTaskFile(task, true, TInteraction::Quiet));
         ASSERT_EQ(t.Sources.Count(), 1);
         t.Settings.MaskExprs = QStringList{QStringLiteral("tmp")};
         t.Sources[0].DirMask = QStringList{QStringLiteral("tmp")};
@@ -249,7 +249,7 @@ TEST_F(OrvaneBackup, DestinationInsideTheSourceIsNeverBackedUpIntoItself)
         const QString task = sampleTask();
         {
             TTaskFile t(ProgramContext());
-            ASSERT_TRUE(t.LoadTaskFile(task, true, iaQuiet));
+            ASSERT_TRUE(t.LoadTaskFile(task, true, TInteraction::Quiet));
             t.Settings.Destination = src + QStringLiteral("\\backup");
             t.Settings.DestMode = c.mode;
             t.Settings.SyncMode = 1;

@@ -168,7 +168,7 @@ protected:
         p.Username = peer.User();
         p.Password = peer.Password();
         p.Directory = QStringLiteral("/bk");
-        p.CaseMode = tcNone;
+        p.CaseMode = TTextChange::None;
         p.ConnTimeout = 30000;
         p.ResponseTimeOut = 60000;
         return p;
@@ -340,7 +340,7 @@ TEST_P(OrvaneDestNames, SecurityFolderThatCannotBeMadeIsAnErrorAndLosesNoVersion
 {
     prepareTask();
     s.KeepBak = true;
-    s.BakSec.DirMode = sdSubDir;
+    s.BakSec.DirMode = TSecDirMode::SubDir;
     s.BakSec.DirPrefix = QStringLiteral("old");
     s.BakSec.DirSuffix = QStringLiteral("bak");
     s.BakSec.FileSuffix.clear();
@@ -374,9 +374,9 @@ TEST_P(OrvaneDestNames, CapitalisedNamesStayCopiesOfTheirSources)
         ++generation;
         prepareTask();
         if (ftp())
-            s.FtpPar.CaseMode = tcUpper;
+            s.FtpPar.CaseMode = TTextChange::Upper;
         else
-            s.FnMode = tcUpper;
+            s.FnMode = TTextChange::Upper;
         s.SyncMode = 1;
         s.SyncBefore = before;
         saveTask();
@@ -406,7 +406,7 @@ TEST_P(OrvaneDestNames, DerivedNamesNeverLandOnTheStoredCopyOfAnotherFile)
         {"security copy of a replaced file, kept in place", false,
          [](TTaskSettings &s) {
              s.KeepBak = true;
-             s.BakSec.DirMode = sdNone;
+             s.BakSec.DirMode = TSecDirMode::None;
              s.BakSec.FileSuffix = QStringLiteral("bak");
          },
          [&] {
@@ -420,7 +420,7 @@ TEST_P(OrvaneDestNames, DerivedNamesNeverLandOnTheStoredCopyOfAnotherFile)
          [](TTaskSettings &s) {
              s.SyncMode = 1;
              s.KeepSync = true;
-             s.SyncSec.DirMode = sdNone;
+             s.SyncSec.DirMode = TSecDirMode::None;
              s.SyncSec.FileSuffix = QStringLiteral("sync");
          },
          [&] {
@@ -434,7 +434,7 @@ TEST_P(OrvaneDestNames, DerivedNamesNeverLandOnTheStoredCopyOfAnotherFile)
          [](TTaskSettings &s) {
              s.Compress = true;
              s.KeepBak = true;
-             s.BakSec.DirMode = sdNone;
+             s.BakSec.DirMode = TSecDirMode::None;
              s.BakSec.FileSuffix = QStringLiteral("bak");
          },
          [&] {
@@ -449,7 +449,7 @@ TEST_P(OrvaneDestNames, DerivedNamesNeverLandOnTheStoredCopyOfAnotherFile)
              s.Compress = true;
              s.SyncMode = 1;
              s.KeepSync = true;
-             s.SyncSec.DirMode = sdNone;
+             s.SyncSec.DirMode = TSecDirMode::None;
              s.SyncSec.FileSuffix = QStringLiteral("sync");
          },
          [&] {
@@ -462,7 +462,7 @@ TEST_P(OrvaneDestNames, DerivedNamesNeverLandOnTheStoredCopyOfAnotherFile)
         {"replacement copy beside one whose security folder cannot be made", true,
          [](TTaskSettings &s) {
              s.KeepBak = true;
-             s.BakSec.DirMode = sdSubDir;
+             s.BakSec.DirMode = TSecDirMode::SubDir;
              s.BakSec.DirPrefix = QStringLiteral("old");
              s.BakSec.DirSuffix = QStringLiteral("bak");
              s.BakSec.FileSuffix.clear();

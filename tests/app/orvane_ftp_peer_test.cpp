@@ -44,7 +44,7 @@ protected:
         s.FtpPar.Username = peer.User();
         s.FtpPar.Password = password;
         s.FtpPar.Directory = QStringLiteral("/nightly");
-        s.FtpPar.CaseMode = tcNone;
+        s.FtpPar.CaseMode = TTextChange::None;
         s.FtpPar.ConnTimeout = 5000;
         s.FtpPar.ResponseTimeOut = 10000;
         s.FtpPar.WriteLog = true;
@@ -109,7 +109,7 @@ TEST_F(OrvaneFtp, ARefusedUploadIsNamedInTheLogOfEveryMode)
         SCOPED_TRACE(logMode);
         const QString task = ftpTask(peer.Password());
         TTaskFile t(ProgramContext());
-        ASSERT_TRUE(t.LoadTaskFile(task, true, iaQuiet));
+        ASSERT_TRUE(t.LoadTaskFile(task, true, TInteraction::Quiet));
         t.Settings.TaskLogMode = logMode;
         t.Settings.TaskLogName = QStringLiteral("C:\\Logs\\ftp.log");
         ASSERT_TRUE(t.SaveTaskFile(task));
@@ -149,7 +149,7 @@ TEST_F(OrvaneFtp, ARefusedServerIsNamedWithItsReasonOnce)
             << tlsPeer.Errors().toStdString();
         const QString task = ftpTask(peer.Password());
         TTaskFile t(ProgramContext());
-        ASSERT_TRUE(t.LoadTaskFile(task, true, iaQuiet));
+        ASSERT_TRUE(t.LoadTaskFile(task, true, TInteraction::Quiet));
         t.Settings.FtpPar.Port = tlsPeer.Port();
         t.Settings.FtpPar.Username = tlsPeer.User();
         t.Settings.FtpPar.Password = tlsPeer.Password();

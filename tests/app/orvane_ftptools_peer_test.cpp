@@ -45,7 +45,7 @@ protected:
         p.Username = peer.User();
         p.Password = peer.Password();
         p.Directory = directory;
-        p.CaseMode = tcNone;
+        p.CaseMode = TTextChange::None;
         // Ceilings only: a loaded machine may keep the Python server waiting for seconds, and
         // nothing here waits for a time-out to pass.
         p.ConnTimeout = 30000;
@@ -221,7 +221,7 @@ TEST_F(OrvaneFtpTools, SecurityCopiesOnTheServerAreRestoredAsOlderVersions)
     QDir().mkpath(drives.host(QStringLiteral("C:\\Tasks")));
     const QString task = backupTask([](TTaskSettings &s) {
         s.KeepBak = true;
-        s.BakSec.DirMode = sdSubDir;
+        s.BakSec.DirMode = TSecDirMode::SubDir;
         s.BakSec.DirPrefix = QStringLiteral("Sec");
         s.BakSec.DirSuffix = QStringLiteral("Copies");
         s.BakSec.FileSuffix = QStringLiteral("old-#");
@@ -241,7 +241,7 @@ TEST_F(OrvaneFtpTools, SecurityCopiesOnTheServerAreRestoredAsOlderVersions)
     TRestoreSettings r = restoreSettings();
     r.Overwrite = 0;
     r.SecurityCopies = true;
-    r.BakSec.Selection = {ssDirs, ssFiles};
+    r.BakSec.Selection = {TSecSelection::Dirs, TSecSelection::Files};
     r.BakSec.DirPrefix = QStringLiteral("Sec");
     r.BakSec.FileSuffix = QStringLiteral("old-#");
     struct Case

@@ -379,7 +379,7 @@ TEST_F(RestoreDamage, AnEmptyLocationIsNoSuccess)
     // files that the filter leaves out
     drives.write(QStringLiteral("E:\\Empty\\sub\\x.log"), "log");
     TRestoreSettings r = restore(QStringLiteral("E:\\Empty"));
-    r.Filter.Mode = fmInclude;
+    r.Filter.Mode = TFilterMode::Include;
     r.Filter.Text = QStringLiteral("*.txt");
     EXPECT_EQ(runRestore(r), 0) << log("r.log").toStdString();
 }
@@ -410,7 +410,7 @@ TEST_F(RestoreDamage, OverFtpCaseClashesAndZeroedZipCopiesAreErrors)
     p.Username = peer.User();
     p.Password = peer.Password();
     p.Directory = QStringLiteral("/bak");
-    p.CaseMode = tcNone;
+    p.CaseMode = TTextChange::None;
     p.ConnTimeout = 30000;
     p.ResponseTimeOut = 60000;
 

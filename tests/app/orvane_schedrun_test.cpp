@@ -75,7 +75,7 @@ protected:
     QString Schedule(const QString &files, const TSchedProgramPage &options = {})
     {
         QString name, first;
-        NewTaskNameAndArguments(paBackup, files, QString(), folder, name, first);
+        NewTaskNameAndArguments(TOrvAction::Backup, files, QString(), folder, name, first);
         auto task = NewScheduledTaskDefinition(*scheduler, program, first);
         TSchedProgramPage page = options;
         SetArguments(page, first, folder);
@@ -85,14 +85,14 @@ protected:
         page.UserOptions = options.UserOptions;
         page.IniFile = QStringLiteral("C:\\cfg\\orvane.ini");
         TSchedSaveValues save;
-        save.Kind = paBackup;
+        save.Kind = TOrvAction::Backup;
         save.Description = task->Description();
         save.ProgramFile = program;
         TAdvancedSettings adv;
         ApplyDefinitionValues(*task, save, page, first, folder, adv);
         TSchedTriggerValues v;
         v.Start = Now() + 1;
-        ApplyTriggerValues(*task->NewTrigger(ttDaily), v, adv, 0, 0);
+        ApplyTriggerValues(*task->NewTrigger(TWinTaskTriggerType::Daily), v, adv, 0, 0);
         int nr = 0;
         QString error;
         EXPECT_EQ(RegisterScheduledTask(*scheduler->TaskFolder(), name, *task, QString(), QString(), nr, error), 1)

@@ -42,7 +42,7 @@ protected:
         s.DestMode = StorageModes::OneDir;
         s.TaskLogMode = 2;
         s.KeepBak = true;
-        s.BakSec.DirMode = sdNone;
+        s.BakSec.DirMode = TSecDirMode::None;
         s.BakSec.DirPrefix = QStringLiteral("~");
         QString suffix = storedSuffix;
         ParseSecSuffix(suffix, s.BakSec.MaxHist, s.BakSec.MinHist, s.BakSec.AgeInWeeks);
@@ -55,7 +55,7 @@ protected:
         ForceDirectories(QStringLiteral("C:\\Tasks"));
         ASSERT_TRUE(task.SaveTaskFile(taskName));
         TTaskFile check(ProgramContext());
-        ASSERT_TRUE(check.LoadTaskFile(taskName, true, iaNone));
+        ASSERT_TRUE(check.LoadTaskFile(taskName, true, TInteraction::None));
         ASSERT_EQ(check.Sources.Count(), 1);
         ASSERT_EQ(check.Settings.Destination, s.Destination);
     }

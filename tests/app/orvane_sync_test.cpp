@@ -58,7 +58,7 @@ TEST_F(OrvaneSync, OrphansGoAndTheCounterIsKept)
     EXPECT_FALSE(inDest(QStringLiteral("docs")));
     EXPECT_TRUE(inDest(QStringLiteral("c.txt")));
     TTaskFile stored(ProgramContext());
-    ASSERT_TRUE(stored.LoadTaskFile(task, true, iaQuiet));
+    ASSERT_TRUE(stored.LoadTaskFile(task, true, TInteraction::Quiet));
     EXPECT_EQ(stored.Sources[0].SyncCount, 3u); // a.txt, c.txt, and the file of docs, which went as a whole
 }
 

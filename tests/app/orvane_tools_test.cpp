@@ -153,7 +153,7 @@ protected:
         TTaskSettings &s = backup.Settings;
         s.SyncMode = 1;
         s.KeepSync = true;
-        s.SyncSec.DirMode = sdSubDir;
+        s.SyncSec.DirMode = TSecDirMode::SubDir;
         s.SyncSec.DirPrefix = QStringLiteral("Del");
         s.SyncSec.FileSuffix = QStringLiteral("del");
         auto e = std::make_unique<TExtensionList>(TTimePeriod(), TSubDirMode::Normal);
@@ -398,7 +398,7 @@ TEST_F(OrvaneRestore, VersionsInAFolderSetAsideComeBackToTheirFolder)
             s.SetCryptPwd(QStringLiteral("secret"));
         }
         s.KeepBak = true;
-        s.BakSec.DirMode = sdSubDir;
+        s.BakSec.DirMode = TSecDirMode::SubDir;
         s.BakSec.DirPrefix = QStringLiteral("Sec");
         s.BakSec.FileSuffix = QStringLiteral("old-#");
         s.BakSec.MaxHist = 5;
@@ -416,10 +416,10 @@ TEST_F(OrvaneRestore, VersionsInAFolderSetAsideComeBackToTheirFolder)
         TRestoreSettings r = restore(QStringLiteral("E:\\Bak"), QStringLiteral("C:\\Out"));
         r.Password = QStringLiteral("secret");
         r.SecurityCopies = true;
-        r.BakSec.Selection = {ssDirs, ssFiles};
+        r.BakSec.Selection = {TSecSelection::Dirs, TSecSelection::Files};
         r.BakSec.DirPrefix = QStringLiteral("Sec");
         r.BakSec.FileSuffix = QStringLiteral("old-#");
-        r.SyncSec.Selection = {ssDirs, ssFiles};
+        r.SyncSec.Selection = {TSecSelection::Dirs, TSecSelection::Files};
         r.SyncSec.DirPrefix = QStringLiteral("Del");
         r.SyncSec.FileSuffix = QStringLiteral("del");
         struct Case
@@ -464,7 +464,7 @@ TEST_F(OrvaneRestore, SynchronisedRestoreKeepsWhatTheBackupHoldsAsASecurityCopy)
     TRestoreSettings r = restore(QStringLiteral("E:\\Bak"), QStringLiteral("C:\\Out"));
     r.SyncMode = true;
     r.SecurityCopies = true;
-    r.SyncSec.Selection = {ssDirs, ssFiles};
+    r.SyncSec.Selection = {TSecSelection::Dirs, TSecSelection::Files};
     r.SyncSec.DirPrefix = QStringLiteral("Del");
     r.SyncSec.FileSuffix = QStringLiteral("del");
     struct Case

@@ -58,12 +58,12 @@ QString dump(const TOrvSettings &s)
       << st.ProxySettings.Server << st.ProxySettings.Username << st.ProxySettings.Password
       << QString::number(st.ProxySettings.Port) << QString::number(st.StartupDelay);
     const auto &sd = s.ShutdownSettings;
-    o << QString::number(sd.DownMode) << QString::number(sd.LockComputer) << QString::number(sd.ShutdownDelay);
+    o << QString::number(Ord(sd.DownMode)) << QString::number(sd.LockComputer) << QString::number(sd.ShutdownDelay);
     const auto &p = s.PrinterSettings;
     o << p.PrtName << QString::number(p.Margins.left()) << QString::number(p.Margins.top())
       << QString::number(p.Margins.right()) << QString::number(p.Margins.bottom()) << QString::number(p.Feed)
       << p.FontName << QString::number(p.FontSize) << QString::number(p.FontStyle.toInt())
-      << QString::number(p.Orientation);
+      << QString::number(Ord(p.Orientation));
     const auto &l = s.LogSettings;
     o << QString::number(l.LogMode, 16) << QString::number(l.LogSize) << QString::number(l.DecimalSizes)
       << l.MailLogPrefix << QString::number(l.LogDelSettings.Mode) << QString::number(l.LogDelSettings.Count)
@@ -73,7 +73,7 @@ QString dump(const TOrvSettings &s)
       << QString::number(ot.ContextMenu) << QString::number(ot.UseWizard) << QString::number(ot.VssLog)
       << QString::number(ot.SMTPLog);
     const auto &d = s.Directories;
-    o << d.TaskDir << d.LogDir << d.TempDir << QString::number(d.IniLoc) << QString::number(d.UseTaskDir)
+    o << d.TaskDir << d.LogDir << d.TempDir << QString::number(Ord(d.IniLoc)) << QString::number(d.UseTaskDir)
       << QString::number(d.UseLogDir) << QString::number(d.UseTempDir);
     return o.join(u'|');
 }
@@ -98,15 +98,15 @@ TOrvSettings unusual()
     st.FailNotification = st.ScanOnStart = st.CheckUpdates = false;
     st.ProxySettings = {true, QStringLiteral("proxy.example.org"), QStringLiteral("anna"), QStringLiteral("secret"), 3128};
     st.StartupDelay = 120;
-    s.ShutdownSettings = {dmRestart, true, 45};
+    s.ShutdownSettings = {TDownMode::Restart, true, 45};
     auto &p = s.PrinterSettings;
     p.PrtName = QStringLiteral("Office laser");
     p.Margins = QMargins(250, 125, 75, 300);
     p.Feed = 3;
     p.FontName = QStringLiteral("DejaVu Sans Mono");
     p.FontSize = 12;
-    p.FontStyle = TFontStyles{fsBold, fsItalic};
-    p.Orientation = poLandscape;
+    p.FontStyle = TFontStyles{TFontStyle::Bold, TFontStyle::Italic};
+    p.Orientation = TPrinterOrientation::Landscape;
     auto &l = s.LogSettings;
     l.LogMode = 0x200 | 0x100 | 0x40 | 0x10 | 0x04 | 2;
     l.LogSize = 5000;
@@ -124,7 +124,7 @@ TOrvSettings unusual()
     d.TaskDir = QStringLiteral("C:\\Tasks\\");
     d.LogDir = QStringLiteral("C:\\Logs\\");
     d.TempDir = QStringLiteral("C:\\Scratch\\");
-    d.IniLoc = ilNormal;
+    d.IniLoc = TIniLoc::Normal;
     return s;
 }
 
@@ -159,7 +159,7 @@ protected:
         PrefsHooks().PickFont = [](QString &name, int &size, TFontStyles &style) {
             name = QStringLiteral("Liberation Serif");
             size = 14;
-            style = TFontStyles{fsUnderline};
+            style = TFontStyles{TFontStyle::Underline};
             return true;
         };
         context.DefTaskDir = QStringLiteral("C:\\Docs\\orvane\\");
@@ -258,7 +258,7 @@ TEST_F(Prefs, ChangedControlsReachTheirFields)
 
     EXPECT_FALSE(rec.ViewSettings.SizeProgress);
     EXPECT_FALSE(rec.ViewSettings.ShowToolTips);
-    EXPECT_TRUE(rec.ViewSettings.WindowActions.contains(waToolTips));
+    EXPECT_TRUE(rec.ViewSettings.WindowActions.contains(TWindowAction::ToolTips));
     EXPECT_EQ(rec.ViewSettings.AutoWaitTime, 20);
     EXPECT_EQ(rec.ViewSettings.ComBgCol, 0x00FF00);
     EXPECT_EQ(rec.ViewSettings.CustomCols, QStringLiteral("ColorA=102030,ColorB=405060,ColorC=00FF00"));
@@ -266,7 +266,7 @@ TEST_F(Prefs, ChangedControlsReachTheirFields)
     EXPECT_EQ(rec.StartSettings.StartupDelay, 60);
     EXPECT_TRUE(rec.StartSettings.UpdateChg);
     EXPECT_EQ(rec.StartSettings.ProxySettings.Server, QStringLiteral("other.example.org"));
-    EXPECT_EQ(rec.ShutdownSettings.DownMode, dmHybrid);
+    EXPECT_EQ(rec.ShutdownSettings.DownMode, TDownMode::Hybrid);
     EXPECT_EQ(rec.CopySettings.BufferSize, 99328);
     EXPECT_EQ(rec.CopySettings.CompMode, 0);
     EXPECT_EQ(rec.SecCopySettings.BakPrefix, QStringLiteral("~"));
@@ -277,7 +277,7 @@ TEST_F(Prefs, ChangedControlsReachTheirFields)
     EXPECT_EQ(rec.LogSettings.LogDelSettings.Mode, 1);
     EXPECT_EQ(rec.LogSettings.LogDelSettings.Auto, 1);
     EXPECT_EQ(rec.PrinterSettings.PrtName, QStringLiteral("PDF"));
-    EXPECT_EQ(rec.PrinterSettings.Orientation, poPortrait);
+    EXPECT_EQ(rec.PrinterSettings.Orientation, TPrinterOrientation::Portrait);
     EXPECT_EQ(rec.PrinterSettings.Margins.bottom(), 125);
     EXPECT_EQ(rec.PrinterSettings.FontName, QStringLiteral("Liberation Serif"));
     EXPECT_EQ(rec.PrinterSettings.FontSize, 14);
@@ -291,7 +291,7 @@ TEST_F(Prefs, ChangedControlsReachTheirFields)
 TEST_F(Prefs, PageRulesThroughTheControls)
 {
     TOrvSettings rec = unusual();
-    rec.ShutdownSettings = {dmLogOff, false, 0};
+    rec.ShutdownSettings = {TDownMode::LogOff, false, 0};
     rec.CopySettings.BufferSize = 100000;
     rec.LogSettings.LogDelSettings.Mode = 0;
     TPrefsDialog dlg(place.program, context);
@@ -321,12 +321,12 @@ TEST_F(Prefs, PageRulesThroughTheControls)
     EXPECT_FALSE(dlg.cbDelLog->isEnabled());
     EXPECT_FALSE(dlg.cbDelLog->isChecked());
     dlg.StoreSettings(rec);
-    EXPECT_EQ(rec.ShutdownSettings.DownMode, dmShutdown);
+    EXPECT_EQ(rec.ShutdownSettings.DownMode, TDownMode::Shutdown);
     EXPECT_EQ(rec.CopySettings.BufferSize, 99328);
     EXPECT_EQ(rec.LogSettings.LogDelSettings.Mode, 0);
     // no hybrid sleep before Windows 8: a stored one opens as power off
     PrefsHooks().HybridShown = false;
-    rec.ShutdownSettings = {dmHybrid, false, 0};
+    rec.ShutdownSettings = {TDownMode::Hybrid, false, 0};
     TPrefsDialog old(place.program, context);
     old.LoadSettings(rec);
     EXPECT_TRUE(old.rbPowerOff->isChecked());
@@ -421,7 +421,7 @@ TEST_F(Prefs, OkWritesTheSettingsFolderAndTheFolderEntry)
     EXPECT_EQ(rec.OtherSettings.DefaultTask, pickerAnswer);
     EXPECT_TRUE(FolderVerbExists());
     EXPECT_TRUE(win::folderActionExists(FolderActionId));
-    EXPECT_EQ(rec.Directories.IniLoc, ilRegistry);
+    EXPECT_EQ(rec.Directories.IniLoc, TIniLoc::Registry);
     EXPECT_EQ(ReadIniPathSetting(), QStringLiteral("C:\\NewSettings"));
     EXPECT_EQ(place.program.IniName, QStringLiteral("C:\\NewSettings\\orvane.ini"));
 
@@ -441,7 +441,7 @@ TEST_F(Prefs, OkWritesTheSettingsFolderAndTheFolderEntry)
     EXPECT_FALSE(FolderVerbExists());
     EXPECT_FALSE(win::folderActionExists(FolderActionId));
     // back to the default folder: the whole key goes
-    EXPECT_EQ(rec.Directories.IniLoc, ilNormal);
+    EXPECT_EQ(rec.Directories.IniLoc, TIniLoc::Normal);
     EXPECT_FALSE(win::regKeyExists(win::HkeyCurrentUser, IniPathKey));
     EXPECT_EQ(place.program.IniName, QStringLiteral("C:\\AppData\\orvane6\\orvane.ini"));
 }
@@ -488,13 +488,13 @@ TEST_F(Prefs, DirectoryRows)
     // a registry folder that no longer exists shows as "Default" and writes nothing
     WriteIniPathSetting(place.program, QStringLiteral("C:\\Gone"), context.UserDataDir, context.ProgramName);
     place.program.IniDir = context.UserDataDir;
-    rec.Directories.IniLoc = ilRegistry;
+    rec.Directories.IniLoc = TIniLoc::Registry;
     const QByteArray regBefore = hives();
     TPrefsDialog gone(place.program, context);
     gone.LoadSettings(rec);
     EXPECT_TRUE(gone.DirRows[3].rbDef->isChecked());
     gone.StoreSettings(rec);
-    EXPECT_EQ(rec.Directories.IniLoc, ilNormal);
+    EXPECT_EQ(rec.Directories.IniLoc, TIniLoc::Normal);
     EXPECT_EQ(hives(), regBefore);
 }
 
@@ -582,7 +582,7 @@ TEST_F(Prefs, TheNineMenuItemsOpenTheirPages)
     });
     form.findChild<QAction *>(QStringLiteral("pmiLogFile"))->trigger();
     EXPECT_TRUE(d.done());
-    EXPECT_EQ(TUnicodeIniFile(ini, TUnicodeIniFile::omRead).ReadString(QStringLiteral("Config"), QStringLiteral("Protocol"),
+    EXPECT_EQ(TUnicodeIniFile(ini, TUnicodeIniFile::TOpenMode::Read).ReadString(QStringLiteral("Config"), QStringLiteral("Protocol"),
                                                                        QString()),
               QStringLiteral("$003B"));
     form.EndProgram();

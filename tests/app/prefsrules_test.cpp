@@ -48,9 +48,9 @@ TEST(PrefsRules, ShutdownChoice)
         bool hybridShown;
         TShutdownChoice choice;
         TDownMode stored;
-    } cases[] = {{dmLogOff, true, scPowerOff, dmShutdown},   {dmPowerOff, true, scPowerOff, dmShutdown},
-                 {dmRestart, false, scRestart, dmRestart},    {dmHybrid, true, scHybrid, dmHybrid},
-                 {dmHybrid, false, scPowerOff, dmShutdown},   {dmNone, true, scPowerOff, dmShutdown}};
+    } cases[] = {{TDownMode::LogOff, true, scPowerOff, TDownMode::Shutdown},   {TDownMode::PowerOff, true, scPowerOff, TDownMode::Shutdown},
+                 {TDownMode::Restart, false, scRestart, TDownMode::Restart},    {TDownMode::Hybrid, true, scHybrid, TDownMode::Hybrid},
+                 {TDownMode::Hybrid, false, scPowerOff, TDownMode::Shutdown},   {TDownMode::None, true, scPowerOff, TDownMode::Shutdown}};
     for (const auto &c : cases) {
         const TShutdownChoice choice = ShutdownChoiceOf(c.mode, c.hybridShown);
         EXPECT_EQ(choice, c.choice) << int(c.mode);
@@ -215,12 +215,12 @@ protected:
         place.program.CfgFileName = oldCfg;
         // the dialog chose "E:\Settings" and wrote it to the registry
         old = CurrentSettingsPlace(place.program);
-        place.program.Settings.Directories.IniLoc = ilRegistry;
+        place.program.Settings.Directories.IniLoc = TIniLoc::Registry;
     }
     void chooseNewFolder(const QString &folder)
     {
         WriteIniPathSetting(place.program, folder, QStringLiteral("C:\\AppData\\orvane6\\"), QStringLiteral("orvane"));
-        place.program.Settings.Directories.IniLoc = ilRegistry;
+        place.program.Settings.Directories.IniLoc = TIniLoc::Registry;
     }
     void expectOldPlaceComplete(const QString &newFolder)
     {
@@ -229,7 +229,7 @@ protected:
         EXPECT_EQ(place.program.IniName, oldIni);
         EXPECT_EQ(place.program.IniDir, QStringLiteral("C:\\AppData\\orvane6\\"));
         EXPECT_EQ(place.program.CfgFileName, oldCfg);
-        EXPECT_EQ(place.program.Settings.Directories.IniLoc, ilNormal);
+        EXPECT_EQ(place.program.Settings.Directories.IniLoc, TIniLoc::Normal);
         EXPECT_TRUE(ReadIniPathSetting().isEmpty());
         EXPECT_FALSE(win::regKeyExists(win::HkeyCurrentUser, IniPathKey));
         EXPECT_FALSE(FileExists(newFolder + QStringLiteral("\\orvane.ini")));
@@ -252,10 +252,10 @@ TEST_F(SettingsMove, CopiesTheConfigurationAndLanguageFiles)
     EXPECT_EQ(place.drives.read(QStringLiteral("C:\\Settings\\orvane.cfg")), beforeCfg);
     EXPECT_EQ(ReadIniPathSetting(), QStringLiteral("C:\\Settings"));
     // the configuration saved afterwards lands in the new folder and reads back there
-    TUnicodeIniFile ini(place.program.IniName, TUnicodeIniFile::omWrite);
+    TUnicodeIniFile ini(place.program.IniName, TUnicodeIniFile::TOpenMode::Write);
     ini.WriteString(QStringLiteral("Config"), QStringLiteral("JobDir"), QStringLiteral("C:\\Other\\"));
     ini.Free();
-    EXPECT_EQ(TUnicodeIniFile(QStringLiteral("C:\\Settings\\orvane.ini"), TUnicodeIniFile::omRead)
+    EXPECT_EQ(TUnicodeIniFile(QStringLiteral("C:\\Settings\\orvane.ini"), TUnicodeIniFile::TOpenMode::Read)
                   .ReadString(QStringLiteral("Config"), QStringLiteral("JobDir"), QString()),
               QStringLiteral("C:\\Other\\"));
     EXPECT_EQ(place.drives.read(oldIni), before);
@@ -328,12 +328,12 @@ TEST_F(SettingsMove, ARegistryFolderBeforeIsPutBackAfterAFailure)
 {
     chooseNewFolder(QStringLiteral("C:\\AppData\\orvane6"));
     old = CurrentSettingsPlace(place.program); // the settings lived in a folder of the registry
-    old.IniLoc = ilRegistry;
+    old.IniLoc = TIniLoc::Registry;
     chooseNewFolder(QStringLiteral("Q:\\Settings"));
     QString message;
     EXPECT_FALSE(MoveSettingsFolder(place.program, old, message));
     EXPECT_EQ(ReadIniPathSetting(), QStringLiteral("C:\\AppData\\orvane6"));
-    EXPECT_EQ(place.program.Settings.Directories.IniLoc, ilRegistry);
+    EXPECT_EQ(place.program.Settings.Directories.IniLoc, TIniLoc::Registry);
     EXPECT_EQ(place.program.IniName, oldIni);
 }
 

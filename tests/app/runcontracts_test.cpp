@@ -122,7 +122,7 @@ protected:
 
     orvtest::TempDrives drives{{QStringLiteral("C"), QStringLiteral("E")}};
     orvtest::TempDir dir;
-    TSuspendMode suspended = smNone;
+    TSuspendMode suspended = TSuspendMode::None;
     // The program's state of the test, handed to the program and installed for the parts that
     // read the installed one.
     orvtest::OwnProgramContext own;
@@ -155,8 +155,8 @@ TEST_F(RunContracts, CommandLineReachesTheEnginesRun)
     EXPECT_EQ(r.TaskFile, taskFile);
     EXPECT_EQ(r.AutoIndex, -1);
     EXPECT_EQ(r.AutoEntry, nullptr);
-    EXPECT_EQ(r.Interaction, iaQuiet);
-    EXPECT_EQ(r.CopyPriority, tpLowest);
+    EXPECT_EQ(r.Interaction, TInteraction::Quiet);
+    EXPECT_EQ(r.CopyPriority, TThreadPriority::Lowest);
     EXPECT_EQ(r.PendingAction, 1);
     EXPECT_EQ(r.StartAppKind, 1);
     EXPECT_EQ(r.Instance, 3);
@@ -187,7 +187,7 @@ TEST_F(RunContracts, CommandLineReachesTheEnginesRun)
     EXPECT_FALSE(log.contains(QStringLiteral("  Filename: ") + taskFile)) << log.toStdString();
     // the run ended with the end action it offered
     EXPECT_TRUE(program.Control.DownTask);
-    EXPECT_EQ(program.Control.LogOffMode, dmShutdown);
+    EXPECT_EQ(program.Control.LogOffMode, TDownMode::Shutdown);
 }
 
 // The step of an automatic backup's alternating schedule reaches the engine's run: its cycle
@@ -207,17 +207,17 @@ TEST_F(RunContracts, ScheduleStepReachesTheEnginesRun)
     scheduler.SaveAutoTask = [](int) {};
     config.AutoTasks[0] = std::make_unique<TAutoTask>(taskFile);
     TAutoTask &e = *config.AutoTasks[0];
-    e.BuProcess = asLogon;
-    e.AutoEnd = iaQuiet;
+    e.BuProcess = TAutoStart::Logon;
+    e.AutoEnd = TInteraction::Quiet;
     e.SchedProps.StepMode = 1; // daily steps
     e.SchedProps.CycleLength = 5;
-    e.SchedProps.SchedMode = smDiff;
+    e.SchedProps.SchedMode = TSchedMode::Diff;
     e.SchedProps.CycleStep = 2;
     e.SchedProps.LastCycleStep = 1;
     e.LastTime = now - 1.0 / 24;
     control.LogonTime = now - 2.0 / 24;
 
-    scheduler.RunBackups({}, okStartUp, tpNormal, iaNone);
+    scheduler.RunBackups({}, okStartUp, TThreadPriority::Normal, TInteraction::None);
 
     ASSERT_EQ(service.requests.size(), 1);
     EXPECT_EQ(service.requests[0].AutoIndex, 1);
@@ -270,20 +270,20 @@ TEST_F(RunContracts, ToolCommandLineReachesTheToolRun)
         int wait;              // the wait the final status is shown with
         TSuspendMode end;      // the end action the run offered and ended with
     } cases[] = {
-        {"/restore", "C:\\Tasks\\r.rsj", "/prompt:quiet", -17, smStandby},
-        {"/verify", "C:\\Tasks\\v.vfj", "/prompt:delay", 17, smHibernate},
-        {"/clean", "C:\\Tasks\\c.cuj", "/prompt:quiet", -17, smStandby},
+        {"/restore", "C:\\Tasks\\r.rsj", "/prompt:quiet", -17, TSuspendMode::Standby},
+        {"/verify", "C:\\Tasks\\v.vfj", "/prompt:delay", 17, TSuspendMode::Hibernate},
+        {"/clean", "C:\\Tasks\\c.cuj", "/prompt:quiet", -17, TSuspendMode::Standby},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.action);
-        suspended = smNone;
+        suspended = TSuspendMode::None;
         TProgram program(own.program);
         RecordingService service(program.Control);
         StatusUi ui;
         service.ToolUi = &ui;
         program.Control.SetRunService(&service);
         start(program, {QString::fromLatin1(c.action), QString::fromLatin1(c.prompt), "/wait:17",
-                        c.end == smStandby ? "/end:standby" : "/end:hibernate", QString::fromLatin1(c.task)});
+                        c.end == TSuspendMode::Standby ? "/end:standby" : "/end:hibernate", QString::fromLatin1(c.task)});
         EXPECT_EQ(program.ExitCode(), 0);
         EXPECT_EQ(ui.waits, QList<int>{c.wait});
         EXPECT_EQ(suspended, c.end);

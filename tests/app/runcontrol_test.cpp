@@ -14,7 +14,7 @@
 
 namespace {
 
-// Records every run; answers from a script (brOK when it runs out).
+// Records every run; answers from a script (TBuResult::OK when it runs out).
 class FakeRuns : public TRunService
 {
 public:
@@ -28,7 +28,7 @@ public:
     QList<Call> calls;
     QList<TBuResult> answers;
     QList<int> codes;          // result code each run sets
-    TBuStatus status = bsOK;
+    TBuStatus status = TBuStatus::OK;
     int pending = -1;
     TRunControl *control = nullptr;
     QStringList toolCalls;
@@ -39,7 +39,7 @@ public:
         pending = job.PendingAction;
         if (control && !codes.isEmpty())
             control->SetExitCode(codes.takeFirst(), calls.size());
-        return answers.isEmpty() ? brOK : answers.takeFirst();
+        return answers.isEmpty() ? TBuResult::OK : answers.takeFirst();
     }
     TBuStatus RunStatus() const override { return status; }
     TBuResult RunToolTasks(TToolKind kind, const QString &tasks, const TRunRequest &request) override
@@ -48,7 +48,7 @@ public:
             : kind == TToolKind::Cleanup               ? QStringLiteral("clean")
                                                        : QStringLiteral("restore");
         toolCalls << QStringLiteral("%1 %2 %3 %4").arg(name, tasks).arg(request.PendingAction).arg(int(request.Interaction));
-        return kind == TToolKind::Verify && !answers.isEmpty() ? answers.takeFirst() : brOK;
+        return kind == TToolKind::Verify && !answers.isEmpty() ? answers.takeFirst() : TBuResult::OK;
     }
 };
 
@@ -71,15 +71,15 @@ TEST(RunControl, ToolListCodesReachTheirController)
 {
     struct Service : TRunService
     {
-        TBuResult DoBackupJob(const TRunRequest &) override { return brOK; }
+        TBuResult DoBackupJob(const TRunRequest &) override { return TBuResult::OK; }
     } service;
     TProgramContext program;
     TRunControl rc(program), other(program);
     rc.SetRunService(&service);
     other.SetExitCode(4, 2);
     TRunRequest request;
-    request.Interaction = iaQuiet;
-    EXPECT_EQ(service.RunToolTasks(TToolKind::Verify, QStringLiteral("C:\\nowhere\\missing.vfj"), request), brOK);
+    request.Interaction = TInteraction::Quiet;
+    EXPECT_EQ(service.RunToolTasks(TToolKind::Verify, QStringLiteral("C:\\nowhere\\missing.vfj"), request), TBuResult::OK);
     EXPECT_EQ(rc.ResultCode(), 1);
     EXPECT_EQ(other.ResultCode(), 4);
 }
@@ -108,20 +108,20 @@ TEST(RunControl, EndActionsAndTheErrorMask)
     rc.SuspendSystem = [&](TSuspendMode m) { suspended << m; };
     rc.SetExitCode(0, 0);
     rc.SetEndAction(1);
-    EXPECT_EQ(rc.LogOffMode, dmShutdown);
+    EXPECT_EQ(rc.LogOffMode, TDownMode::Shutdown);
     EXPECT_TRUE(rc.DownTask);
     EXPECT_EQ(rc.GetPendingAction(), 1);
     rc.SetEndAction(2);
-    EXPECT_EQ(rc.LogOffMode, dmLogOff);
+    EXPECT_EQ(rc.LogOffMode, TDownMode::LogOff);
     EXPECT_EQ(rc.GetPendingAction(), 2);
     rc.SetEndAction(3);
-    EXPECT_EQ(rc.LogOffMode, dmNone);
-    EXPECT_EQ(suspended, (QList<TSuspendMode>{smStandby}));
+    EXPECT_EQ(rc.LogOffMode, TDownMode::None);
+    EXPECT_EQ(suspended, (QList<TSuspendMode>{TSuspendMode::Standby}));
     rc.SetEndAction(0);
     EXPECT_FALSE(rc.DownTask);
     rc.IdleOffAsked = true;
     rc.SetEndAction(1);
-    EXPECT_EQ(rc.LogOffMode, dmIdleOff);
+    EXPECT_EQ(rc.LogOffMode, TDownMode::IdleOff);
     // Code 4 with the mask bit 16 keeps the machine running; code 5 does not.
     rc.NoActionOnError = 16;
     rc.SetExitCode(4, 1);
@@ -146,17 +146,17 @@ TEST(RunControl, RequestsTakeTheWaitTimeOfTheirProgram)
     TProgramContext program;
     program.Settings.ViewSettings.AutoWaitTime = 17;
     TRunControl rc(program);
-    EXPECT_EQ(rc.NewRunRequest(QStringLiteral("C:\\a.buj"), 0, tpNormal, iaQuiet).WaitTime, 17);
+    EXPECT_EQ(rc.NewRunRequest(QStringLiteral("C:\\a.buj"), 0, TThreadPriority::Normal, TInteraction::Quiet).WaitTime, 17);
     rc.Wt = 3;
-    EXPECT_EQ(rc.NewRunRequest(QStringLiteral("C:\\a.buj"), 0, tpNormal, iaQuiet).WaitTime, 3);
+    EXPECT_EQ(rc.NewRunRequest(QStringLiteral("C:\\a.buj"), 0, TThreadPriority::Normal, TInteraction::Quiet).WaitTime, 3);
 }
 
 TEST(RunControl, OptionsForChildren)
 {
-    EXPECT_EQ(BuildRunOptions(tpNormal, iaNone, 0), QString());
-    EXPECT_EQ(BuildRunOptions(tpHigher, iaDelay, 3), QStringLiteral(" /prompt:delay /speed:fast /startapp:orvstarter"));
-    EXPECT_EQ(BuildRunOptions(tpLowest, iaQuietError, 1), QStringLiteral(" /prompt:silent /speed:slow /startapp:scheduler"));
-    EXPECT_EQ(BuildRunOptions(tpIdle, iaPrompt, 9), QStringLiteral(" /prompt:wait /speed:slow"));
+    EXPECT_EQ(BuildRunOptions(TThreadPriority::Normal, TInteraction::None, 0), QString());
+    EXPECT_EQ(BuildRunOptions(TThreadPriority::Higher, TInteraction::Delay, 3), QStringLiteral(" /prompt:delay /speed:fast /startapp:orvstarter"));
+    EXPECT_EQ(BuildRunOptions(TThreadPriority::Lowest, TInteraction::QuietError, 1), QStringLiteral(" /prompt:silent /speed:slow /startapp:scheduler"));
+    EXPECT_EQ(BuildRunOptions(TThreadPriority::Idle, TInteraction::Prompt, 9), QStringLiteral(" /prompt:wait /speed:slow"));
 }
 
 TEST(RunControl, TaskListRunsInOrderUntilCancelled)
@@ -169,30 +169,30 @@ TEST(RunControl, TaskListRunsInOrderUntilCancelled)
     runs.control = &rc;
     rc.SetRunService(&runs);
 
-    runs.answers = {brRepeat, brRepeat, brOK, brShutdown, brOK};
-    const TBuResult r = rc.RunTaskList(QStringLiteral("a,\"D:\\x y\\b.buj\",c.old"), tpHigher, iaNone);
+    runs.answers = {TBuResult::Repeat, TBuResult::Repeat, TBuResult::OK, TBuResult::Shutdown, TBuResult::OK};
+    const TBuResult r = rc.RunTaskList(QStringLiteral("a,\"D:\\x y\\b.buj\",c.old"), TThreadPriority::Higher, TInteraction::None);
     ASSERT_EQ(runs.calls.size(), 5);
     EXPECT_EQ(runs.calls[0].file, QStringLiteral("D:\\Tasks\\a.buj"));
     EXPECT_EQ(runs.calls[2].file, QStringLiteral("D:\\Tasks\\a.buj")); // repeated twice
     EXPECT_EQ(runs.calls[3].file, QStringLiteral("D:\\x y\\b.buj"));
     EXPECT_EQ(runs.calls[4].file, QStringLiteral("D:\\Tasks\\c.old.buj"));
     EXPECT_EQ(runs.calls[0].index, -1);           // end actions allowed
-    EXPECT_EQ(runs.calls[0].interaction, iaDelay); // iaNone runs as iaDelay
-    EXPECT_EQ(runs.calls[0].priority, tpHigher);
-    EXPECT_EQ(r, brShutdown);
+    EXPECT_EQ(runs.calls[0].interaction, TInteraction::Delay); // TInteraction::None runs as TInteraction::Delay
+    EXPECT_EQ(runs.calls[0].priority, TThreadPriority::Higher);
+    EXPECT_EQ(r, TBuResult::Shutdown);
 
     runs.calls.clear();
     rc.AllowAction = false;
-    runs.status = bsCancelAll;
-    runs.answers = {brError};
-    EXPECT_EQ(rc.RunTaskList(QStringLiteral("a,b"), tpNormal, iaQuiet), brOK);
+    runs.status = TBuStatus::CancelAll;
+    runs.answers = {TBuResult::Error};
+    EXPECT_EQ(rc.RunTaskList(QStringLiteral("a,b"), TThreadPriority::Normal, TInteraction::Quiet), TBuResult::OK);
     ASSERT_EQ(runs.calls.size(), 1);
     EXPECT_EQ(runs.calls[0].index, 0);
-    EXPECT_EQ(runs.calls[0].interaction, iaQuiet);
+    EXPECT_EQ(runs.calls[0].interaction, TInteraction::Quiet);
 
     // Without a run service nothing reads as success.
     TRunControl none(own.program);
-    EXPECT_EQ(none.RunTaskList(QStringLiteral("a"), tpNormal, iaQuiet), brError);
+    EXPECT_EQ(none.RunTaskList(QStringLiteral("a"), TThreadPriority::Normal, TInteraction::Quiet), TBuResult::Error);
     EXPECT_EQ(none.ResultCode(), 5);
     none.SetExitCode(0, 0);
 }
@@ -212,7 +212,7 @@ protected:
         TCmdLineContext c;
         c.Today = EncodeDate(2024, 5, 15);
         ASSERT_TRUE(ProcessCommandLine(program.Control, args, c));
-        program.Control.DownTask = program.Control.LogOffMode != dmNone;
+        program.Control.DownTask = program.Control.LogOffMode != TDownMode::None;
     }
     orvtest::OwnProgramContext own;
     TProgram program{own.program};
@@ -227,7 +227,7 @@ TEST_F(StartActions, ForceRunsTheTasksAndKeepsTheFirstFailure)
     program.RunStartActions();
     ASSERT_EQ(runs.calls.size(), 2);
     EXPECT_EQ(runs.calls[1].file, QStringLiteral("D:\\Tasks\\b.buj"));
-    EXPECT_EQ(runs.calls[0].interaction, iaDelay);
+    EXPECT_EQ(runs.calls[0].interaction, TInteraction::Delay);
     EXPECT_EQ(waited, 3);
     EXPECT_EQ(program.ExitCode(), 4); // the later success does not hide the failure
     EXPECT_EQ(program.Control.FailedTask, 1);
@@ -252,7 +252,7 @@ TEST(RunControl, TaskListEndsWithTheCodeOfItsFirstFailedRun)
         runs.control = &rc;
         runs.codes = c.codes;
         rc.SetRunService(&runs);
-        rc.RunTaskList(QStringLiteral("a,b,c").left(int(c.codes.size()) * 2 - 1), tpNormal, iaQuiet);
+        rc.RunTaskList(QStringLiteral("a,b,c").left(int(c.codes.size()) * 2 - 1), TThreadPriority::Normal, TInteraction::Quiet);
         EXPECT_EQ(runs.calls.size(), c.codes.size());
         EXPECT_EQ(rc.ResultCode(), c.code) << c.codes.size();
         if (c.code != 0) {
@@ -268,14 +268,14 @@ TEST_F(StartActions, EndWithoutTaskOnlyKeepsTheEndAction)
     EXPECT_TRUE(runs.calls.isEmpty());
     EXPECT_EQ(program.Control.CmdTasks, QStringLiteral("#"));
     EXPECT_TRUE(program.Control.DownTask);
-    EXPECT_EQ(program.Control.LogOffMode, dmShutdown);
+    EXPECT_EQ(program.Control.LogOffMode, TDownMode::Shutdown);
 }
 
 TEST_F(StartActions, EndActionAfterTheRunFollowsTheErrorMask)
 {
     parse({"/force", "/end:shutdown", "/erractions:16", "a"});
     runs.codes = {4};
-    runs.answers = {brShutdown};
+    runs.answers = {TBuResult::Shutdown};
     program.RunStartActions();
     EXPECT_EQ(runs.pending, 1);
     EXPECT_FALSE(program.Control.DownTask);
@@ -288,7 +288,7 @@ TEST_F(StartActions, EndActionAfterTheRunFollowsTheErrorMask)
     ProcessCommandLine(second.Control, {"/force", "/end:shutdown", "/erractions:16", "a"}, c);
     second.Control.DownTask = true;
     runs2.codes = {5};
-    runs2.answers = {brShutdown};
+    runs2.answers = {TBuResult::Shutdown};
     second.RunStartActions();
     EXPECT_TRUE(second.Control.DownTask);
     EXPECT_EQ(second.ExitCode(), 5);
@@ -301,7 +301,7 @@ TEST_F(StartActions, RestartIsLeftToTheEndOfTheProgram)
     EXPECT_FALSE(program.Control.AllowAction);
     EXPECT_EQ(runs.calls[0].index, 0);
     EXPECT_TRUE(program.Control.DownTask);
-    EXPECT_EQ(program.Control.LogOffMode, dmRestart);
+    EXPECT_EQ(program.Control.LogOffMode, TDownMode::Restart);
 }
 
 TEST_F(StartActions, ToolTasksGoToTheirRunner)

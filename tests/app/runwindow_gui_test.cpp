@@ -276,7 +276,7 @@ TEST_F(RunWindow, CancelConfirmedEndsTheRunWithCodeFiveAndDeclinedGoesOn)
             EXPECT_EQ(code, 5);
             EXPECT_TRUE(log.contains(QStringLiteral("Canceled by user"))) << log.toStdString();
             EXPECT_LT(filesBelow(QStringLiteral("E:\\backup")), 12);
-            EXPECT_EQ(service.RunStatus(), bsCanceled);
+            EXPECT_EQ(service.RunStatus(), TBuStatus::Canceled);
             // the end screen says what happened: not complete, counted against the whole task
             EXPECT_EQ(heading, QStringLiteral("Backup canceled"));
             EXPECT_LT(totalBar, 100);
@@ -315,13 +315,13 @@ TEST_F(RunWindow, AutomaticBackupCancelsOnlyTheCurrentRunOrAll)
             pressed = true;
             w->ButtonClick();
         };
-        TRunRequest request = control.NewRunRequest(file, 1, tpNormal, iaPrompt);
+        TRunRequest request = control.NewRunRequest(file, 1, TThreadPriority::Normal, TInteraction::Prompt);
         service.DoBackupJob(request);
         during = nullptr;
         EXPECT_EQ(answered, 1);
         EXPECT_TRUE(question.contains(QStringLiteral("An automatic backup is running!"))) << question.toStdString();
         EXPECT_EQ(control.ResultCode(), 5);
-        EXPECT_EQ(service.RunStatus(), all ? bsCancelAll : bsCanceled);
+        EXPECT_EQ(service.RunStatus(), all ? TBuStatus::CancelAll : TBuStatus::Canceled);
         EXPECT_TRUE(logOf(QStringLiteral("auto")).contains(QStringLiteral("Canceled by user")));
     }
 }
@@ -552,10 +552,10 @@ TEST_F(RunWindow, ProgressWindowStaysOnTopAsTheSettingAndTheStatusOptionSay)
     EXPECT_TRUE(onTopDuringRun());
     program.Settings.ViewSettings.StatusOnTop = false;
     EXPECT_FALSE(onTopDuringRun());
-    control.StatusStyle = ssOnTop;
+    control.StatusStyle = TStatusStyle::OnTop;
     EXPECT_TRUE(onTopDuringRun());
     program.Settings.ViewSettings.StatusOnTop = true;
-    control.StatusStyle = ssBehind;
+    control.StatusStyle = TStatusStyle::Behind;
     EXPECT_FALSE(onTopDuringRun());
 }
 

@@ -104,7 +104,7 @@ TEST_F(RunWindowMail, SendingShowsTheStatusWindowAndAFailureAnErrorBox)
 TEST_F(RunWindowMail, QuietRunShowsNoStatusWindowAndNoBox)
 {
     const QString file = mailTask(QStringLiteral("quiet"), QStringLiteral("refused@example.org"));
-    control.RunTaskList(file, tpNormal, iaQuiet);
+    control.RunTaskList(file, TThreadPriority::Normal, TInteraction::Quiet);
     EXPECT_EQ(sends, 1);
     EXPECT_FALSE(statusVisible);
     EXPECT_TRUE(progressEnabled);

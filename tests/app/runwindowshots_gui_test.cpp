@@ -162,7 +162,7 @@ TEST_P(RunWindowShots, CancelQuestionsDuringTheRun)
                 shoot(w, QStringLiteral("runprogress-canceled-") + tag);
             };
         if (pass == AutomaticGoesOn)
-            service.DoBackupJob(control.NewRunRequest(file, 1, tpNormal, iaPrompt));
+            service.DoBackupJob(control.NewRunRequest(file, 1, TThreadPriority::Normal, TInteraction::Prompt));
         else
             runTask(file);
         during = nullptr;

@@ -82,14 +82,14 @@ protected:
     void add(const QString &name, const QString &program, const QString &args, QList<TWinTaskTriggerType> triggers)
     {
         auto task = scheduler->NewTask();
-        task->SetLogonType(ltToken);
-        TWinTaskAction *a = task->NewAction(taExec);
+        task->SetLogonType(TLogonType::Token);
+        TWinTaskAction *a = task->NewAction(TWinTaskActionType::Exec);
         a->SetApplicationPath(program);
         a->SetArguments(args);
         for (TWinTaskTriggerType type : triggers) {
             TWinTaskTrigger *t = task->NewTrigger(type);
             t->SetStartTime(46000.5);
-            if (type == ttLogon)
+            if (type == TWinTaskTriggerType::Logon)
                 t->SetLogonUserId(QStringLiteral("anna"));
         }
         ASSERT_GE(scheduler->TaskFolder()->RegisterTask(name, task.get(), QString(), QString()), 0);
@@ -124,9 +124,9 @@ protected:
 TEST_F(SchedPage, ListsOnlyTheProgramsTasksWithDetailsAndSchedules)
 {
     add(QStringLiteral("Backup-a"), Program,
-        QStringLiteral("\"C:\\Tasks\\Daily Backup.buj\" C:\\Tasks\\b.buj /force /hide"), {ttDaily, ttLogon});
-    add(QStringLiteral("Other"), QStringLiteral("C:\\Tools\\other.exe"), QStringLiteral("C:\\Tasks\\b.buj"), {ttDaily});
-    add(QStringLiteral("Verify-v"), Program, QStringLiteral("D:\\v.vfj /hide"), {ttLogon});
+        QStringLiteral("\"C:\\Tasks\\Daily Backup.buj\" C:\\Tasks\\b.buj /force /hide"), {TWinTaskTriggerType::Daily, TWinTaskTriggerType::Logon});
+    add(QStringLiteral("Other"), QStringLiteral("C:\\Tools\\other.exe"), QStringLiteral("C:\\Tasks\\b.buj"), {TWinTaskTriggerType::Daily});
+    add(QStringLiteral("Verify-v"), Program, QStringLiteral("D:\\v.vfj /hide"), {TWinTaskTriggerType::Logon});
     page->UpdateTaskPage(-1, 0);
     ASSERT_EQ(page->lvTasks->topLevelItemCount(), 2);
     EXPECT_EQ(page->lvTasks->topLevelItem(1)->text(0), QStringLiteral("Verify-v"));
@@ -207,7 +207,7 @@ TEST_F(SchedPage, NewTaskForTwoFilesThenAScheduleAddedAndRemoved)
     EXPECT_TRUE(e.done());
     task = definition(QStringLiteral("Backup-Daily Backup"));
     ASSERT_EQ(task->TriggerCount(), 2);
-    EXPECT_EQ(task->Triggers(1)->TriggerType(), ttWeekly);
+    EXPECT_EQ(task->Triggers(1)->TriggerType(), TWinTaskTriggerType::Weekly);
     EXPECT_EQ(page->laTrigger->text(), QStringLiteral("Backup-Daily Backup: 2 schedules"));
     EXPECT_EQ(page->CurrentTrigger, 1);
     EXPECT_EQ(page->paTrgNr->text(), QStringLiteral("Schedule 2:"));
@@ -225,7 +225,7 @@ TEST_F(SchedPage, NewTaskForTwoFilesThenAScheduleAddedAndRemoved)
     EXPECT_TRUE(yes.done());
     task = definition(QStringLiteral("Backup-Daily Backup"));
     ASSERT_EQ(task->TriggerCount(), 1);
-    EXPECT_EQ(task->Triggers(0)->TriggerType(), ttDaily);
+    EXPECT_EQ(task->Triggers(0)->TriggerType(), TWinTaskTriggerType::Daily);
     EXPECT_EQ(page->laTrigger->text(), QStringLiteral("Backup-Daily Backup: 1 schedule"));
     lintStore();
 }
@@ -233,7 +233,7 @@ TEST_F(SchedPage, NewTaskForTwoFilesThenAScheduleAddedAndRemoved)
 TEST_F(SchedPage, ExportDeleteAndImportBringTheTaskBack)
 {
     add(QStringLiteral("Backup-a"), Program, QStringLiteral("\"C:\\Tasks\\Daily Backup.buj\" /force /hide"),
-        {ttWeekly});
+        {TWinTaskTriggerType::Weekly});
     page->UpdateTaskPage(-1, 0);
     const QString before = definition(QStringLiteral("Backup-a"))->Actions(0)->Arguments();
     QString proposed;
@@ -282,7 +282,7 @@ TEST_F(SchedPage, ExportDeleteAndImportBringTheTaskBack)
     EXPECT_TRUE(task->Actions(0)->Arguments().startsWith(QLatin1Char('"') + folder + QStringLiteral("Daily Backup.buj\"")))
         << before.toStdString();
     ASSERT_EQ(task->TriggerCount(), 1);
-    EXPECT_EQ(task->Triggers(0)->TriggerType(), ttWeekly);
+    EXPECT_EQ(task->Triggers(0)->TriggerType(), TWinTaskTriggerType::Weekly);
     lintStore();
 }
 
@@ -292,8 +292,8 @@ TEST_F(SchedPage, PickerShowsLiveStatusSwitchesRunsAndDeletes)
     int trg = 0, idx = 0;
     EXPECT_EQ(none.Execute(QStringLiteral("Backup"), scheduler.get(), trg, idx, QStringLiteral("orvane.exe")), 7);
 
-    add(QStringLiteral("Backup-a"), Program, QStringLiteral("C:\\Tasks\\b.buj /hide"), {ttDaily, ttWeekly});
-    add(QStringLiteral("Other"), QStringLiteral("C:\\Tools\\other.exe"), QStringLiteral("C:\\Tasks\\b.buj"), {ttDaily});
+    add(QStringLiteral("Backup-a"), Program, QStringLiteral("C:\\Tasks\\b.buj /hide"), {TWinTaskTriggerType::Daily, TWinTaskTriggerType::Weekly});
+    add(QStringLiteral("Other"), QStringLiteral("C:\\Tools\\other.exe"), QStringLiteral("C:\\Tasks\\b.buj"), {TWinTaskTriggerType::Daily});
     std::unique_ptr<TWinTaskScheduler> outside;
     ASSERT_EQ(OpenTaskScheduler(outside), 0u);
     orvtest::ModalDriver d(30000);
@@ -354,7 +354,7 @@ TEST_F(SchedPage, PickerShowsLiveStatusSwitchesRunsAndDeletes)
 
 TEST_F(SchedPage, WizardEditsTheTaskPickedFromTheProgramsTasks)
 {
-    add(QStringLiteral("Backup-a"), Program, QStringLiteral("C:\\Tasks\\b.buj /force /hide"), {ttDaily, ttWeekly});
+    add(QStringLiteral("Backup-a"), Program, QStringLiteral("C:\\Tasks\\b.buj /force /hide"), {TWinTaskTriggerType::Daily, TWinTaskTriggerType::Weekly});
     orvtest::ModalDriver d;
     d.step([](QWidget *w) {
          auto *dlg = qobject_cast<TSelectSchedTaskDialog *>(w);
@@ -371,7 +371,7 @@ TEST_F(SchedPage, WizardEditsTheTaskPickedFromTheProgramsTasks)
             wizard.btCancel->click();
         });
     int taskNr = 0, trgNr = 0;
-    EXPECT_EQ(wizard.Execute(0, paBackup, folder, QString(), QString(), taskNr, trgNr, false), 2);
+    EXPECT_EQ(wizard.Execute(0, TOrvAction::Backup, folder, QString(), QString(), taskNr, trgNr, false), 2);
     EXPECT_TRUE(d.done());
 
     // no task of the program: asked whether to make one; No does nothing
@@ -385,7 +385,7 @@ TEST_F(SchedPage, WizardEditsTheTaskPickedFromTheProgramsTasks)
          EXPECT_TRUE(found);
      })
         .click(QStringLiteral("&No"));
-    EXPECT_EQ(wizard.Execute(0, paBackup, folder, folder + QStringLiteral("b.buj"), QString(), taskNr, trgNr, false), 2);
+    EXPECT_EQ(wizard.Execute(0, TOrvAction::Backup, folder, folder + QStringLiteral("b.buj"), QString(), taskNr, trgNr, false), 2);
     EXPECT_TRUE(n.done());
 }
 
@@ -404,10 +404,10 @@ TEST(SchedTaskRules, CaretItemsKindsSortAndExportBytes)
     };
     for (const Case &c : cases)
         EXPECT_EQ(TaskFileAtCaret(QLatin1String(c.text), c.caret), QLatin1String(c.item)) << c.text << " " << c.caret;
-    EXPECT_EQ(OrvActionOfTaskFile(QStringLiteral("C:\\x.VFJ")), paVerify);
-    EXPECT_EQ(OrvActionOfTaskFile(QStringLiteral("x.rsj")), paRestore);
-    EXPECT_EQ(OrvActionOfTaskFile(QStringLiteral("x.cuj")), paCleanup);
-    EXPECT_EQ(OrvActionOfTaskFile(QStringLiteral("x")), paBackup);
+    EXPECT_EQ(OrvActionOfTaskFile(QStringLiteral("C:\\x.VFJ")), TOrvAction::Verify);
+    EXPECT_EQ(OrvActionOfTaskFile(QStringLiteral("x.rsj")), TOrvAction::Restore);
+    EXPECT_EQ(OrvActionOfTaskFile(QStringLiteral("x.cuj")), TOrvAction::Cleanup);
+    EXPECT_EQ(OrvActionOfTaskFile(QStringLiteral("x")), TOrvAction::Backup);
     EXPECT_TRUE(IsBackupTaskFile(QStringLiteral("x")));
     EXPECT_TRUE(IsBackupTaskFile(QStringLiteral("x.BUJ")));
     EXPECT_FALSE(IsBackupTaskFile(QStringLiteral("x.vfj")));

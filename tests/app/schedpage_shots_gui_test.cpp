@@ -61,19 +61,19 @@ protected:
              QList<TWinTaskTriggerType> triggers)
     {
         auto task = s.NewTask();
-        task->SetLogonType(ltToken);
+        task->SetLogonType(TLogonType::Token);
         task->SetAuthor(QStringLiteral("anna"));
         task->SetDate(46000.4);
         task->SetDescription(QStringLiteral("This task was created by Orvane"));
-        TWinTaskAction *a = task->NewAction(taExec);
+        TWinTaskAction *a = task->NewAction(TWinTaskActionType::Exec);
         a->SetApplicationPath(program);
         a->SetArguments(args);
         for (TWinTaskTriggerType type : triggers) {
             TWinTaskTrigger *t = task->NewTrigger(type);
             t->SetStartTime(46000.8125);
-            if (type == ttWeekly)
+            if (type == TWinTaskTriggerType::Weekly)
                 t->SetDaysOfWeek(2 | 8 | 32);
-            if (type == ttLogon)
+            if (type == TWinTaskTriggerType::Logon)
                 t->SetLogonUserId(QStringLiteral("anna"));
         }
         ASSERT_GE(s.TaskFolder()->RegisterTask(name, task.get(), QString(), QString()), 0)
@@ -104,8 +104,8 @@ TEST_P(SchedPageShots, PageAndPicker)
     const QString program = QStringLiteral("C:\\Program Files\\Orvane\\") + form->SchedPage()->ProgramName;
     add(*s, QStringLiteral("Backup-Daily Backup"), program,
         QStringLiteral("\"C:\\Tasks\\Daily Backup.buj\" C:\\Tasks\\Photos.buj /force /startapp:scheduler /hide"),
-        {ttWeekly, ttLogon});
-    add(*s, QStringLiteral("Verify-Documents"), program, QStringLiteral("C:\\Tasks\\Documents.vfj /hide"), {ttDaily});
+        {TWinTaskTriggerType::Weekly, TWinTaskTriggerType::Logon});
+    add(*s, QStringLiteral("Verify-Documents"), program, QStringLiteral("C:\\Tasks\\Documents.vfj /hide"), {TWinTaskTriggerType::Daily});
     form->ShowSchedulerPage(-1);
     ASSERT_EQ(form->SchedPage()->lvTasks->topLevelItemCount(), 2);
     orvtest::shoot(form.get(), QStringLiteral("schedpage-") + tag);

@@ -15,14 +15,14 @@ void add(TWinTaskScheduler &s, const QString &name, const QString &program, cons
          TWinTaskTriggerType trigger)
 {
     auto task = s.NewTask();
-    task->SetLogonType(ltToken);
-    TWinTaskAction *a = task->NewAction(taExec);
+    task->SetLogonType(TLogonType::Token);
+    TWinTaskAction *a = task->NewAction(TWinTaskActionType::Exec);
     a->SetApplicationPath(program);
     a->SetArguments(args);
     TWinTaskTrigger *t = task->NewTrigger(trigger);
-    if (trigger == ttLogon)
+    if (trigger == TWinTaskTriggerType::Logon)
         t->SetLogonUserId(QStringLiteral("anna"));
-    if (trigger == ttEvent)
+    if (trigger == TWinTaskTriggerType::Event)
         t->SetSubscription(QStringLiteral("<QueryList/>"));
     ASSERT_GE(s.TaskFolder()->RegisterTask(name, task.get(), QString(), QString()), 0) << name.toStdString();
 }
@@ -37,9 +37,9 @@ TEST(SchedTaskList, ListsOnlyTheProgramsTasksWithTheirRunTexts)
     ASSERT_EQ(OpenTaskScheduler(s), 0u);
     const QString orv = QStringLiteral("C:\\Program Files\\Orvane\\orvane.exe");
     add(*s, QStringLiteral("Backup-a"), orv, QStringLiteral("\"C:\\Tasks\\Daily Backup.buj\" C:\\Tasks\\b.buj /force /hide"),
-        ttLogon);
-    add(*s, QStringLiteral("Other"), QStringLiteral("C:\\Tools\\other.exe"), QStringLiteral("C:\\Tasks\\c.buj"), ttDaily);
-    add(*s, QStringLiteral("Wake"), orv, QStringLiteral("C:\\Tasks\\c.buj /force"), ttEvent);
+        TWinTaskTriggerType::Logon);
+    add(*s, QStringLiteral("Other"), QStringLiteral("C:\\Tools\\other.exe"), QStringLiteral("C:\\Tasks\\c.buj"), TWinTaskTriggerType::Daily);
+    add(*s, QStringLiteral("Wake"), orv, QStringLiteral("C:\\Tasks\\c.buj /force"), TWinTaskTriggerType::Event);
 
     const QList<TSchedTaskItem> items = ProgramScheduledTasks(*s->TaskFolder(), QStringLiteral("orvane.exe"));
     ASSERT_EQ(items.size(), 2);

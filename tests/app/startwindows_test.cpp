@@ -68,7 +68,7 @@ class Runs : public TRunService
 public:
     QStringList files;
     QList<TInteraction> interactions;
-    TBuResult answer = brOK;
+    TBuResult answer = TBuResult::OK;
     std::function<void()> during;
     TBuResult DoBackupJob(const TRunRequest &job) override
     {
@@ -104,7 +104,7 @@ protected:
     {
         TCmdLineContext c;
         EXPECT_TRUE(ProcessCommandLine(program.Control, args, c));
-        program.Control.DownTask = program.Control.LogOffMode != dmNone;
+        program.Control.DownTask = program.Control.LogOffMode != TDownMode::None;
         return program.RunStartActions();
     }
     QStringList power() const
@@ -173,12 +173,12 @@ TEST_F(StartWindows, PlainStartFollowsTheChoice)
 TEST_F(StartWindows, StartedBackupAsksAndTakesTheEndActionOfTheRun)
 {
     windows.startAnswer = 1;
-    runs.answer = brShutdown;
+    runs.answer = TBuResult::Shutdown;
     EXPECT_TRUE(start({"a"}));
     ASSERT_EQ(runs.interactions.size(), 1);
-    EXPECT_EQ(runs.interactions[0], iaPrompt); // a plain start may ask
+    EXPECT_EQ(runs.interactions[0], TInteraction::Prompt); // a plain start may ask
     EXPECT_TRUE(program.Control.DownTask);
-    EXPECT_EQ(program.Control.LogOffMode, dmShutdown);
+    EXPECT_EQ(program.Control.LogOffMode, TDownMode::Shutdown);
     program.FinishProgram();
 
     TProgram second(own.program);
@@ -187,7 +187,7 @@ TEST_F(StartWindows, StartedBackupAsksAndTakesTheEndActionOfTheRun)
     second.Control.SetRunService(&runs2);
     second.Windows = &windows2;
     windows2.startAnswer = 1;
-    runs2.answer = brStandby;
+    runs2.answer = TBuResult::Standby;
     TCmdLineContext c;
     ASSERT_TRUE(ProcessCommandLine(second.Control, {"a"}, c));
     EXPECT_TRUE(second.RunStartActions());
@@ -231,7 +231,7 @@ TEST_F(StartWindows, TaskHandedOverDuringARunOpensAfterIt)
         TBuResult RunToolTasks(TToolKind, const QString &, const TRunRequest &) override
         {
             tool();
-            return brOK;
+            return TBuResult::OK;
         }
     } toolRuns;
     toolRuns.tool = [&] { p.ReceiveCommandLine(1, QStringLiteral("C:\\Tasks\\v.vfj")); };

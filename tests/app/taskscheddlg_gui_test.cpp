@@ -126,7 +126,7 @@ TEST_F(Wizard, NewTaskForTwoBackupFilesRegistersTheirFullPaths)
             clickButton(w, "btNext");
         });
     int taskNr = 0, trgNr = 0;
-    const int r = wizard.Execute(-1, paBackup, folder, folder + QStringLiteral("Daily Backup.buj,") + folder
+    const int r = wizard.Execute(-1, TOrvAction::Backup, folder, folder + QStringLiteral("Daily Backup.buj,") + folder
                                                             + QStringLiteral("b.buj"),
                                  QString(), taskNr, trgNr, false);
     EXPECT_TRUE(d.done());
@@ -139,7 +139,7 @@ TEST_F(Wizard, NewTaskForTwoBackupFilesRegistersTheirFullPaths)
     EXPECT_EQ(task->Actions(0)->Arguments(), QLatin1Char('"') + folder + QStringLiteral("Daily Backup.buj\" ") + folder
                                                  + QStringLiteral("b.buj  /force /startapp:scheduler /hide /prompt:delay /wait:3"));
     ASSERT_EQ(task->TriggerCount(), 1);
-    EXPECT_EQ(task->Triggers(0)->TriggerType(), ttWeekly);
+    EXPECT_EQ(task->Triggers(0)->TriggerType(), TWinTaskTriggerType::Weekly);
     EXPECT_EQ(task->Triggers(0)->DaysOfWeek(), 1 | 2); // Sunday and Monday
     lint();
 
@@ -159,12 +159,12 @@ TEST_F(Wizard, NewTaskForTwoBackupFilesRegistersTheirFullPaths)
         clickButton(w, "btNext");
     });
     const int nr = scheduler->TaskFolder()->IndexOfTask(QStringLiteral("Backup-Daily Backup")) + 1;
-    EXPECT_EQ(wizard.Execute(nr, 0, paBackup, folder, QString(), QString(), taskNr, trgNr, false), 1);
+    EXPECT_EQ(wizard.Execute(nr, 0, TOrvAction::Backup, folder, QString(), QString(), taskNr, trgNr, false), 1);
     EXPECT_TRUE(e.done());
     task = scheduler->TaskFolder()->Tasks(taskNr - 1)->Definition();
     EXPECT_TRUE(task->Actions(0)->Arguments().endsWith(QStringLiteral("/wait:3 /xyz")));
     ASSERT_EQ(task->TriggerCount(), 1);
-    EXPECT_EQ(task->Triggers(0)->TriggerType(), ttDaily);
+    EXPECT_EQ(task->Triggers(0)->TriggerType(), TWinTaskTriggerType::Daily);
     EXPECT_EQ(task->Triggers(0)->DaysInterval(), 3);
     lint();
 }
@@ -181,7 +181,7 @@ TEST_F(Wizard, MissingTaskFileIsRefusedAndCancelRegistersNothing)
             EXPECT_EQ(wizard.pcPages->currentWidget(), wizard.tsProgram);
             clickButton(w, "btCancel");
         });
-    EXPECT_EQ(wizard.Execute(-1, paBackup, folder, folder + QStringLiteral("missing.buj"), QString()), 2);
+    EXPECT_EQ(wizard.Execute(-1, TOrvAction::Backup, folder, folder + QStringLiteral("missing.buj"), QString()), 2);
     EXPECT_TRUE(d.done());
     scheduler->Refresh();
     EXPECT_EQ(scheduler->TaskFolder()->TaskCount(), 0);
@@ -278,7 +278,7 @@ TEST_F(Wizard, TaskPickerAppendsChosenFilesAndWakeUpQueryIsEditedOnOneLine)
             clickButton(w, "btNext");
         });
     int taskNr = 0, trgNr = 0;
-    ASSERT_EQ(wizard.Execute(-1, paBackup, folder, folder + QStringLiteral("Daily Backup.buj"), QString(), taskNr, trgNr,
+    ASSERT_EQ(wizard.Execute(-1, TOrvAction::Backup, folder, folder + QStringLiteral("Daily Backup.buj"), QString(), taskNr, trgNr,
                              false),
               1);
     EXPECT_TRUE(d.done());
@@ -291,7 +291,7 @@ TEST_F(Wizard, TaskPickerAppendsChosenFilesAndWakeUpQueryIsEditedOnOneLine)
     EXPECT_TRUE(task->Actions(0)->Arguments().startsWith(QLatin1Char('"') + folder + QStringLiteral("Daily Backup.buj\" ")
                                                          + folder + QStringLiteral("b.buj ")));
     ASSERT_EQ(task->TriggerCount(), 1);
-    EXPECT_EQ(task->Triggers(0)->TriggerType(), ttEvent);
+    EXPECT_EQ(task->Triggers(0)->TriggerType(), TWinTaskTriggerType::Event);
     EXPECT_EQ(task->Triggers(0)->Subscription(), QStringLiteral("<QueryList><Query Id=\"0\"/></QueryList>"));
     lint();
 }

@@ -77,7 +77,7 @@ TEST_P(SchedShots, WizardPagesAndDialogs)
         orvtest::shoot(w, QStringLiteral("sched-account-") + style);
         wizard.btCancel->click();
     });
-    EXPECT_EQ(wizard.Execute(-1, paBackup, QStringLiteral("C:\\Tasks\\"), QStringLiteral("C:\\Tasks\\Daily Backup.buj"),
+    EXPECT_EQ(wizard.Execute(-1, TOrvAction::Backup, QStringLiteral("C:\\Tasks\\"), QStringLiteral("C:\\Tasks\\Daily Backup.buj"),
                              QString()),
               2);
     EXPECT_TRUE(d.done());

@@ -54,7 +54,7 @@ protected:
 TEST_F(WizardSave, NewBackupTaskRegistersFullPathsAndOptions)
 {
     QString name, first;
-    NewTaskNameAndArguments(paBackup, QStringLiteral("\"") + Folder + QStringLiteral("Daily Backup.buj\",") + Folder
+    NewTaskNameAndArguments(TOrvAction::Backup, QStringLiteral("\"") + Folder + QStringLiteral("Daily Backup.buj\",") + Folder
                                           + QStringLiteral("b.buj"),
                             QString(), Folder, name, first);
     EXPECT_EQ(name, QStringLiteral("Backup-Daily Backup"));
@@ -64,14 +64,14 @@ TEST_F(WizardSave, NewBackupTaskRegistersFullPathsAndOptions)
     SetArguments(page, first, Folder);
     EXPECT_EQ(page.Tasks, QStringLiteral("\"Daily Backup.buj\",b.buj"));
     TSchedSaveValues save;
-    save.Kind = paBackup;
+    save.Kind = TOrvAction::Backup;
     save.Description = task->Description();
     save.ProgramFile = Program;
     TAdvancedSettings adv;
     ApplyDefinitionValues(*task, save, page, first, Folder, adv);
     TSchedTriggerValues v;
     v.Start = EncodeDateTime(2027, 1, 4, 20, 30, 0);
-    ApplyTriggerValues(*task->NewTrigger(ttDaily), v, adv, 0, 0);
+    ApplyTriggerValues(*task->NewTrigger(TWinTaskTriggerType::Daily), v, adv, 0, 0);
 
     int nr = 0;
     QString error;
@@ -89,7 +89,7 @@ TEST_F(WizardSave, NewBackupTaskRegistersFullPathsAndOptions)
     EXPECT_EQ(stored->UserData(), QStringLiteral("Backup"));
     EXPECT_TRUE(stored->Settings()->DisallowOnBatteries());
     ASSERT_EQ(stored->TriggerCount(), 1);
-    EXPECT_EQ(stored->Triggers(0)->TriggerType(), ttDaily);
+    EXPECT_EQ(stored->Triggers(0)->TriggerType(), TWinTaskTriggerType::Daily);
     EXPECT_DOUBLE_EQ(stored->Triggers(0)->StartTime(), v.Start);
     ExpectXmllintAccepts();
 
@@ -108,7 +108,7 @@ TEST_F(WizardSave, NewBackupTaskRegistersFullPathsAndOptions)
     TAdvancedSettings expire;
     expire.UseEndDate = true;
     expire.EndDate = EncodeDateTime(2028, 1, 1, 12, 0, 0);
-    ApplyTriggerValues(*edit->NewTrigger(ttWeekly), w, expire, v.Start, v.Start + 30);
+    ApplyTriggerValues(*edit->NewTrigger(TWinTaskTriggerType::Weekly), w, expire, v.Start, v.Start + 30);
     ASSERT_EQ(RegisterScheduledTask(*scheduler->TaskFolder(), name, *edit, QString(), QString(), nr, error), 1)
         << error.toStdString();
     TWinTask *edited = scheduler->TaskFolder()->Tasks(nr - 1)->Definition();
@@ -123,15 +123,15 @@ TEST_F(WizardSave, LogonFailureAsksForRetryAndNeverStoresThePassword)
 {
     auto task = NewScheduledTaskDefinition(*scheduler, Program, QStringLiteral("r.rsj /restore"));
     TSchedSaveValues save;
-    save.Kind = paRestore;
+    save.Kind = TOrvAction::Restore;
     save.LoggedOnUser = false;
     save.UserName = QStringLiteral("no-such-user-orv");
     save.ProgramFile = Program;
     TSchedProgramPage page;
-    page.OrvAction = paRestore;
+    page.OrvAction = TOrvAction::Restore;
     page.Tasks = QStringLiteral("r.rsj");
     ApplyDefinitionValues(*task, save, page, QString(), Folder, TAdvancedSettings());
-    task->NewTrigger(ttDaily);
+    task->NewTrigger(TWinTaskTriggerType::Daily);
     int nr = 0;
     QString error;
     EXPECT_EQ(RegisterScheduledTask(*scheduler->TaskFolder(), QStringLiteral("Restore-r"), *task, save.UserName,

@@ -20,7 +20,7 @@ TEST(WizardSaveFullDisk, RegistrationFailsAndTheOldDefinitionStays)
     TWinTaskFolder &folder = *scheduler->TaskFolder();
     const QString program = QStringLiteral("C:\\Orvane\\orvane.exe");
     auto task = NewScheduledTaskDefinition(*scheduler, program, QStringLiteral("C:\\t\\a.buj /force"));
-    task->NewTrigger(ttDaily);
+    task->NewTrigger(TWinTaskTriggerType::Daily);
     int nr = 0;
     QString error;
     ASSERT_EQ(RegisterScheduledTask(folder, QStringLiteral("Backup-a"), *task, QString(), QString(), nr, error), 1);
@@ -52,7 +52,7 @@ TEST(WizardSaveFullDisk, RegistrationFailsAndTheOldDefinitionStays)
     // A new task on a full disk is not registered and leaves no file.
     auto fresh = NewScheduledTaskDefinition(*scheduler, program, QStringLiteral("C:\\t\\b.buj /force"));
     fresh->SetDescription(QString(20000, u'x'));
-    fresh->NewTrigger(ttDaily);
+    fresh->NewTrigger(TWinTaskTriggerType::Daily);
     int freshNr = 0;
     {
         orvtest::FileSizeLimit limit(2048);

@@ -90,8 +90,8 @@ TEST(TaskSchedRules, TriggerValuesAreWrittenAndReadBack)
     v.MonthWeeks = 0;
     v.MonthWeekDays = 64 | 2;
     v.Months = 0;
-    TWinTaskTrigger *t = task->NewTrigger(TWinTaskTriggerType(TriggerTypeOfCycle(v)));
-    ASSERT_EQ(t->TriggerType(), ttMonthlyDow);
+    TWinTaskTrigger *t = task->NewTrigger(TriggerTypeOfCycle(v));
+    ASSERT_EQ(t->TriggerType(), TWinTaskTriggerType::MonthlyDow);
     ApplyTriggerValues(*t, v, adv, 0, 0);
     EXPECT_EQ(t->DaysOfWeek(), 1 | 4);
     EXPECT_EQ(t->WeeksOfMonth(), 1);
@@ -117,7 +117,7 @@ TEST(TaskSchedRules, TriggerValuesAreWrittenAndReadBack)
     w.Cycle = scWeekly;
     w.WeekDays = 0;
     w.Start = start;
-    TWinTaskTrigger *wt = task->NewTrigger(ttWeekly);
+    TWinTaskTrigger *wt = task->NewTrigger(TWinTaskTriggerType::Weekly);
     ApplyTriggerValues(*wt, w, TAdvancedSettings(), 0, 0);
     EXPECT_EQ(wt->DaysOfWeek(), 2);
     EXPECT_EQ(wt->Interval(), 0);
@@ -125,7 +125,7 @@ TEST(TaskSchedRules, TriggerValuesAreWrittenAndReadBack)
     m.Cycle = scMonthly;
     m.MonthDays = 0;
     m.Start = start;
-    TWinTaskTrigger *mt = task->NewTrigger(ttMonthly);
+    TWinTaskTrigger *mt = task->NewTrigger(TWinTaskTriggerType::Monthly);
     ApplyTriggerValues(*mt, m, TAdvancedSettings(), 0, 0);
     EXPECT_EQ(mt->DaysOfMonth(), 1u);
 
@@ -135,14 +135,14 @@ TEST(TaskSchedRules, TriggerValuesAreWrittenAndReadBack)
     e.Activate = false;
     e.UseDelay = true;
     e.Delay = 120;
-    TWinTaskTrigger *et = task->NewTrigger(ttEvent);
+    TWinTaskTrigger *et = task->NewTrigger(TWinTaskTriggerType::Event);
     ApplyTriggerValues(*et, e, TAdvancedSettings(), 0, 0);
     EXPECT_EQ(et->Subscription(), DefaultWakeUpQuery());
     EXPECT_EQ(et->Delay(), 120);
     EXPECT_LE(et->StartTime(), 1.0);
 
     // a boot trigger cannot be edited
-    TWinTaskTrigger *bt = task->NewTrigger(ttBoot);
+    TWinTaskTrigger *bt = task->NewTrigger(TWinTaskTriggerType::Boot);
     TSchedTriggerValues dummy;
     TAdvancedSettings dummyAdv;
     EXPECT_FALSE(ReadTriggerValues(*bt, start, start, dummy, dummyAdv));

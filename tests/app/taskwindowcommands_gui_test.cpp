@@ -32,7 +32,7 @@ namespace {
 class Runs : public TRunService
 {
 public:
-    TBuResult DoBackupJob(const TRunRequest &) override { return brOK; }
+    TBuResult DoBackupJob(const TRunRequest &) override { return TBuResult::OK; }
 };
 
 const QString Ini = QStringLiteral("C:\\Cfg\\orvane.ini");

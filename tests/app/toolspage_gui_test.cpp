@@ -38,7 +38,7 @@ namespace {
 class NoRuns : public TRunService
 {
 public:
-    TBuResult DoBackupJob(const TRunRequest &) override { return brOK; }
+    TBuResult DoBackupJob(const TRunRequest &) override { return TBuResult::OK; }
 };
 
 const QString Ini = QStringLiteral("C:\\Cfg\\orvane.ini");

@@ -110,7 +110,7 @@ TEST_F(UpdateFlow, OfferDownloadAndSavedNote)
     EXPECT_FALSE(QFile::exists(drives.host(QStringLiteral("C:\\Setup\\orv-setup-6334.exe"))));   // earlier download gone
     EXPECT_TRUE(QFile::exists(drives.host(QStringLiteral("C:\\Setup\\keep.exe"))));
     EXPECT_FALSE(flow.IsUpdating());
-    TUnicodeIniFile ini(cfg, TUnicodeIniFile::omRead);
+    TUnicodeIniFile ini(cfg, TUnicodeIniFile::TOpenMode::Read);
     EXPECT_EQ(ini.ReadString(QStringLiteral("Updates"), QStringLiteral("LastCheckedVersion"), QString()), QStringLiteral("6.3.40"));
     EXPECT_EQ(ini.ReadString(QStringLiteral("Updates"), QStringLiteral("DownloadDir"), QString()), QStringLiteral("C:\\Setup\\"));
     EXPECT_TRUE(ini.ReadString(QStringLiteral("Updates"), QStringLiteral("LastCheck"), QString()).contains(QStringLiteral(" ; ")));
@@ -182,7 +182,7 @@ TEST_F(UpdateFlow, WeeklyCheckNoIsRemembered)
         ASSERT_TRUE(QTest::qWaitFor([&] { return !flow.IsUpdating(); }, 30000));
         EXPECT_TRUE(d.done());
     }
-    TUnicodeIniFile ini(cfg, TUnicodeIniFile::omRead);
+    TUnicodeIniFile ini(cfg, TUnicodeIniFile::TOpenMode::Read);
     EXPECT_EQ(ini.ReadString(QStringLiteral("Updates"), QStringLiteral("LastCheckedVersion"), QString()), QStringLiteral("6.3.40"));
     EXPECT_NE(ini.ReadString(QStringLiteral("Updates"), QStringLiteral("LastCheck"), QString()).left(5), QStringLiteral("40000"));
     // the next weekly check is not due; with "noupdate" nothing starts either
@@ -203,7 +203,7 @@ TEST_F(UpdateFlow, FirstWeeklyCheckOnlyChoosesADay)
         EXPECT_GE(flow.Settings.UpdateDay, 1);
         EXPECT_LE(flow.Settings.UpdateDay, 7);
         if (!file.isEmpty()) {
-            TUnicodeIniFile ini(file, TUnicodeIniFile::omRead);
+            TUnicodeIniFile ini(file, TUnicodeIniFile::TOpenMode::Read);
             EXPECT_EQ(ini.ReadInteger(QStringLiteral("Updates"), QStringLiteral("WeekDay"), 0), flow.Settings.UpdateDay);
         }
     }

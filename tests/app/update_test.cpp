@@ -202,7 +202,7 @@ TEST(UpdateRules, SettingsInTheLanguageConfigurationFile)
     EXPECT_EQ(back.LastUpdateCheck, 46371);
     EXPECT_EQ(ss2.ProxySettings.Password, QStringLiteral("pr0xy-secret"));
     EXPECT_EQ(ss2.ProxySettings.Server, QStringLiteral("proxy.lan"));
-    TUnicodeIniFile ini(cfg, TUnicodeIniFile::omRead);
+    TUnicodeIniFile ini(cfg, TUnicodeIniFile::TOpenMode::Read);
     EXPECT_EQ(ini.ReadString(QStringLiteral("Updates"), QStringLiteral("LastCheck"), QString()), QStringLiteral("46371 ; 2026-12-15"));
 }
 

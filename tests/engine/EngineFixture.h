@@ -81,7 +81,7 @@ public:
     bool ConfirmAnswer = false;
     QString FolderAnswer; // empty: the folder dialog is cancelled
     std::function<void()> OnConfirm; // runs before the answer (a test changes the medium there)
-    TResultStatus FinalKind = psOK;
+    TResultStatus FinalKind = TResultStatus::OK;
     QString FinalText;
     QString FinalSecond; // the second line of the final status
 };
@@ -163,7 +163,7 @@ protected:
 
     // Opens the run's log (verbose by default), runs the loaded task and closes the log. The
     // automatic backup 1 is Auto.
-    TBuResult run(int autoIndex = 0, TInteraction interaction = iaQuiet)
+    TBuResult run(int autoIndex = 0, TInteraction interaction = TInteraction::Quiet)
     {
         log.OpenLogFile(task.Settings.TaskLogMode, QStringLiteral("run.log"), false);
         ctx.Options.TaskFile = QStringLiteral("C:\\tasks\\t.buj");
@@ -184,7 +184,7 @@ protected:
     }
 
     // The unattended run of a task file, as the program's run service starts it.
-    TBuResult runJob(const QString &taskFile, int autoIndex = 0, TInteraction interaction = iaQuiet)
+    TBuResult runJob(const QString &taskFile, int autoIndex = 0, TInteraction interaction = TInteraction::Quiet)
     {
         ctx.Options.TaskFile = taskFile;
         ctx.Options.AutoIndex = autoIndex;

@@ -44,10 +44,10 @@ TEST_F(BackupModeRun, LogsClearsAndSynchronisesAsTheWindowShows)
 
                     // what the task window shows for the file
                     TTaskFile shown(program);
-                    ASSERT_TRUE(shown.LoadTaskFile(file, true, iaNone)) << row;
+                    ASSERT_TRUE(shown.LoadTaskFile(file, true, TInteraction::None)) << row;
                     TOptionContext octx;
                     octx.SourceCount = sources;
-                    const TOptionStates window = OptionAvailability(shown.Settings, fsNtfs, octx);
+                    const TOptionStates window = OptionAvailability(shown.Settings, TFileSystem::Ntfs, octx);
                     const bool zip = method >= 4;
 
                     // a file of the entry's folder that the source does not have

@@ -18,7 +18,7 @@ TEST_F(BackupRunTest, MissingTaskFileExitOneWithFailedRunLog)
 {
     QFile::remove(drives.host(QStringLiteral("C:\\logs\\OrvErrors.log")));
     log.Hooks.ResultCode = [this] { return host.Exit; };
-    EXPECT_EQ(runJob(QStringLiteral("C:\\tasks\\nope.buj"), 0, iaQuiet), brError);
+    EXPECT_EQ(runJob(QStringLiteral("C:\\tasks\\nope.buj"), 0, TInteraction::Quiet), TBuResult::Error);
     EXPECT_EQ(host.Exit, 1);
     const QString t = QString::fromUtf8(drives.read(QStringLiteral("C:\\cfg\\default.log")));
     EXPECT_TRUE(t.contains(QStringLiteral("File not found: C:\\tasks\\nope.buj")));
@@ -28,7 +28,7 @@ TEST_F(BackupRunTest, MissingTaskFileExitOneWithFailedRunLog)
 
 TEST_F(BackupRunTest, NoSourcesIsInvalidConfiguration)
 {
-    EXPECT_EQ(run(), brError);
+    EXPECT_EQ(run(), TBuResult::Error);
     EXPECT_EQ(host.Exit, 6);
     EXPECT_TRUE(logText().contains(QStringLiteral("  *** Invalid task configuration: C:\\tasks\\t.buj")));
 }
@@ -38,7 +38,7 @@ TEST_F(BackupRunTest, UnavailableDestinationExitTwo)
     drives.write(QStringLiteral("C:\\src\\a.txt"), "a");
     addSource(QStringLiteral("C:\\src"));
     task.Settings.Destination = QStringLiteral("X:\\backup");
-    EXPECT_EQ(run(), brOK);
+    EXPECT_EQ(run(), TBuResult::OK);
     EXPECT_EQ(host.Exit, 2);
     EXPECT_TRUE(logText().contains(QStringLiteral("  *** Directory \"X:\\backup\" not available for backup!")));
     EXPECT_EQ(host.FinalText, QString()); // quiet: no window
@@ -61,7 +61,7 @@ TEST_F(BackupRunTest, CancelledRunExitFive)
         drives.write(QStringLiteral("C:\\src\\f%1.txt").arg(i), QByteArray(1000, 'x'));
     addSource(QStringLiteral("C:\\src"));
     display.Hook = [this] {
-        if (current && current->FilesProcessed >= 1 && current->BuStatus == bsOK)
+        if (current && current->FilesProcessed >= 1 && current->BuStatus == TBuStatus::OK)
             current->CancelJob(true);
     };
     run();
@@ -121,10 +121,10 @@ TEST(BackupRunRules, ModeLettersAndCycleFolders)
     EXPECT_EQ(SettleRunMode(s, nullptr, 0, false).Letter, QString());
 
     struct Case { TSchedMode mode; int num, cur, full; int step; const char *folder; const char *letter; } cases[] = {
-        {smDiff2, 10, 1, 0, 2, "BW01F", " (F)"}, {smDiff2, 10, 6, 0, 2, "BW06F", " (F)"},
-        {smDiff2, 10, 7, 0, 2, "BW07D", " (D)"}, {smDiff2, 5, 3, 0, 2, "BW03D", " (D)"},
-        {smIncr, 14, 3, 2, 1, "BD03F", " (F)"},  {smIncr, 14, 1, 2, 1, "BD01I", " (I)"},
-        {smIncr, 120, 7, 0, 1, "BD007I", " (I)"}, {smDiff, 30, 7, 0, 1, "BD07D", " (D)"},
+        {TSchedMode::Diff2, 10, 1, 0, 2, "BW01F", " (F)"}, {TSchedMode::Diff2, 10, 6, 0, 2, "BW06F", " (F)"},
+        {TSchedMode::Diff2, 10, 7, 0, 2, "BW07D", " (D)"}, {TSchedMode::Diff2, 5, 3, 0, 2, "BW03D", " (D)"},
+        {TSchedMode::Incr, 14, 3, 2, 1, "BD03F", " (F)"},  {TSchedMode::Incr, 14, 1, 2, 1, "BD01I", " (I)"},
+        {TSchedMode::Incr, 120, 7, 0, 1, "BD007I", " (I)"}, {TSchedMode::Diff, 30, 7, 0, 1, "BD07D", " (D)"},
     };
     for (const Case &c : cases) {
         TSchedule sch;
@@ -168,7 +168,7 @@ TEST_F(BackupRunTest, AlternatingRunUsesItsCycleFolder)
     Auto->SchedProps.StepMode = 1;
     Auto->SchedProps.CycleLength = 7;
     Auto->SchedProps.CycleStep = 1;
-    Auto->SchedProps.SchedMode = smDiff;
+    Auto->SchedProps.SchedMode = TSchedMode::Diff;
     run(1);
     EXPECT_TRUE(FileExists(QStringLiteral("E:\\backup\\BD01F\\Drive_C\\src\\a.txt"), false));
     EXPECT_TRUE(FileExists(QStringLiteral("E:\\backup\\BD01F\\$TimeStamp.orvu"), false));
@@ -199,7 +199,7 @@ TEST_F(BackupRunTest, ExampleTaskFileOfTheReadme)
     QFile sample(sourceDir() + QStringLiteral("/examples/backup-folder.buj"));
     ASSERT_TRUE(sample.open(QIODevice::ReadOnly));
     drives.write(QStringLiteral("C:\\tasks\\backup-folder.buj"), sample.readAll());
-    EXPECT_EQ(runJob(QStringLiteral("C:\\tasks\\backup-folder.buj"), 0, iaQuiet), brOK);
+    EXPECT_EQ(runJob(QStringLiteral("C:\\tasks\\backup-folder.buj"), 0, TInteraction::Quiet), TBuResult::OK);
     EXPECT_EQ(host.Exit, 0);
     EXPECT_EQ(drives.read(QStringLiteral("C:\\tmp\\orvane-example\\backup\\tmp\\orvane-example\\data\\docs\\note.txt")),
               QByteArray("note"));

@@ -44,8 +44,8 @@ TEST_F(CopyPriorityTest, TheRunsPriorityReachesTheDeflateThreads)
         {"zip archive", StorageModes::OneZip, true, false},
     };
     for (const Form &f : forms) {
-        for (TThreadPriority p : {tpNormal, tpLowest}) {
-            SCOPED_TRACE(std::string(f.label) + (p == tpNormal ? " normal" : " lowest"));
+        for (TThreadPriority p : {TThreadPriority::Normal, TThreadPriority::Lowest}) {
+            SCOPED_TRACE(std::string(f.label) + (p == TThreadPriority::Normal ? " normal" : " lowest"));
             QDir(drives.host(QStringLiteral("E:\\backup"))).removeRecursively();
             task.Settings.DestMode = f.mode;
             task.Settings.Compress = f.compress;
@@ -63,7 +63,7 @@ TEST_F(CopyPriorityTest, TheRunsPriorityReachesTheDeflateThreads)
         }
     }
     if (QThread::idealThreadCount() >= 2) {
-        EXPECT_LT(TBlockDeflate::ThreadsFor(HostThreadPriority(tpLowest)),
-                  TBlockDeflate::ThreadsFor(HostThreadPriority(tpNormal)));
+        EXPECT_LT(TBlockDeflate::ThreadsFor(HostThreadPriority(TThreadPriority::Lowest)),
+                  TBlockDeflate::ThreadsFor(HostThreadPriority(TThreadPriority::Normal)));
     }
 }

@@ -418,7 +418,7 @@ TEST_F(FullVolumeQueueTest, NewMediumTakesTheHeldCopiesWithOneQuestionEach)
             QFile::remove(dir + QLatin1Char('/') + name);
         }
     };
-    run(0, iaPrompt);
+    run(0, TInteraction::Prompt);
     EXPECT_EQ(host.Exit, 0);
     wholeCopies();
     for (const QString &name : QDir(mountDir + QStringLiteral("/backup/Drive_C/data")).entryList(QDir::Files))

@@ -45,7 +45,7 @@ protected:
     }
 
     TExtProgResult runProg(const QString &command, int errorLevel, int status, int wait = epEnabled,
-                           TInteraction interaction = iaQuiet)
+                           TInteraction interaction = TInteraction::Quiet)
     {
         TExternalProg p;
         p.Command = command;
@@ -164,7 +164,7 @@ TEST_F(ExtProgTest, PasswordReachesOnlyTheProgram)
 {
     // a password that looks like placeholders is passed as typed
     host.ProgramPassword = QStringLiteral("Pw-%date%-%taskname%");
-    const TExtProgResult r = runProg(QStringLiteral("C:\\tasks\\prog.sh 0 --pw=%PASSWORD%"), 1, -1, epEnabled, iaPrompt);
+    const TExtProgResult r = runProg(QStringLiteral("C:\\tasks\\prog.sh 0 --pw=%PASSWORD%"), 1, -1, epEnabled, TInteraction::Prompt);
     ASSERT_EQ(r.Kind, epSuccess);
     EXPECT_EQ(args(), QStringList{QStringLiteral("--pw=Pw-%date%-%taskname%")});
     ASSERT_EQ(host.PasswordQuestions.size(), 1);
@@ -203,7 +203,7 @@ protected:
 TEST_F(ExtProgRunTest, ProgramBeforeAbortsTheRunWithExitFour)
 {
     task.Settings.BuPreCmd = {QStringLiteral("C:\\tasks\\prog.sh 3"), 2, epEnabled};
-    EXPECT_EQ(run(), brError);
+    EXPECT_EQ(run(), TBuResult::Error);
     EXPECT_EQ(host.Exit, 4);
     EXPECT_FALSE(FileExists(QStringLiteral("E:\\backup"), false));
     const QString text = logText();
@@ -215,7 +215,7 @@ TEST_F(ExtProgRunTest, ProgramBeforeAbortsTheRunWithExitFour)
     host = RecordingHost();
     clearLog();
     task.Settings.BuPreCmd = {QStringLiteral("C:\\tasks\\none.sh"), 1, epEnabled};
-    EXPECT_EQ(run(), brOK);
+    EXPECT_EQ(run(), TBuResult::OK);
     EXPECT_EQ(host.Exit, 0);
     EXPECT_EQ(copied, 1);
     EXPECT_EQ(host.MailStatus, QStringLiteral("  Status: OK (External program failed)"));
@@ -256,7 +256,7 @@ TEST_F(ExtProgRunTest, ProgramAfterRunsOrIsSkippedByTheOutcome)
                                            : QStringLiteral("C:\\src"));
         if (c.scene == Cancelled)
             display.Hook = [this] {
-                if (current && current->BuStatus == bsOK)
+                if (current && current->BuStatus == TBuStatus::OK)
                     current->CancelJob(true);
             };
         task.Settings.BuPostCmd = {QStringLiteral("C:\\tasks\\after.sh %status%"), c.flags, epEnabled};

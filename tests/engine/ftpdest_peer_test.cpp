@@ -341,7 +341,7 @@ TEST_F(FtpDestTest, ReplacedVersionsBecomeNumberedSecurityCopiesInTheRemoteSubfo
     addSource(QStringLiteral("C:\\data"));
     task.Settings.DestMode = StorageModes::OneDir;
     task.Settings.KeepBak = true;
-    task.Settings.BakSec.DirMode = sdSubDir;
+    task.Settings.BakSec.DirMode = TSecDirMode::SubDir;
     task.Settings.BakSec.DirPrefix = QStringLiteral("Sec");
     task.Settings.BakSec.DirSuffix = QStringLiteral("Copies");
     task.Settings.BakSec.FileSuffix = QStringLiteral("old-#");
@@ -546,7 +546,7 @@ TEST_F(FtpDestTest, SynchronisationKeepsOrphansAsSecurityCopiesWhenAsked)
     task.Settings.SyncMode = 1;
     task.Settings.Compress = true;
     task.Settings.KeepSync = true;
-    task.Settings.SyncSec.DirMode = sdNone;
+    task.Settings.SyncSec.DirMode = TSecDirMode::None;
     task.Settings.SyncSec.FileSuffix = QStringLiteral("%bdate%");
     QDir().mkpath(remote(QString()));
     QFile(remote(QStringLiteral("x.txt.gz"))).open(QIODevice::WriteOnly);
@@ -566,7 +566,7 @@ TEST_F(FtpDestTest, SynchronisationKeepsOrphansAsSecurityCopiesWhenAsked)
 
     // with a security folder, every orphan of the folder moves there, the first making it
     ProgramContext().Settings.SecCopySettings.SyncSuffix = QStringLiteral("Sync");
-    task.Settings.SyncSec.DirMode = sdSubDir;
+    task.Settings.SyncSec.DirMode = TSecDirMode::SubDir;
     task.Settings.SyncSec.DirPrefix = QStringLiteral("Removed-");
     task.Settings.Compress = false;
     QFile(remote(QStringLiteral("o1.txt"))).open(QIODevice::WriteOnly);
@@ -588,7 +588,7 @@ TEST_F(FtpDestTest, ModeTwoRemovesASelectedFileWithoutSourceAndNothingIsDeletedW
     QDir().mkpath(remote(QString()));
     QFile(remote(QStringLiteral("gone.txt"))).open(QIODevice::WriteOnly);
     // a file that the selection leaves out is retained in mode 2
-    e.FFilter.SetMode(fmInclude);
+    e.FFilter.SetMode(TFilterMode::Include);
     e.FFilter.SetFilter(QStringLiteral("*.txt"));
     QFile(remote(QStringLiteral("other.log"))).open(QIODevice::WriteOnly);
     run();
@@ -646,7 +646,7 @@ TEST_F(FtpDestTest, AlternatingRunUsesItsRemoteCycleFolder)
     Auto->SchedProps.StepMode = 1;
     Auto->SchedProps.CycleLength = 7;
     Auto->SchedProps.CycleStep = 1;
-    Auto->SchedProps.SchedMode = smDiff;
+    Auto->SchedProps.SchedMode = TSchedMode::Diff;
     run(1);
     EXPECT_EQ(host.Exit, 0) << logText().toStdString();
     EXPECT_EQ(remoteData(QStringLiteral("BD01F/Drive_C/src/a.txt")), QByteArray("a"));
@@ -826,11 +826,11 @@ TEST_F(FtpDestTest, FailedUploadOfTheRunsArchiveIsKeptOnlyWhenTheUserAsks)
         QString saved;   // where the archive must be then, empty: nowhere
     };
     const Case cases[] = {
-        {"unattended", iaQuiet, true, QStringLiteral("E:\\saved"), QString()},
-        {"answered no", iaPrompt, false, QStringLiteral("E:\\saved"), QString()},
-        {"no folder picked", iaPrompt, true, QString(), QString()},
-        {"another folder", iaPrompt, true, QStringLiteral("E:\\saved"), QStringLiteral("E:\\saved\\Nightly.zip")},
-        {"the work folder", iaPrompt, true, QStringLiteral("C:\\tmp"), QStringLiteral("C:\\tmp\\Nightly.zip")},
+        {"unattended", TInteraction::Quiet, true, QStringLiteral("E:\\saved"), QString()},
+        {"answered no", TInteraction::Prompt, false, QStringLiteral("E:\\saved"), QString()},
+        {"no folder picked", TInteraction::Prompt, true, QString(), QString()},
+        {"another folder", TInteraction::Prompt, true, QStringLiteral("E:\\saved"), QStringLiteral("E:\\saved\\Nightly.zip")},
+        {"the work folder", TInteraction::Prompt, true, QStringLiteral("C:\\tmp"), QStringLiteral("C:\\tmp\\Nightly.zip")},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -843,7 +843,7 @@ TEST_F(FtpDestTest, FailedUploadOfTheRunsArchiveIsKeptOnlyWhenTheUserAsks)
         run(0, c.interaction);
         EXPECT_EQ(host.Exit, 4) << logText().toStdString();
         EXPECT_TRUE(logText().contains(QStringLiteral("Error writing to FTP server: Nightly.zip")));
-        EXPECT_EQ(host.Questions.contains(question), c.interaction == iaPrompt);
+        EXPECT_EQ(host.Questions.contains(question), c.interaction == TInteraction::Prompt);
         // nothing of the archive stays on the server, not even the segments that did arrive
         EXPECT_TRUE(QDir(remote(QString())).entryList({QStringLiteral("Nightly*")}, QDir::Files).isEmpty());
         EXPECT_EQ(QDir(drives.host(QStringLiteral("C:\\tmp"))).entryList({QStringLiteral("OrvTemp*")}, QDir::Files),
@@ -1018,7 +1018,7 @@ TEST_F(FtpDestTest, SynchronisationRulesHoldOnEitherKind)
         {"a removed file takes its backup security copies with it",
          [&](const DestKind &k) {
              task.Settings.KeepBak = true;
-             task.Settings.BakSec.DirMode = sdSubDir;
+             task.Settings.BakSec.DirMode = TSecDirMode::SubDir;
              task.Settings.BakSec.DirPrefix = QStringLiteral("Sec");
              task.Settings.BakSec.DirSuffix = QStringLiteral("Copies");
              task.Settings.BakSec.FileSuffix = QStringLiteral("old");
@@ -1039,7 +1039,7 @@ TEST_F(FtpDestTest, SynchronisationRulesHoldOnEitherKind)
              (void)k;
              ProgramContext().Settings.SecCopySettings.BakSuffix = QStringLiteral("bak");
              task.Settings.KeepBak = true;
-             task.Settings.BakSec.DirMode = sdNone;
+             task.Settings.BakSec.DirMode = TSecDirMode::None;
              task.Settings.BakSec.FileSuffix.clear();
              version("v1", 1);
              run();
@@ -1054,7 +1054,7 @@ TEST_F(FtpDestTest, SynchronisationRulesHoldOnEitherKind)
          [&](const DestKind &k) {
              ProgramContext().Settings.SecCopySettings.SyncSuffix = QStringLiteral("Sync");
              task.Settings.KeepSync = true;
-             task.Settings.SyncSec.DirMode = sdSubDir;
+             task.Settings.SyncSec.DirMode = TSecDirMode::SubDir;
              task.Settings.SyncSec.DirPrefix = QStringLiteral("Removed-");
              task.Settings.SyncSec.FileSuffix = QStringLiteral("%bdate%");
              drives.write(QStringLiteral("C:\\data\\keep.txt"), "k");
@@ -1124,7 +1124,7 @@ TEST_F(FtpDestTest, SynchronisationSkippedAfterCopyErrorsIsAWarningOnEitherKind)
             putStored(k, QStringLiteral("data/gone.txt"), "orphan");
             host.Exit = 0;
             host.FinalSecond.clear();
-            run(0, iaPrompt);
+            run(0, TInteraction::Prompt);
             EXPECT_EQ(errors, c.blocked ? 1 : 0) << logText().toStdString();
             EXPECT_EQ(host.Exit, c.blocked ? 4 : 0);
             EXPECT_EQ(readFile(stored(k, QStringLiteral("data/ok.txt"))), QByteArray("ok"));

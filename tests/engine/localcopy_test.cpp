@@ -146,13 +146,13 @@ TEST_F(LocalCopyTest, DecisionTable)
     EXPECT_EQ(DecideLocalCopy(r, src, &dst, QString(), false, false, false).Result, 1);
     // The 4 GiB limit by the destination's file system.
     src.Size = Q_INT64_C(4294967296);
-    for (TFileSystem fs : {fsFat, fsNotAvail, fsNtfs}) {
+    for (TFileSystem fs : {TFileSystem::Fat, TFileSystem::NotAvailable, TFileSystem::Ntfs}) {
         r.TargetType = fs;
-        const int expect = fs == fsNtfs ? 0 : 4;
+        const int expect = fs == TFileSystem::Ntfs ? 0 : 4;
         EXPECT_EQ(DecideLocalCopy(r, src, nullptr, QString(), false, false, false).Result, expect) << int(fs);
         EXPECT_EQ(DecideLocalCopy(r, src, nullptr, QString(), true, false, false).Result, 0);
     }
-    r.TargetType = fsFat;
+    r.TargetType = TFileSystem::Fat;
     src.Size = Q_INT64_C(4294967295);
     EXPECT_EQ(DecideLocalCopy(r, src, nullptr, QString(), false, false, false).Result, 0);
 }

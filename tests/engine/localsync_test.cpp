@@ -125,7 +125,7 @@ TEST_F(LocalSyncTest, ModesAgainstATableOfSurvivors)
             dest(QString::fromLatin1(r.rel));
         task.Sources.Clear();
         TExtensionList &e = addSource(QStringLiteral("C:\\src"));
-        e.FFilter.SetMode(fmInclude);
+        e.FFilter.SetMode(TFilterMode::Include);
         e.FFilter.SetFilter(QStringLiteral("*.txt"));
         e.SubDirList.Add(QStringLiteral("C:\\src\\excl\\"));
         task.Settings.SyncMode = mode;
@@ -170,7 +170,7 @@ TEST_F(LocalSyncTest, IncludeSelectionDeletesRootFilesAndUnselectedFoldersInMode
 TEST_F(LocalSyncTest, CompressedAndSecurityCopiesMapToTheirSources)
 {
     task.Settings.KeepBak = true;
-    task.Settings.BakSec.DirMode = sdNone;
+    task.Settings.BakSec.DirMode = TSecDirMode::None;
     task.Settings.BakSec.FileSuffix = QStringLiteral("old");
     task.Settings.BakSec.DirPrefix = QStringLiteral("Sec");
     src(QStringLiteral("a.txt"));
@@ -185,7 +185,7 @@ TEST_F(LocalSyncTest, CompressedAndSecurityCopiesMapToTheirSources)
     EXPECT_FALSE(inDest(QStringLiteral("BakOld")));
 
     // Security folders of the backup survive a synchronisation without its own copies.
-    task.Settings.BakSec.DirMode = sdSubDir;
+    task.Settings.BakSec.DirMode = TSecDirMode::SubDir;
     task.Settings.BakSec.DirPrefix = QStringLiteral("Bak");
     dest(QStringLiteral("BakOld\\q.txt"));
     run();
@@ -225,12 +225,12 @@ TEST_F(LocalSyncTest, RenamedCopiesInEveryLayoutAndLeftAloneOnTheNextRun)
         QString folder; // where the folder oldsub goes
     };
     const QList<Row> rows = {
-        {sdNone, "E:\\backup\\src\\sub\\gone." + date + ".txt", "E:\\backup\\src\\Syncoldsub"},
-        {sdSubDir, "E:\\backup\\src\\sub\\SyncOld\\gone." + date + ".txt", "E:\\backup\\src\\SyncOld\\oldsub"},
-        {sdSepDir, "E:\\backup\\src\\SyncOld\\sub\\gone." + date + ".txt", "E:\\backup\\src\\SyncOld\\oldsub"},
-        {sdRootDir, "E:\\backup\\SyncOld\\src\\sub\\gone." + date + ".txt", "E:\\backup\\SyncOld\\src\\oldsub"},
-        {sdRootDate, "E:\\backup\\SyncOld\\src\\sub\\gone." + date + ".txt", "E:\\backup\\SyncOld\\src\\oldsub"},
-        {sdRootDrive, "E:\\backup\\src\\SyncOld\\sub\\gone." + date + ".txt", "E:\\backup\\SyncOld\\src\\oldsub"},
+        {TSecDirMode::None, "E:\\backup\\src\\sub\\gone." + date + ".txt", "E:\\backup\\src\\Syncoldsub"},
+        {TSecDirMode::SubDir, "E:\\backup\\src\\sub\\SyncOld\\gone." + date + ".txt", "E:\\backup\\src\\SyncOld\\oldsub"},
+        {TSecDirMode::SepDir, "E:\\backup\\src\\SyncOld\\sub\\gone." + date + ".txt", "E:\\backup\\src\\SyncOld\\oldsub"},
+        {TSecDirMode::RootDir, "E:\\backup\\SyncOld\\src\\sub\\gone." + date + ".txt", "E:\\backup\\SyncOld\\src\\oldsub"},
+        {TSecDirMode::RootDate, "E:\\backup\\SyncOld\\src\\sub\\gone." + date + ".txt", "E:\\backup\\SyncOld\\src\\oldsub"},
+        {TSecDirMode::RootDrive, "E:\\backup\\src\\SyncOld\\sub\\gone." + date + ".txt", "E:\\backup\\SyncOld\\src\\oldsub"},
     };
     for (const Row &r : rows) {
         SCOPED_TRACE(int(r.mode));
@@ -533,11 +533,11 @@ TEST_F(LocalSyncTest, SyncCountIsStoredBackInTheTaskFile)
     ForceDirectoriesFor(QStringLiteral("C:\\tasks\\t.buj"));
     ASSERT_TRUE(task.SaveTaskFile(QStringLiteral("C:\\tasks\\t.buj")));
     log.Hooks.ResultCode = [this] { return host.Exit; };
-    EXPECT_EQ(int(runJob(QStringLiteral("C:\\tasks\\t.buj"), 0, iaQuiet)), int(brOK))
+    EXPECT_EQ(int(runJob(QStringLiteral("C:\\tasks\\t.buj"), 0, TInteraction::Quiet)), int(TBuResult::OK))
         << drives.read(QStringLiteral("C:\\cfg\\default.log")).toStdString();
     EXPECT_FALSE(inDest(QStringLiteral("gone.txt")));
     TTaskFile again(program);
-    ASSERT_TRUE(again.LoadTaskFile(QStringLiteral("C:\\tasks\\t.buj"), true, iaQuiet));
+    ASSERT_TRUE(again.LoadTaskFile(QStringLiteral("C:\\tasks\\t.buj"), true, TInteraction::Quiet));
     ASSERT_EQ(again.Sources.Count(), 1);
     // the copies of a.txt and b.txt and the orphan were examined
     EXPECT_EQ(again.Sources[0].SyncCount, 3u);

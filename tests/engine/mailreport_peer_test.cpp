@@ -44,7 +44,7 @@ protected:
         TBackupRun r(ctx);
         current = &r;
         ctx.Options.TaskFile = task.LoadedTaskName;
-        ctx.Options.Interaction = iaQuiet;
+        ctx.Options.Interaction = TInteraction::Quiet;
         const TBuResult result = r.Execute();
         current = nullptr;
         log.CloseLogFile(false);
@@ -85,7 +85,7 @@ protected:
 TEST_F(MailReportTest, OneMailWithSubjectRecipientsBodyAndPlainLog)
 {
     task.Settings.MailData.LogMode = TMailMode::EveryRun;
-    EXPECT_EQ(mailRun(), brOK);
+    EXPECT_EQ(mailRun(), TBuResult::OK);
     EXPECT_EQ(host.Exit, 0);
     ASSERT_EQ(smtp.Count(), 1);
     const QJsonObject mail = smtp.Message(1);
@@ -156,7 +156,7 @@ TEST_F(MailReportTest, DeliveryFailuresAreLoggedAndChangeNothingElse)
     task.Settings.MailData.Recipients = QStringLiteral("a@example.org,refused@example.org");
     task.Settings.MailData.LogMode = TMailMode::EveryRun;
     task.Settings.MailData.ZipMode = TZipMode::Yes;
-    EXPECT_EQ(mailRun(), brOK);
+    EXPECT_EQ(mailRun(), TBuResult::OK);
     EXPECT_EQ(host.Exit, 0);
     ASSERT_EQ(smtp.Count(), 1);
     EXPECT_EQ(strings(smtp.Message(1).value(QStringLiteral("rcpt_tos"))), QStringList{QStringLiteral("a@example.org")});
@@ -172,7 +172,7 @@ TEST_F(MailReportTest, DeliveryFailuresAreLoggedAndChangeNothingElse)
     clearLog();
     smtp.Stop();
     task.Settings.MailData.Port = freePort();
-    EXPECT_EQ(mailRun(), brOK);
+    EXPECT_EQ(mailRun(), TBuResult::OK);
     EXPECT_EQ(host.Exit, 0);
     EXPECT_TRUE(logText().contains(
         QStringLiteral("  *** Error during mail delivery (SMTP: 127.0.0.1:%1)").arg(task.Settings.MailData.Port)));
@@ -180,7 +180,7 @@ TEST_F(MailReportTest, DeliveryFailuresAreLoggedAndChangeNothingElse)
     // mails on errors only, a run without errors: nothing sent, nothing logged
     clearLog();
     task.Settings.MailMode = TMailMode::OnError;
-    EXPECT_EQ(mailRun(), brOK);
+    EXPECT_EQ(mailRun(), TBuResult::OK);
     text = logText();
     EXPECT_FALSE(text.contains(QStringLiteral("Preparing mail delivery")));
     EXPECT_FALSE(text.contains(QStringLiteral("Mail notifications")));
@@ -203,7 +203,7 @@ TEST_F(MailReportTest, ProgramPasswordAppearsNowhere)
     task.Settings.BuPreCmd = {QStringLiteral("C:\\tasks\\pre.sh --password=%password%"), 1, epEnabled};
     host.ProgramPassword = QStringLiteral("Very-Secret-77");
     task.Settings.MailData.LogMode = TMailMode::EveryRun;
-    EXPECT_EQ(mailRun(), brOK);
+    EXPECT_EQ(mailRun(), TBuResult::OK);
     ASSERT_EQ(smtp.Count(), 1);
     EXPECT_FALSE(smtp.Raw(1).contains("Very-Secret-77"));
     EXPECT_FALSE(QByteArray::fromBase64(attachment(smtp.Message(1)).value(QStringLiteral("data")).toString().toLatin1())

@@ -59,7 +59,7 @@ TEST(RunDisplay, EventsAreSeenOncePerIntervalAndAtOnceAfterSomethingNew)
     showing.ProcessMessages();
     for (int i = 0; i < 5; ++i) {
         post();
-        showing.SetAction(acCopy);
+        showing.SetAction(TFileAction::Copy);
         showing.ProcessMessages();
         EXPECT_EQ(g_delivered, 4 + i);
     }

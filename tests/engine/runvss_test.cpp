@@ -54,7 +54,7 @@ TEST_F(RunVssTest, RunReadsThroughTheShadowCopyAndReleasesIt)
                 duringRun = r.ReplSourceDrv;
         };
     };
-    EXPECT_EQ(run(), brOK);
+    EXPECT_EQ(run(), TBuResult::OK);
     EXPECT_EQ(host.Exit, 0);
     EXPECT_EQ(duringRun, QStringLiteral("C=F:"));
     // the per-file bar slides while the copy is made
@@ -89,7 +89,7 @@ TEST_F(RunVssTest, FailedWriterLeavesTheRunOnLiveFiles)
 {
     service->failedStates.insert(QStringLiteral("System"), VSS_WS_FAILED_AT_PREPARE_BACKUP);
     SetVssFunctions(&fns);
-    EXPECT_EQ(run(), brOK);
+    EXPECT_EQ(run(), TBuResult::OK);
     EXPECT_EQ(host.Exit, 0);
     EXPECT_EQ(drives.read(QStringLiteral("E:\\backup\\Drive_C\\src\\a.txt")), QByteArray("live a"));
     EXPECT_EQ(copied, 2);
@@ -105,7 +105,7 @@ TEST_F(RunVssTest, NoProviderOnThisHost)
 {
     // the system binding: no shadow-copy service here
     SetVssFunctions(nullptr);
-    EXPECT_EQ(run(), brOK);
+    EXPECT_EQ(run(), TBuResult::OK);
     EXPECT_EQ(host.Exit, 0);
     EXPECT_EQ(copied, 2);
     EXPECT_EQ(drives.read(QStringLiteral("E:\\backup\\Drive_C\\src\\a.txt")), QByteArray("live a"));

@@ -51,26 +51,26 @@ TEST(SecurityCopyNames, FolderOfEveryLayout)
         QString expected;
     };
     const Case cases[] = {
-        {sdNone, QStringLiteral("E:\\B\\Drive_C\\Data\\x"), QStringLiteral("E:\\B\\Drive_C\\Data\\x")},
-        {sdSubDir, QStringLiteral("E:\\B\\Drive_C\\Data\\x"), QStringLiteral("E:\\B\\Drive_C\\Data\\x\\~bak")},
-        {sdSepDir, QStringLiteral("E:\\B\\Drive_C\\Data\\x\\y"), QStringLiteral("E:\\B\\Drive_C\\Data\\~bak\\x\\y")},
-        {sdSepDir, QStringLiteral("E:\\B\\Drive_C\\Data"), QStringLiteral("E:\\B\\Drive_C\\Data\\~bak")},
-        {sdRootDir, QStringLiteral("E:\\B\\Drive_C\\Data\\x"), QStringLiteral("E:\\B\\~bak\\Drive_C\\Data\\x")},
-        {sdRootDate, QStringLiteral("E:\\B\\Drive_C\\Data\\x"),
+        {TSecDirMode::None, QStringLiteral("E:\\B\\Drive_C\\Data\\x"), QStringLiteral("E:\\B\\Drive_C\\Data\\x")},
+        {TSecDirMode::SubDir, QStringLiteral("E:\\B\\Drive_C\\Data\\x"), QStringLiteral("E:\\B\\Drive_C\\Data\\x\\~bak")},
+        {TSecDirMode::SepDir, QStringLiteral("E:\\B\\Drive_C\\Data\\x\\y"), QStringLiteral("E:\\B\\Drive_C\\Data\\~bak\\x\\y")},
+        {TSecDirMode::SepDir, QStringLiteral("E:\\B\\Drive_C\\Data"), QStringLiteral("E:\\B\\Drive_C\\Data\\~bak")},
+        {TSecDirMode::RootDir, QStringLiteral("E:\\B\\Drive_C\\Data\\x"), QStringLiteral("E:\\B\\~bak\\Drive_C\\Data\\x")},
+        {TSecDirMode::RootDate, QStringLiteral("E:\\B\\Drive_C\\Data\\x"),
          QStringLiteral("E:\\B\\Drive_C\\~bak-2026-12-14\\Data\\x")},
-        {sdRootDrive, QStringLiteral("E:\\B\\Drive_C\\Data\\x"), QStringLiteral("E:\\B\\Drive_C\\~bak\\Data\\x")},
-        {sdRootDrive, QStringLiteral("E:\\B"), QStringLiteral("E:\\B\\~bak")},
-        {sdRootDir, QStringLiteral("E:\\B\\"), QStringLiteral("E:\\B\\~bak")},
+        {TSecDirMode::RootDrive, QStringLiteral("E:\\B\\Drive_C\\Data\\x"), QStringLiteral("E:\\B\\Drive_C\\~bak\\Data\\x")},
+        {TSecDirMode::RootDrive, QStringLiteral("E:\\B"), QStringLiteral("E:\\B\\~bak")},
+        {TSecDirMode::RootDir, QStringLiteral("E:\\B\\"), QStringLiteral("E:\\B\\~bak")},
         // never outside the destination, never relative
-        {sdRootDir, QStringLiteral("F:\\other"), QString()},
-        {sdSepDir, QStringLiteral("E:\\B\\Drive_D"), QString()},
-        {sdSubDir, QString(), QString()},
+        {TSecDirMode::RootDir, QStringLiteral("F:\\other"), QString()},
+        {TSecDirMode::SepDir, QStringLiteral("E:\\B\\Drive_D"), QString()},
+        {TSecDirMode::SubDir, QString(), QString()},
     };
     for (const Case &c : cases)
         EXPECT_EQ(SecurityFolderFor(c.mode, QStringLiteral("~bak"), c.ddir, root, base, day), c.expected)
             << int(c.mode) << " " << c.ddir.toStdString();
     // an empty folder name never means "here"
-    for (TSecDirMode m : {sdSubDir, sdSepDir, sdRootDir, sdRootDate, sdRootDrive})
+    for (TSecDirMode m : {TSecDirMode::SubDir, TSecDirMode::SepDir, TSecDirMode::RootDir, TSecDirMode::RootDate, TSecDirMode::RootDrive})
         EXPECT_EQ(SecurityFolderFor(m, QString(), root, root, base, day), QString()) << int(m);
 }
 
@@ -91,16 +91,16 @@ TEST(SecurityCopyNames, SuffixesNumbersAndMasks)
     EXPECT_FALSE(IsNumberedHistory(1, QStringLiteral(".old-#")));
 
     FILETIME ft = LocalDateTimeToFileTime(EncodeDateTime(2025, 3, 4, 5, 6, 0));
-    EXPECT_EQ(LocalCopySuffix(sec(sdNone, QStringLiteral("%fdate%")), FileTimeToLocalFileTime(ft)),
+    EXPECT_EQ(LocalCopySuffix(sec(TSecDirMode::None, QStringLiteral("%fdate%")), FileTimeToLocalFileTime(ft)),
               QStringLiteral(".2025-03-04-05-06"));
     // in a folder without a suffix the copy keeps its name; in place the default suffix stands
-    EXPECT_EQ(LocalCopySuffix(sec(sdSubDir, QString()), noTime()), QString());
-    EXPECT_EQ(LocalCopySuffix(sec(sdNone, QString()), noTime()), QStringLiteral(".bak"));
-    EXPECT_EQ(RemoteCopySuffix(sec(sdSubDir, QString())), QString());
-    EXPECT_EQ(SecurityCopyMask(sec(sdNone, QStringLiteral("%bdate%")), QStringLiteral("report.txt"), QStringLiteral(".gz")),
+    EXPECT_EQ(LocalCopySuffix(sec(TSecDirMode::SubDir, QString()), noTime()), QString());
+    EXPECT_EQ(LocalCopySuffix(sec(TSecDirMode::None, QString()), noTime()), QStringLiteral(".bak"));
+    EXPECT_EQ(RemoteCopySuffix(sec(TSecDirMode::SubDir, QString())), QString());
+    EXPECT_EQ(SecurityCopyMask(sec(TSecDirMode::None, QStringLiteral("%bdate%")), QStringLiteral("report.txt"), QStringLiteral(".gz")),
               QStringLiteral("report.????-??-??.txt.gz"));
-    EXPECT_EQ(SecurityCopyMask(sec(sdNone, QString()), QStringLiteral("a.txt"), QString()), QStringLiteral("a.bak.txt"));
-    EXPECT_EQ(SecurityCopyMask(sec(sdRootDir, QString()), QStringLiteral("a.txt"), QString()), QStringLiteral("a.txt"));
+    EXPECT_EQ(SecurityCopyMask(sec(TSecDirMode::None, QString()), QStringLiteral("a.txt"), QString()), QStringLiteral("a.bak.txt"));
+    EXPECT_EQ(SecurityCopyMask(sec(TSecDirMode::RootDir, QString()), QStringLiteral("a.txt"), QString()), QStringLiteral("a.txt"));
 
     EXPECT_EQ(WalkDestRoot(QStringLiteral("E:\\B\\x\\y"), QStringLiteral("x\\y")), QStringLiteral("E:\\B"));
     EXPECT_EQ(WalkDestRoot(QStringLiteral("E:\\y"), QStringLiteral("y")), QStringLiteral("E:\\"));
@@ -120,11 +120,11 @@ TEST(SecurityCopyNames, BackupSecurityFoldersAsTheSynchronisationSeesThem)
         QString mask, rel;
     };
     const Case cases[] = {
-        {sdSubDir, QStringLiteral("X:\\B\\C\\Users\\u\\~bak"), QString()},
-        {sdSepDir, QStringLiteral("X:\\B\\C\\Users\\~bak"), QStringLiteral("u")},
-        {sdRootDir, QStringLiteral("X:\\B\\~bak"), QStringLiteral("C\\Users\\u")},
-        {sdRootDate, QStringLiteral("X:\\B\\C\\~bak-????-??-??"), QStringLiteral("Users\\u")},
-        {sdRootDrive, QStringLiteral("X:\\B\\C\\~bak"), QStringLiteral("Users\\u")},
+        {TSecDirMode::SubDir, QStringLiteral("X:\\B\\C\\Users\\u\\~bak"), QString()},
+        {TSecDirMode::SepDir, QStringLiteral("X:\\B\\C\\Users\\~bak"), QStringLiteral("u")},
+        {TSecDirMode::RootDir, QStringLiteral("X:\\B\\~bak"), QStringLiteral("C\\Users\\u")},
+        {TSecDirMode::RootDate, QStringLiteral("X:\\B\\C\\~bak-????-??-??"), QStringLiteral("Users\\u")},
+        {TSecDirMode::RootDrive, QStringLiteral("X:\\B\\C\\~bak"), QStringLiteral("Users\\u")},
     };
     for (const Case &c : cases) {
         QString mask, rel;
@@ -135,7 +135,7 @@ TEST(SecurityCopyNames, BackupSecurityFoldersAsTheSynchronisationSeesThem)
         EXPECT_EQ(rel, c.rel) << int(c.mode);
     }
     QString mask, rel;
-    EXPECT_FALSE(BackupSecurityFolderMask(sec(sdNone, QString()), QStringLiteral("X:\\B\\C"), QString(), QString(),
+    EXPECT_FALSE(BackupSecurityFolderMask(sec(TSecDirMode::None, QString()), QStringLiteral("X:\\B\\C"), QString(), QString(),
                                           base, mask, rel));
 }
 
@@ -206,7 +206,7 @@ protected:
 
 TEST_F(LocalSecurityCopies, RotatingCounterKeepsThreeVersions)
 {
-    copies.Sec = sec(sdNone, QStringLiteral("old-#"), 3);
+    copies.Sec = sec(TSecDirMode::None, QStringLiteral("old-#"), 3);
     const QString d = QStringLiteral("E:\\B\\Drive_C\\Data");
     for (const char *v : {"v1", "v2", "v3", "v4"})
         replace(d, QStringLiteral("a.txt"), v);
@@ -236,7 +236,7 @@ TEST_F(LocalSecurityCopies, RotatingCounterKeepsThreeVersions)
 
 TEST_F(LocalSecurityCopies, AgeLimitSparesTheMinimumCount)
 {
-    copies.Sec = sec(sdSubDir, QStringLiteral("#"), 5, 3, 2);
+    copies.Sec = sec(TSecDirMode::SubDir, QStringLiteral("#"), 5, 3, 2);
     const QString d = QStringLiteral("E:\\B\\Drive_C\\Data");
     const QString f = d + QStringLiteral("\\~bak\\");
     for (int i = 1; i <= 4; ++i) {
@@ -261,7 +261,7 @@ TEST_F(LocalSecurityCopies, AgeLimitSparesTheMinimumCount)
     EXPECT_FALSE(exists(f + QStringLiteral("r.4.txt")));
 
     // one copy per suffix value: older dated copies of the file go, younger and other files stay
-    copies.Sec = sec(sdNone, QStringLiteral("%bdate%"), 1, 1, 2);
+    copies.Sec = sec(TSecDirMode::None, QStringLiteral("%bdate%"), 1, 1, 2);
     drives.write(d + QStringLiteral("\\s.2020-01-01.txt"), "old");
     age(d + QStringLiteral("\\s.2020-01-01.txt"), 20);
     drives.write(d + QStringLiteral("\\s.2020-01-02.txt"), "young");
@@ -285,12 +285,12 @@ TEST_F(LocalSecurityCopies, FolderLayoutsAndStorageSuffix)
         QString copy;
     };
     const Case cases[] = {
-        {sdNone, QStringLiteral("E:\\B\\Drive_C\\Data\\sub\\f.old.txt.gz")},
-        {sdSubDir, QStringLiteral("E:\\B\\Drive_C\\Data\\sub\\~bak\\f.old.txt.gz")},
-        {sdSepDir, QStringLiteral("E:\\B\\Drive_C\\~bak\\Data\\sub\\f.old.txt.gz")},
-        {sdRootDir, QStringLiteral("E:\\B\\~bak\\Drive_C\\Data\\sub\\f.old.txt.gz")},
-        {sdRootDate, QStringLiteral("E:\\B\\Drive_C\\~bak-") + today + QStringLiteral("\\Data\\sub\\f.old.txt.gz")},
-        {sdRootDrive, QStringLiteral("E:\\B\\Drive_C\\~bak\\Data\\sub\\f.old.txt.gz")},
+        {TSecDirMode::None, QStringLiteral("E:\\B\\Drive_C\\Data\\sub\\f.old.txt.gz")},
+        {TSecDirMode::SubDir, QStringLiteral("E:\\B\\Drive_C\\Data\\sub\\~bak\\f.old.txt.gz")},
+        {TSecDirMode::SepDir, QStringLiteral("E:\\B\\Drive_C\\~bak\\Data\\sub\\f.old.txt.gz")},
+        {TSecDirMode::RootDir, QStringLiteral("E:\\B\\~bak\\Drive_C\\Data\\sub\\f.old.txt.gz")},
+        {TSecDirMode::RootDate, QStringLiteral("E:\\B\\Drive_C\\~bak-") + today + QStringLiteral("\\Data\\sub\\f.old.txt.gz")},
+        {TSecDirMode::RootDrive, QStringLiteral("E:\\B\\Drive_C\\~bak\\Data\\sub\\f.old.txt.gz")},
     };
     for (const Case &c : cases) {
         copies.Sec = sec(c.mode, QStringLiteral("old"));
@@ -298,7 +298,7 @@ TEST_F(LocalSecurityCopies, FolderLayoutsAndStorageSuffix)
         EXPECT_EQ(drives.read(c.copy), QByteArray("m") + QByteArray::number(int(c.mode))) << c.copy.toStdString();
     }
     // a folder without a suffix: the copy keeps the name, the previous one of that name is replaced
-    copies.Sec = sec(sdSubDir, QString());
+    copies.Sec = sec(TSecDirMode::SubDir, QString());
     replace(d, QStringLiteral("g.txt"), "first");
     replace(d, QStringLiteral("g.txt"), "second");
     EXPECT_EQ(drives.read(d + QStringLiteral("\\~bak\\g.txt")), QByteArray("second"));
@@ -307,7 +307,7 @@ TEST_F(LocalSecurityCopies, FolderLayoutsAndStorageSuffix)
 TEST_F(LocalSecurityCopies, NoFolderNoMove)
 {
     // An empty folder name: the replaced version stays where it is.
-    copies.Sec = sec(sdSubDir, QStringLiteral("old"));
+    copies.Sec = sec(TSecDirMode::SubDir, QStringLiteral("old"));
     copies.Sec.DirPrefix.clear();
     copies.Sec.DirSuffix.clear();
     const QString e = QStringLiteral("E:\\B\\Drive_C\\x.txt");
@@ -330,11 +330,11 @@ TEST_F(LocalSecurityCopies, OldDatedFoldersGo)
     drives.write(root + QStringLiteral("\\~bak-2020-01-01"), "a file");
     drives.write(root + QStringLiteral("\\Data\\~bak-2020-01-01\\a.txt"), "deeper");
 
-    copies.Sec = sec(sdRootDrive, QString(), 1, 1, 2);
+    copies.Sec = sec(TSecDirMode::RootDrive, QString(), 1, 1, 2);
     copies.DeleteOldSecurityDirs(root); // not dated folders: nothing is searched
     EXPECT_TRUE(DirectoryExists(old, false));
 
-    copies.Sec = sec(sdRootDate, QString(), 1, 1, 2);
+    copies.Sec = sec(TSecDirMode::RootDate, QString(), 1, 1, 2);
     copies.DeleteOldSecurityDirs(QString()); // never the current folder
     copies.DeleteOldSecurityDirs(QStringLiteral("B"));
     EXPECT_TRUE(DirectoryExists(old, false));

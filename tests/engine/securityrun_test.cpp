@@ -44,12 +44,12 @@ TEST_F(SecurityRunTest, EveryFolderLayoutOfAReplacedFile)
         QString copy;
     };
     const Case cases[] = {
-        {sdNone, QStringLiteral("E:\\backup\\Drive_C\\data\\sub\\b.old.txt")},
-        {sdSubDir, QStringLiteral("E:\\backup\\Drive_C\\data\\sub\\~bak\\b.old.txt")},
-        {sdSepDir, QStringLiteral("E:\\backup\\Drive_C\\data\\~bak\\sub\\b.old.txt")},
-        {sdRootDir, QStringLiteral("E:\\backup\\~bak\\Drive_C\\data\\sub\\b.old.txt")},
-        {sdRootDate, QStringLiteral("E:\\backup\\Drive_C\\~bak-") + today + QStringLiteral("\\data\\sub\\b.old.txt")},
-        {sdRootDrive, QStringLiteral("E:\\backup\\Drive_C\\~bak\\data\\sub\\b.old.txt")},
+        {TSecDirMode::None, QStringLiteral("E:\\backup\\Drive_C\\data\\sub\\b.old.txt")},
+        {TSecDirMode::SubDir, QStringLiteral("E:\\backup\\Drive_C\\data\\sub\\~bak\\b.old.txt")},
+        {TSecDirMode::SepDir, QStringLiteral("E:\\backup\\Drive_C\\data\\~bak\\sub\\b.old.txt")},
+        {TSecDirMode::RootDir, QStringLiteral("E:\\backup\\~bak\\Drive_C\\data\\sub\\b.old.txt")},
+        {TSecDirMode::RootDate, QStringLiteral("E:\\backup\\Drive_C\\~bak-") + today + QStringLiteral("\\data\\sub\\b.old.txt")},
+        {TSecDirMode::RootDrive, QStringLiteral("E:\\backup\\Drive_C\\~bak\\data\\sub\\b.old.txt")},
     };
     addSource(QStringLiteral("C:\\data"));
     task.Settings.DestMode = StorageModes::Drives;
@@ -77,7 +77,7 @@ TEST_F(SecurityRunTest, EveryFolderLayoutOfAReplacedFile)
     const QString young = QStringLiteral("E:\\backup\\Drive_C\\~bak-") + QDate::currentDate().addDays(-6).toString(u"yyyy-MM-dd");
     drives.write(old + QStringLiteral("\\data\\x.txt"), "x");
     drives.write(young + QStringLiteral("\\data\\x.txt"), "x");
-    task.Settings.BakSec.DirMode = sdRootDate;
+    task.Settings.BakSec.DirMode = TSecDirMode::RootDate;
     task.Settings.BakSec.AgeInWeeks = 2;
     clearLog();
     run();
@@ -93,7 +93,7 @@ TEST_F(SecurityRunTest, CounterThroughRunsAndTheLog)
     task.Settings.DestMode = StorageModes::OneDir;
     task.Settings.TaskLogMode = 2; // long log: the moved copy gets its own line
     task.Settings.KeepBak = true;
-    task.Settings.BakSec.DirMode = sdSubDir;
+    task.Settings.BakSec.DirMode = TSecDirMode::SubDir;
     task.Settings.BakSec.DirPrefix = QStringLiteral("$");
     task.Settings.BakSec.DirSuffix = QStringLiteral("sec");
     task.Settings.BakSec.FileSuffix = QStringLiteral("v#");
@@ -181,7 +181,7 @@ TEST_F(SecurityRunTest, FileDateSuffixAndAFolderThatCannotBeMade)
     addSource(QStringLiteral("C:\\data"));
     task.Settings.DestMode = StorageModes::OneDir;
     task.Settings.KeepBak = true;
-    task.Settings.BakSec.DirMode = sdNone;
+    task.Settings.BakSec.DirMode = TSecDirMode::None;
     task.Settings.BakSec.FileSuffix = QStringLiteral("%fdate%");
     task.Settings.BakSec.MaxHist = 1;
     change(QStringLiteral("C:\\data\\r.txt"), "one");
@@ -195,7 +195,7 @@ TEST_F(SecurityRunTest, FileDateSuffixAndAFolderThatCannotBeMade)
 
     // A file stands where the security folder should be: the replaced version stays, the new
     // one is stored beside it, and both the folder and the replacement are reported.
-    task.Settings.BakSec.DirMode = sdSubDir;
+    task.Settings.BakSec.DirMode = TSecDirMode::SubDir;
     task.Settings.BakSec.DirPrefix = QStringLiteral("~");
     task.Settings.BakSec.DirSuffix = QStringLiteral("bak");
     drives.write(QStringLiteral("E:\\backup\\~bak"), "in the way");
@@ -215,7 +215,7 @@ TEST_F(SecurityRunTest, OldDatedFoldersOfAnEntryInTheDestinationFolderItself)
     addSource(QStringLiteral("C:\\data"));
     task.Settings.DestMode = StorageModes::OneDir;
     task.Settings.KeepBak = true;
-    task.Settings.BakSec.DirMode = sdRootDate;
+    task.Settings.BakSec.DirMode = TSecDirMode::RootDate;
     task.Settings.BakSec.DirPrefix = QStringLiteral("~");
     task.Settings.BakSec.DirSuffix = QStringLiteral("bak");
     task.Settings.BakSec.FileSuffix.clear();

@@ -207,7 +207,7 @@ TEST_F(ZipDestTest, OlderVersionsRotateWithTheirSegments)
     task.Settings.DestMode = StorageModes::OneZip;
     task.Settings.MaxZipSize = 65536;
     task.Settings.KeepBak = true;
-    task.Settings.BakSec.DirMode = sdNone;
+    task.Settings.BakSec.DirMode = TSecDirMode::None;
     task.Settings.BakSec.FileSuffix = QStringLiteral("v#");
     task.Settings.BakSec.MaxHist = 3;
     for (int pass = 1; pass <= 5; ++pass) {

@@ -74,13 +74,13 @@ TEST(AesLib, MatchesIndependentComputationForEveryKeyMode)
             for (int buf : {7, 16, 4096, 65536}) {
                 TEncryption e(pwd, mode, buf);
                 QByteArray out;
-                ASSERT_EQ(encrypt(e, pattern(size), out), orOk);
+                ASSERT_EQ(encrypt(e, pattern(size), out), TOpResult::Ok);
                 ASSERT_EQ(out.size(), size + 4 * mode + 4 + 12);
                 const QByteArray salt = out.left(4 * mode + 4);
                 EXPECT_EQ(out, reference(pwd, mode, salt, pattern(size))) << mode << " " << size << " " << buf;
                 QByteArray back;
                 TEncryption d(pwd, mode, buf == 7 ? 4096 : 7);
-                EXPECT_EQ(decrypt(d, out, back), orOk);
+                EXPECT_EQ(decrypt(d, out, back), TOpResult::Ok);
                 EXPECT_EQ(back, pattern(size));
             }
         }
@@ -130,13 +130,13 @@ TEST(AesLib, WrongPasswordOrModeFailsBeforeAnyOutput)
 {
     TEncryption e("secret", 3, 4096);
     QByteArray c;
-    ASSERT_EQ(encrypt(e, pattern(1000), c), orOk);
+    ASSERT_EQ(encrypt(e, pattern(1000), c), TOpResult::Ok);
     QByteArray out;
     TEncryption wrongMode("secret", 1, 4096);
-    EXPECT_EQ(decrypt(wrongMode, c, out), orError);
+    EXPECT_EQ(decrypt(wrongMode, c, out), TOpResult::Error);
     EXPECT_TRUE(out.isEmpty());
     TEncryption wrongPwd("Secret", 3, 4096);
-    EXPECT_EQ(decrypt(wrongPwd, c, out), orError);
+    EXPECT_EQ(decrypt(wrongPwd, c, out), TOpResult::Error);
     EXPECT_TRUE(out.isEmpty());
 }
 
@@ -144,28 +144,28 @@ TEST(AesLib, ChangedOrShortenedDataFailsAtTheCode)
 {
     TEncryption e("secret", 2, 4096);
     QByteArray c;
-    ASSERT_EQ(encrypt(e, pattern(3000), c), orOk);
+    ASSERT_EQ(encrypt(e, pattern(3000), c), TOpResult::Ok);
     for (int pos : {14 + 0, 14 + 2999, int(c.size()) - 1}) {
         QByteArray bad = c;
         bad[pos] = char(bad[pos] ^ 0x01);
         QByteArray out;
-        EXPECT_EQ(decrypt(e, bad, out), orError) << pos;
+        EXPECT_EQ(decrypt(e, bad, out), TOpResult::Error) << pos;
     }
     QByteArray out;
-    EXPECT_EQ(decrypt(e, c.left(c.size() - 1), out), orError);
+    EXPECT_EQ(decrypt(e, c.left(c.size() - 1), out), TOpResult::Error);
     QBuffer s(&c);
     s.open(QIODevice::ReadOnly);
-    EXPECT_EQ(e.DecryptStreamEx(&s, nullptr, 12 + 11, false), orError);
+    EXPECT_EQ(e.DecryptStreamEx(&s, nullptr, 12 + 11, false), TOpResult::Error);
 }
 
 TEST(AesLib, CheckOnlyWithoutDestination)
 {
     TEncryption e("secret", 1, 4096);
     QByteArray c;
-    ASSERT_EQ(encrypt(e, pattern(100), c), orOk);
+    ASSERT_EQ(encrypt(e, pattern(100), c), TOpResult::Ok);
     QBuffer s(&c);
     s.open(QIODevice::ReadOnly);
-    EXPECT_EQ(e.DecryptStreamEx(&s, nullptr, c.size(), false), orOk);
+    EXPECT_EQ(e.DecryptStreamEx(&s, nullptr, c.size(), false), TOpResult::Ok);
     EXPECT_EQ(s.pos(), c.size());
 }
 
@@ -185,8 +185,8 @@ TEST(AesLib, KeyModeAndPasswordLength)
     const QByteArray longPwd = pattern(200);
     TEncryption a(longPwd, 1, 4096), b(longPwd.left(128), 1, 4096);
     QByteArray c, out;
-    ASSERT_EQ(encrypt(a, "data", c), orOk);
-    EXPECT_EQ(decrypt(b, c, out), orOk);
+    ASSERT_EQ(encrypt(a, "data", c), TOpResult::Ok);
+    EXPECT_EQ(decrypt(b, c, out), TOpResult::Ok);
     EXPECT_EQ(out, "data");
 }
 
@@ -194,13 +194,13 @@ TEST(AesLib, CancelAndProgress)
 {
     TEncryption e("pw", 1, 1000);
     QList<qint64> counts;
-    e.SetOnProgress([&](TFileAction a, qint64 n, bool) { if (a == acEncrypt) counts << n; });
+    e.SetOnProgress([&](TFileAction a, qint64 n, bool) { if (a == TFileAction::Encrypt) counts << n; });
     QByteArray in = pattern(3500), out;
     QBuffer s(&in), d(&out);
     s.open(QIODevice::ReadOnly);
     d.open(QIODevice::WriteOnly);
     int calls = 0;
-    EXPECT_EQ(e.EncryptStreamEx(&s, &d, false, [&] { return ++calls == 2; }), orUserBreak);
+    EXPECT_EQ(e.EncryptStreamEx(&s, &d, false, [&] { return ++calls == 2; }), TOpResult::UserBreak);
     EXPECT_EQ(counts, (QList<qint64>{1000, 2000}));
     EXPECT_EQ(out.size(), 10 + 2000); // header and two blocks, no trailer
 }

@@ -36,8 +36,8 @@ TEST_F(AutoTaskIni, DefaultsAndCreate)
 {
     TAutoTask t(QStringLiteral("C:\\Tasks\\Daily job.buj"));
     EXPECT_EQ(t.TaskName, QStringLiteral("Daily job"));
-    EXPECT_EQ(t.BuProcess, asNone);
-    EXPECT_EQ(t.AutoEnd, iaDelay);
+    EXPECT_EQ(t.BuProcess, TAutoStart::None);
+    EXPECT_EQ(t.AutoEnd, TInteraction::Delay);
     EXPECT_EQ(t.SchedProps.LastCycleStep, 1000);
     EXPECT_EQ(t.SchedProps.CycleStep, 1);
     EXPECT_EQ(t.SchedProps.CycleLength, 1);
@@ -50,14 +50,14 @@ TEST_F(AutoTaskIni, DefaultsAndCreate)
 TEST_F(AutoTaskIni, WrittenSectionHasTheStoredForm)
 {
     TAutoTask t(QStringLiteral("C:\\t\\job.buj"));
-    t.BuProcess = asDailyAt;
-    t.AutoEnd = iaQuiet;
+    t.BuProcess = TAutoStart::DailyAt;
+    t.AutoEnd = TInteraction::Quiet;
     t.SchedProps.StepMode = 1;
     t.SchedProps.FullBackupDay = 2;
     t.SchedProps.CycleLength = 14;
     t.SchedProps.CycleWeek = 1;
     t.SchedProps.CycleStep = 3;
-    t.SchedProps.SchedMode = smIncr;
+    t.SchedProps.SchedMode = TSchedMode::Incr;
     t.WeekDay = 0x03;
     t.RunIfMissed = false;
     t.LastTime = EncodeDateTime(2024, 3, 5, 10, 11, 12, 500);
@@ -88,13 +88,13 @@ TEST_F(AutoTaskIni, WrittenSectionHasTheStoredForm)
 
     TAutoTask back(QStringLiteral("C:\\t\\job.buj"));
     back.LoadFromIni(*ini, S);
-    EXPECT_EQ(back.BuProcess, asDailyAt);
-    EXPECT_EQ(back.AutoEnd, iaQuiet);
+    EXPECT_EQ(back.BuProcess, TAutoStart::DailyAt);
+    EXPECT_EQ(back.AutoEnd, TInteraction::Quiet);
     EXPECT_EQ(back.SchedProps.FullBackupDay, 2);
     EXPECT_EQ(back.SchedProps.CycleLength, 14);
     EXPECT_EQ(back.SchedProps.CycleWeek, 1);
     EXPECT_EQ(back.SchedProps.CycleStep, 3);
-    EXPECT_EQ(back.SchedProps.SchedMode, smIncr);
+    EXPECT_EQ(back.SchedProps.SchedMode, TSchedMode::Incr);
     EXPECT_EQ(back.WeekDay, 0x03u);
     EXPECT_FALSE(back.RunIfMissed);
     EXPECT_NEAR(back.LastTime, t.LastTime, 1e-8);
@@ -152,7 +152,7 @@ TEST_F(AutoTaskIni, DescriptionTexts)
 {
     TAutoTask t(QStringLiteral("x.buj"));
     struct Alt { int step, num; TSchedMode mode; const char *text; } alts[] = {
-        {0, 7, smIncr, ""}, {1, 7, smIncr, "D7-I"}, {3, 4, smNormal, "W4"}, {2, 4, smIncr2, "DW4-I2"},
+        {0, 7, TSchedMode::Incr, ""}, {1, 7, TSchedMode::Incr, "D7-I"}, {3, 4, TSchedMode::Normal, "W4"}, {2, 4, TSchedMode::Incr2, "DW4-I2"},
     };
     for (const auto &a : alts) {
         t.SchedProps.StepMode = a.step;
@@ -163,27 +163,27 @@ TEST_F(AutoTaskIni, DescriptionTexts)
 
     t.SchedProps.StepMode = 0;
     EXPECT_EQ(t.GetScheduleInfo(), QStringLiteral("No schedule configured!"));
-    t.SchedProps = {1, 1000, 2, 1, 14, 0, smDiff};
+    t.SchedProps = {1, 1000, 2, 1, 14, 0, TSchedMode::Diff};
     EXPECT_EQ(t.GetScheduleInfo(), QStringLiteral("Mode: As in task + Differential\r\nDaily - 2-week cycle\r\n"
                                                   "Full on each 2nd Monday\r\nCurrent step: Tue, 2nd week"));
-    t.SchedProps = {3, 1000, 2, 0, 4, 0, smIncr2};
+    t.SchedProps = {3, 1000, 2, 0, 4, 0, TSchedMode::Incr2};
     EXPECT_EQ(t.GetScheduleInfo(),
               QStringLiteral("Mode: As in task + Incremental\r\nWeekly change (2x2 weeks)\r\nCurrent step: 2nd week"));
-    t.SchedProps = {1, 1000, 1, 0, 5, 0, smNormal};
+    t.SchedProps = {1, 1000, 1, 0, 5, 0, TSchedMode::Normal};
     EXPECT_EQ(t.GetScheduleInfo(),
               QStringLiteral("Mode: As defined in task\r\nDaily change (5 days)\r\nCurrent step: 1st day"));
 
-    t.BuProcess = asByRequest;
+    t.BuProcess = TAutoStart::ByRequest;
     EXPECT_EQ(t.GetScheduleDesc(), QStringLiteral("By request"));
-    t.BuProcess = asLogoff;
+    t.BuProcess = TAutoStart::Logoff;
     t.NextTime = Today() + 0.75;
     EXPECT_EQ(t.GetScheduleDesc(), QStringLiteral("On logoff not before 18:00"));
-    t.BuProcess = asDailyAt;
+    t.BuProcess = TAutoStart::DailyAt;
     EXPECT_EQ(t.GetScheduleDesc(), QStringLiteral("Today at 18:00"));
     t.NextTime = Today() + 1 + 0.75;
     EXPECT_EQ(t.GetScheduleDesc(),
               QStringLiteral("Next ") + FormatDateTime(QStringLiteral("dddd"), t.NextTime) + QStringLiteral(" at 18:00"));
-    t.BuProcess = asNone;
+    t.BuProcess = TAutoStart::None;
     EXPECT_EQ(t.GetScheduleDesc(), QStringLiteral("Deactivated"));
     t.TaskPath.clear();
     EXPECT_EQ(t.GetScheduleDesc(), QString());

@@ -96,14 +96,14 @@ TEST_F(ShippedCatalogue, DayNamesFollowTheProgramLanguageNotTheLocale)
 
         // a schedule's alternating cycle: the full backup's day and the current step's day
         TAutoTask t(QStringLiteral("x.buj"));
-        t.SchedProps = {1, 1000, c.isoDay, 0, 7, c.isoDay - 1, smDiff};
+        t.SchedProps = {1, 1000, c.isoDay, 0, 7, c.isoDay - 1, TSchedMode::Diff};
         const QString info = t.GetScheduleInfo();
         EXPECT_TRUE(info.contains(QString::fromUtf8(c.longName))) << info.toStdString();
         EXPECT_TRUE(info.endsWith(QString::fromUtf8(c.shortName))) << info.toStdString();
 
         // the next start on another day of the week names that day
         t.TaskPath = QStringLiteral("x.buj");
-        t.BuProcess = asWeekly;
+        t.BuProcess = TAutoStart::Weekly;
         const int ahead = (c.isoDay - QDate::currentDate().dayOfWeek() + 7) % 7;
         t.NextTime = Today() + (ahead == 0 ? 7 : ahead) + 0.75;
         const QString desc = t.GetScheduleDesc();

@@ -181,14 +181,14 @@ TEST(Destinations, FileSystemKinds)
     drives.setFileSystem('E', QStringLiteral(" exfat "));
     drives.setLabel('E', QStringLiteral("USB"));
     drives.setType('N', win::DriveRemote);
-    EXPECT_EQ(GetFileSystemKind(QStringLiteral("C:\\x")), 1);
-    EXPECT_EQ(GetFileSystemKind(QStringLiteral(":usb:\\x")), 2);
-    EXPECT_EQ(GetFileSystemKind(QStringLiteral(":missing:\\x")), 0);
-    EXPECT_EQ(GetFileSystemKind(QStringLiteral("\\\\srv\\share\\x")), 4);
-    EXPECT_EQ(GetFileSystemKind(QString()), 0);
-    EXPECT_EQ(FileSystemKindName(0), QStringLiteral("n/a"));
-    EXPECT_EQ(FileSystemKindName(7), QStringLiteral("CryptomatorFS"));
-    EXPECT_EQ(FileSystemKindName(9), QStringLiteral("FAT/FAT32"));
+    EXPECT_EQ(GetFileSystemKind(QStringLiteral("C:\\x")), TFileSystem::Ntfs);
+    EXPECT_EQ(GetFileSystemKind(QStringLiteral(":usb:\\x")), TFileSystem::ExtFat);
+    EXPECT_EQ(GetFileSystemKind(QStringLiteral(":missing:\\x")), TFileSystem::NotAvailable);
+    EXPECT_EQ(GetFileSystemKind(QStringLiteral("\\\\srv\\share\\x")), TFileSystem::Remote);
+    EXPECT_EQ(GetFileSystemKind(QString()), TFileSystem::NotAvailable);
+    EXPECT_EQ(FileSystemKindName(TFileSystem::NotAvailable), QStringLiteral("n/a"));
+    EXPECT_EQ(FileSystemKindName(TFileSystem::Cryptomat), QStringLiteral("CryptomatorFS"));
+    EXPECT_EQ(FileSystemKindName(TFileSystem::Fat), QStringLiteral("FAT/FAT32"));
 }
 
 // One answer on what a file system can do, the platform's: its NTFS-class file systems keep
@@ -199,26 +199,26 @@ TEST(Destinations, FileSystemKindsFollowThePlatformsCapability)
     const struct
     {
         const char *name;
-        int kind;
+        TFileSystem kind;
         bool ntfsClass;
     } rows[] = {
-        {"ext4", fsExt4, true},   {"xfs", fsExt4, true},     {"tmpfs", fsExt4, true},  {"btrfs", fsBTRFS, true},
-        {"ext3", fsExt4, true},   {"NTFS", fsNtfs, true},    {"ReFS", fsReFS, true},   {"FAT32", fsFat, false},
-        {"FAT", fsFat, false},    {"exFAT", fsExtFat, false}, {"iso9660", fsFat, false},
+        {"ext4", TFileSystem::Ext4, true},   {"xfs", TFileSystem::Ext4, true},     {"tmpfs", TFileSystem::Ext4, true},  {"btrfs", TFileSystem::BTRFS, true},
+        {"ext3", TFileSystem::Ext4, true},   {"NTFS", TFileSystem::Ntfs, true},    {"ReFS", TFileSystem::ReFS, true},   {"FAT32", TFileSystem::Fat, false},
+        {"FAT", TFileSystem::Fat, false},    {"exFAT", TFileSystem::ExtFat, false}, {"iso9660", TFileSystem::Fat, false},
     };
     for (const auto &row : rows) {
         drives.setFileSystem('E', QString::fromLatin1(row.name));
-        const int kind = GetFileSystemKind(QStringLiteral("E:\\x"));
+        const TFileSystem kind = GetFileSystemKind(QStringLiteral("E:\\x"));
         EXPECT_EQ(kind, row.kind) << row.name;
         EXPECT_EQ(IsNtfsClassKind(kind), row.ntfsClass) << row.name;
         EXPECT_EQ(CopiesPermissionsOfKind(kind), row.ntfsClass) << row.name;
         EXPECT_EQ(win::isNtfsClass(QString::fromLatin1(row.name)), row.ntfsClass) << row.name;
-        if (!row.ntfsClass && row.kind != fsFat) {
+        if (!row.ntfsClass && row.kind != TFileSystem::Fat) {
             EXPECT_TRUE(win::isFatClass(QString::fromLatin1(row.name))) << row.name;
         }
     }
-    EXPECT_TRUE(CopiesPermissionsOfKind(fsRemote));
-    EXPECT_TRUE(CopiesPermissionsOfKind(fsLtfs));
+    EXPECT_TRUE(CopiesPermissionsOfKind(TFileSystem::Remote));
+    EXPECT_TRUE(CopiesPermissionsOfKind(TFileSystem::Ltfs));
     // the file system of the host folder itself when the table names none
     drives.setFileSystem('E', QString());
     win::VolumeInformation v;

@@ -108,18 +108,18 @@ TEST(FormatSettings, FloatTexts)
         int p, d;
         const char *expected;
     } cases[] = {
-        {0.125, ffFixed, 18, 2, "0.13"},      // half away from zero
-        {-0.125, ffFixed, 18, 2, "-0.13"},
-        {2.675, ffFixed, 18, 2, "2.67"},      // the binary value lies below the half
-        {999.996, ffFixed, 18, 2, "1000.00"},
-        {1234567.891, ffNumber, 18, 1, "1,234,567.9"},
-        {0.1 + 0.2, ffGeneral, 15, 0, "0.3"},
-        {1e-5, ffGeneral, 15, 0, "1E-5"},
-        {0.0001, ffGeneral, 15, 0, "0.0001"},
-        {1e15, ffGeneral, 15, 0, "1E15"},
-        {123456789012345.0, ffGeneral, 15, 0, "123456789012345"},
-        {-2.5, ffGeneral, 15, 0, "-2.5"},
-        {0.0, ffExponent, 4, 2, "0.000E+00"},
+        {0.125, TFloatFormat::Fixed, 18, 2, "0.13"},      // half away from zero
+        {-0.125, TFloatFormat::Fixed, 18, 2, "-0.13"},
+        {2.675, TFloatFormat::Fixed, 18, 2, "2.67"},      // the binary value lies below the half
+        {999.996, TFloatFormat::Fixed, 18, 2, "1000.00"},
+        {1234567.891, TFloatFormat::Number, 18, 1, "1,234,567.9"},
+        {0.1 + 0.2, TFloatFormat::General, 15, 0, "0.3"},
+        {1e-5, TFloatFormat::General, 15, 0, "1E-5"},
+        {0.0001, TFloatFormat::General, 15, 0, "0.0001"},
+        {1e15, TFloatFormat::General, 15, 0, "1E15"},
+        {123456789012345.0, TFloatFormat::General, 15, 0, "123456789012345"},
+        {-2.5, TFloatFormat::General, 15, 0, "-2.5"},
+        {0.0, TFloatFormat::Exponent, 4, 2, "0.000E+00"},
     };
     for (const Case &c : cases)
         EXPECT_EQ(FloatToStrF(c.v, c.f, c.p, c.d, fs), QString::fromUtf8(c.expected)) << c.expected;

@@ -64,7 +64,7 @@ TEST(HistoryLists, WriteWithAndWithoutErase)
     QStringList back;
     LoadHistoryFromFile(name, "Files", "F", back, true);
     EXPECT_EQ(back, QStringList({"a\"b", "c"}));
-    EXPECT_EQ(TMemIniFile(name).Encoding(), ieUtf16LE);
+    EXPECT_EQ(TMemIniFile(name).Encoding(), TIniEncoding::Utf16LE);
 }
 
 TEST(HistoryLists, AddAndRemove)

@@ -145,10 +145,10 @@ TEST(OrvTexts, SharedTexts)
     EXPECT_EQ(ExtensionDisplayText(QStringLiteral(".")), QStringLiteral("<ohne>"));
     QString size = QStringLiteral("3 KiB");
     EXPECT_EQ(FileCountText(7, true, size), QStringLiteral("7 files (3 KiB)"));
-    EXPECT_TRUE(IsQuietMode(iaQuietError));
-    EXPECT_FALSE(IsQuietMode(iaDelay));
-    EXPECT_TRUE(ShowsErrorMessages(iaErrorPrompt));
-    EXPECT_FALSE(ShowsErrorMessages(iaQuiet));
+    EXPECT_TRUE(IsQuietMode(TInteraction::QuietError));
+    EXPECT_FALSE(IsQuietMode(TInteraction::Delay));
+    EXPECT_TRUE(ShowsErrorMessages(TInteraction::ErrorPrompt));
+    EXPECT_FALSE(ShowsErrorMessages(TInteraction::Quiet));
     EXPECT_TRUE(IsInternalFile(true, QStringLiteral("$timestamp.ORVU")));
     EXPECT_FALSE(IsInternalFile(false, QStringLiteral("$timestamp.ORVU")));
 }

@@ -27,15 +27,15 @@ TPlaceholderSources fixedSources(const QDateTime &now)
     s.ComputerName = [] { return QStringLiteral("PC7"); };
     s.Folder = [](TPlaceholderFolder f) -> QString {
         switch (f) {
-        case pfDocuments: return "C:\\Users\\anna\\Documents";
-        case pfAppData: return "C:\\Users\\anna\\AppData\\Roaming";
-        case pfLocalAppData: return "C:\\Users\\anna\\AppData\\Local";
-        case pfProfile: return "C:\\Users\\anna";
-        case pfDesktop: return "C:\\Users\\anna\\Desktop";
-        case pfFavorites: return "C:\\Users\\anna\\Favorites";
-        case pfProgramPath: return "C:\\Program Files\\Orvane";
-        case pfAllUsersProfile: return "C:\\ProgramData";
-        case pfPublic: return "C:\\Users\\Public";
+        case TPlaceholderFolder::Documents: return "C:\\Users\\anna\\Documents";
+        case TPlaceholderFolder::AppData: return "C:\\Users\\anna\\AppData\\Roaming";
+        case TPlaceholderFolder::LocalAppData: return "C:\\Users\\anna\\AppData\\Local";
+        case TPlaceholderFolder::Profile: return "C:\\Users\\anna";
+        case TPlaceholderFolder::Desktop: return "C:\\Users\\anna\\Desktop";
+        case TPlaceholderFolder::Favorites: return "C:\\Users\\anna\\Favorites";
+        case TPlaceholderFolder::ProgramPath: return "C:\\Program Files\\Orvane";
+        case TPlaceholderFolder::AllUsersProfile: return "C:\\ProgramData";
+        case TPlaceholderFolder::Public: return "C:\\Users\\Public";
         }
         return {};
     };

@@ -7,18 +7,18 @@
 TEST(ProgramSettings, EnumerationOrdinalsAreStable)
 {
     // stored as ordinals in settings and task files
-    EXPECT_EQ(int(sdRootDrive), 5);
-    EXPECT_EQ(int(dmHybrid), 6);
-    EXPECT_EQ(int(iaNone), 5);
-    EXPECT_EQ(int(asByRequest), 7);
-    EXPECT_EQ(int(brRepeat), 7);
-    EXPECT_EQ(int(fsFat), 9);
-    EXPECT_EQ(int(smIncr2), 4);
-    EXPECT_EQ(int(ilCommand), 2);
-    EXPECT_EQ(TSecSelections({ssDirs, ssFiles}).toInt(), 3u);
-    EXPECT_EQ(TWindowActions({waToolTips}).toInt(), 4u);
-    EXPECT_TRUE(TSecSelections::fromInt(2).contains(ssFiles));
-    EXPECT_FALSE(TSecSelections::fromInt(2).contains(ssDirs));
+    EXPECT_EQ(int(TSecDirMode::RootDrive), 5);
+    EXPECT_EQ(int(TDownMode::Hybrid), 6);
+    EXPECT_EQ(int(TInteraction::None), 5);
+    EXPECT_EQ(int(TAutoStart::ByRequest), 7);
+    EXPECT_EQ(int(TBuResult::Repeat), 7);
+    EXPECT_EQ(int(TFileSystem::Fat), 9);
+    EXPECT_EQ(int(TSchedMode::Incr2), 4);
+    EXPECT_EQ(int(TIniLoc::Command), 2);
+    EXPECT_EQ(TSecSelections({TSecSelection::Dirs, TSecSelection::Files}).toInt(), 3u);
+    EXPECT_EQ(TWindowActions({TWindowAction::ToolTips}).toInt(), 4u);
+    EXPECT_TRUE(TSecSelections::fromInt(2).contains(TSecSelection::Files));
+    EXPECT_FALSE(TSecSelections::fromInt(2).contains(TSecSelection::Dirs));
 }
 
 TEST(ProgramSettings, DefaultSettingsFieldByField)
@@ -66,7 +66,7 @@ TEST(ProgramSettings, DefaultSettingsFieldByField)
     EXPECT_EQ(st.ProxySettings.Port, 80);
     EXPECT_EQ(st.StartupDelay, 10);
 
-    EXPECT_EQ(s.ShutdownSettings.DownMode, dmShutdown);
+    EXPECT_EQ(s.ShutdownSettings.DownMode, TDownMode::Shutdown);
     EXPECT_FALSE(s.ShutdownSettings.LockComputer);
     EXPECT_EQ(s.ShutdownSettings.ShutdownDelay, 0);
 
@@ -77,7 +77,7 @@ TEST(ProgramSettings, DefaultSettingsFieldByField)
     EXPECT_EQ(p.FontName, QString("Courier New"));
     EXPECT_EQ(p.FontSize, 10);
     EXPECT_TRUE(p.FontStyle.isEmpty());
-    EXPECT_EQ(p.Orientation, poPortrait);
+    EXPECT_EQ(p.Orientation, TPrinterOrientation::Portrait);
 
     EXPECT_EQ(s.LogSettings.LogMode, 57);
     EXPECT_EQ(s.LogSettings.LogMode, 1 | lmVerifyLog | lmRestoreLog | lmCleanupLog);
@@ -100,7 +100,7 @@ TEST(ProgramSettings, DefaultSettingsFieldByField)
     EXPECT_EQ(d.TaskDir, QString("C:\\Users\\me\\Documents\\Orvane\\"));
     EXPECT_TRUE(d.LogDir.isEmpty());
     EXPECT_TRUE(d.TempDir.isEmpty());
-    EXPECT_EQ(d.IniLoc, ilNormal);
+    EXPECT_EQ(d.IniLoc, TIniLoc::Normal);
     EXPECT_TRUE(d.UseTaskDir && d.UseLogDir && d.UseTempDir);
 }
 

@@ -17,26 +17,26 @@ TEST(ProgressResults, CodesAndRunResults)
         int code;
         TBuResult result;
     } cases[] = {
-        {psOK, false, 0, false, 1, brOK},
-        {psOK, false, 1, false, 9, brShutdown},
-        {psWarning, false, 2, false, 10, brLogOff},
-        {psError, false, 3, false, 11, brStandby},
-        {psOK, false, 4, false, 12, brHibernate},
-        {psOK, false, -1, false, 1, brOK},      // no selection
-        {psCancel, false, 1, false, 7, brError}, // a cancelled run ignores the action
-        {psCancel, true, 0, false, 13, brRepeat},
-        {psOK, true, 1, false, 13, brRepeat},   // "Repeat" wins over the action
-        {psOK, false, 1, true, 9 + 256, brShutdown},
-        {psCancel, false, 0, true, 7 + 256, brError},
+        {TResultStatus::OK, false, 0, false, 1, TBuResult::OK},
+        {TResultStatus::OK, false, 1, false, 9, TBuResult::Shutdown},
+        {TResultStatus::Warning, false, 2, false, 10, TBuResult::LogOff},
+        {TResultStatus::Error, false, 3, false, 11, TBuResult::Standby},
+        {TResultStatus::OK, false, 4, false, 12, TBuResult::Hibernate},
+        {TResultStatus::OK, false, -1, false, 1, TBuResult::OK},      // no selection
+        {TResultStatus::Cancel, false, 1, false, 7, TBuResult::Error}, // a cancelled run ignores the action
+        {TResultStatus::Cancel, true, 0, false, 13, TBuResult::Repeat},
+        {TResultStatus::OK, true, 1, false, 13, TBuResult::Repeat},   // "Repeat" wins over the action
+        {TResultStatus::OK, false, 1, true, 9 + 256, TBuResult::Shutdown},
+        {TResultStatus::Cancel, false, 0, true, 7 + 256, TBuResult::Error},
     };
     for (const Case &c : cases) {
         const int code = StatusResultCode(c.mode, c.repeat, c.action, c.log);
-        EXPECT_EQ(code, c.code) << c.mode << " " << c.action;
+        EXPECT_EQ(code, c.code) << Ord(c.mode) << " " << c.action;
         EXPECT_EQ(ResultCodeToBuResult(code), c.result) << code;
     }
-    EXPECT_EQ(ResultCodeToBuResult(0), brOK);
-    EXPECT_EQ(ResultCodeToBuResult(8), brOK);
-    EXPECT_EQ(ResultCodeToBuResult(256), brOK);
+    EXPECT_EQ(ResultCodeToBuResult(0), TBuResult::OK);
+    EXPECT_EQ(ResultCodeToBuResult(8), TBuResult::OK);
+    EXPECT_EQ(ResultCodeToBuResult(256), TBuResult::OK);
 }
 
 TEST(ProgressEndScreen, WaitPlans)
@@ -49,26 +49,26 @@ TEST(ProgressEndScreen, WaitPlans)
         bool counting;
         int seconds;
     } cases[] = {
-        {psOK, 0, true, false, 0},
-        {psOK, 10, true, true, 10},
-        {psWarning, 4096 + 30, true, true, 30},  // the flag only spares cancels and errors
-        {psError, 4096 + 30, true, false, 0},
-        {psCancel, 4096 + 30, true, false, 0},
-        {psError, 30, true, true, 30},
-        {psOK, 4096, true, true, 0},             // a countdown of nothing closes at the first tick
-        {psOK, -1, false, false, 0},
-        {psError, -1, false, false, 0},
-        {psOK, -2, false, false, 0},
-        {psWarning, -2, false, false, 0},
-        {psError, -2, true, false, 0},
-        {psCancel, -5, true, false, 0},
+        {TResultStatus::OK, 0, true, false, 0},
+        {TResultStatus::OK, 10, true, true, 10},
+        {TResultStatus::Warning, 4096 + 30, true, true, 30},  // the flag only spares cancels and errors
+        {TResultStatus::Error, 4096 + 30, true, false, 0},
+        {TResultStatus::Cancel, 4096 + 30, true, false, 0},
+        {TResultStatus::Error, 30, true, true, 30},
+        {TResultStatus::OK, 4096, true, true, 0},             // a countdown of nothing closes at the first tick
+        {TResultStatus::OK, -1, false, false, 0},
+        {TResultStatus::Error, -1, false, false, 0},
+        {TResultStatus::OK, -2, false, false, 0},
+        {TResultStatus::Warning, -2, false, false, 0},
+        {TResultStatus::Error, -2, true, false, 0},
+        {TResultStatus::Cancel, -5, true, false, 0},
     };
     for (const Case &c : cases) {
         const TStatusWaitPlan p = StatusWaitPlan(c.mode, c.wait);
-        EXPECT_EQ(p.Shown, c.shown) << c.mode << " " << c.wait;
-        EXPECT_EQ(p.Counting, c.counting) << c.mode << " " << c.wait;
+        EXPECT_EQ(p.Shown, c.shown) << Ord(c.mode) << " " << c.wait;
+        EXPECT_EQ(p.Counting, c.counting) << Ord(c.mode) << " " << c.wait;
         if (c.counting) {
-            EXPECT_EQ(p.Countdown, c.seconds) << c.mode << " " << c.wait;
+            EXPECT_EQ(p.Countdown, c.seconds) << Ord(c.mode) << " " << c.wait;
         }
     }
 }
@@ -76,13 +76,13 @@ TEST(ProgressEndScreen, WaitPlans)
 TEST(ProgressEndScreen, ActionChosenDuringTheRunTakesTheAutomaticWait)
 {
     // mode, wait, action visible, selection, preselected, expected
-    EXPECT_EQ(EffectiveStatusWait(psOK, 0, true, 1, 0, 30), 30);
-    EXPECT_EQ(EffectiveStatusWait(psWarning, 5, true, 4, 0, 30), 30);
-    EXPECT_EQ(EffectiveStatusWait(psOK, 5, true, 1, 1, 30), 5);    // preselected: the caller's wait
-    EXPECT_EQ(EffectiveStatusWait(psOK, 5, true, 0, 0, 30), 5);    // "None"
-    EXPECT_EQ(EffectiveStatusWait(psOK, 5, false, 1, 0, 30), 5);   // no action group
-    EXPECT_EQ(EffectiveStatusWait(psCancel, 5, true, 1, 0, 30), 5);
-    EXPECT_EQ(EffectiveStatusWait(psOK, -1, true, 1, 0, 30), -1);  // hidden stays hidden
+    EXPECT_EQ(EffectiveStatusWait(TResultStatus::OK, 0, true, 1, 0, 30), 30);
+    EXPECT_EQ(EffectiveStatusWait(TResultStatus::Warning, 5, true, 4, 0, 30), 30);
+    EXPECT_EQ(EffectiveStatusWait(TResultStatus::OK, 5, true, 1, 1, 30), 5);    // preselected: the caller's wait
+    EXPECT_EQ(EffectiveStatusWait(TResultStatus::OK, 5, true, 0, 0, 30), 5);    // "None"
+    EXPECT_EQ(EffectiveStatusWait(TResultStatus::OK, 5, false, 1, 0, 30), 5);   // no action group
+    EXPECT_EQ(EffectiveStatusWait(TResultStatus::Cancel, 5, true, 1, 0, 30), 5);
+    EXPECT_EQ(EffectiveStatusWait(TResultStatus::OK, -1, true, 1, 0, 30), -1);  // hidden stays hidden
 }
 
 TEST(ProgressTexts, ElapsedTime)
@@ -103,12 +103,12 @@ TEST(ProgressTexts, LabelsAndInfo)
     EXPECT_EQ(SpeedLabelText(QString(), QStringLiteral("00:01:00")), QStringLiteral("00:01:00"));
     EXPECT_EQ(SpeedLabelText(QStringLiteral("2 MB/s"), QString()), QStringLiteral("2 MB/s"));
 
-    EXPECT_EQ(FilePercentText(40, 0, acCopy), QString());
-    EXPECT_EQ(FilePercentText(40, 1000, acNone), QString());
-    EXPECT_TRUE(FilePercentText(40, 2048, acCopy).startsWith(QStringLiteral("40% of ")));
-    EXPECT_EQ(FilePercentText(40, 1, acZipVerify), QStringLiteral("40% of 1 file"));
-    EXPECT_EQ(FilePercentText(40, 25, acZipVerify), QStringLiteral("40% of 25 files"));
-    EXPECT_NE(FilePercentText(40, 12345, acZipVerify), QStringLiteral("40% of 12345 files")); // grouped
+    EXPECT_EQ(FilePercentText(40, 0, TFileAction::Copy), QString());
+    EXPECT_EQ(FilePercentText(40, 1000, TFileAction::None), QString());
+    EXPECT_TRUE(FilePercentText(40, 2048, TFileAction::Copy).startsWith(QStringLiteral("40% of ")));
+    EXPECT_EQ(FilePercentText(40, 1, TFileAction::ZipVerify), QStringLiteral("40% of 1 file"));
+    EXPECT_EQ(FilePercentText(40, 25, TFileAction::ZipVerify), QStringLiteral("40% of 25 files"));
+    EXPECT_NE(FilePercentText(40, 12345, TFileAction::ZipVerify), QStringLiteral("40% of 12345 files")); // grouped
     EXPECT_EQ(TotalPercentText(55, QString()), QString());
     EXPECT_EQ(TotalPercentText(55, QStringLiteral("3 files")), QStringLiteral("55% of 3 files"));
 
@@ -210,12 +210,12 @@ TEST(ProgressModelRules, StatusLinesWaitForTheFirstIndex)
 TEST(ProgressModelRules, SourcesActionsAndHints)
 {
     TProgressModel m;
-    EXPECT_TRUE(m.SetSourceType(ssFile));
+    EXPECT_TRUE(m.SetSourceType(TSourceSelection::File));
     EXPECT_EQ(m.UpdateStatus.Subject, QStringLiteral("File "));
-    EXPECT_FALSE(m.SetSourceType(ssFile));
-    m.SetSourceType(ssTempZip);
+    EXPECT_FALSE(m.SetSourceType(TSourceSelection::File));
+    m.SetSourceType(TSourceSelection::TempZip);
     EXPECT_EQ(m.UpdateStatus.Subject, QStringLiteral("Temporary zip archive "));
-    m.SetSourceType(ssNoSrc);
+    m.SetSourceType(TSourceSelection::None);
     EXPECT_TRUE(m.UpdateStatus.Subject.isEmpty());
 
     struct Case
@@ -223,34 +223,34 @@ TEST(ProgressModelRules, SourcesActionsAndHints)
         TFileAction action;
         const char *text;
     } cases[] = {
-        {acCopy, "is being copied"},          {acCompress, "is being compressed"},
-        {acUnCompress, "is being decompressed"}, {acEncrypt, "is being encrypted"},
-        {acDecrypt, "is being decrypted"},    {acVerify, "is being verified"},
-        {acFtpWrite, "is being written via FTP"}, {acFtpRead, "is being read via FTP"},
-        {acScan, "is being scanned"},         {acZipCopy, "is being added to zip archive"},
-        {acSegmentCopy, "is being added to zip archive"}, {acPrepare, "is being prepared"},
-        {acZipVerify, "is being verified"},   {acNone, ""},
+        {TFileAction::Copy, "is being copied"},          {TFileAction::Compress, "is being compressed"},
+        {TFileAction::Uncompress, "is being decompressed"}, {TFileAction::Encrypt, "is being encrypted"},
+        {TFileAction::Decrypt, "is being decrypted"},    {TFileAction::Verify, "is being verified"},
+        {TFileAction::FtpWrite, "is being written via FTP"}, {TFileAction::FtpRead, "is being read via FTP"},
+        {TFileAction::Scan, "is being scanned"},         {TFileAction::ZipCopy, "is being added to zip archive"},
+        {TFileAction::SegmentCopy, "is being added to zip archive"}, {TFileAction::Prepare, "is being prepared"},
+        {TFileAction::ZipVerify, "is being verified"},   {TFileAction::None, ""},
     };
     for (const Case &c : cases) {
         m.SetAction(c.action);
-        EXPECT_EQ(m.UpdateStatus.Action, QString::fromUtf8(c.text)) << c.action;
+        EXPECT_EQ(m.UpdateStatus.Action, QString::fromUtf8(c.text)) << Ord(c.action);
     }
-    m.SetAction(acCopy);
-    m.SetAction(acAddVerify);
+    m.SetAction(TFileAction::Copy);
+    m.SetAction(TFileAction::AddVerify);
     EXPECT_EQ(m.UpdateStatus.Action, QStringLiteral("is being copied and verified"));
-    m.SetAction(acAddVerify); // unchanged: not appended twice
+    m.SetAction(TFileAction::AddVerify); // unchanged: not appended twice
     EXPECT_EQ(m.UpdateStatus.Action, QStringLiteral("is being copied and verified"));
 
     m.SetActionHint(QString());
-    EXPECT_EQ(m.FAction, acAddVerify);
+    EXPECT_EQ(m.FAction, TFileAction::AddVerify);
     m.SetActionHint(QStringLiteral("Reading the FTP directory"));
-    EXPECT_EQ(m.FAction, acNone);
+    EXPECT_EQ(m.FAction, TFileAction::None);
     EXPECT_EQ(m.UpdateStatus.Action, QStringLiteral("Reading the FTP directory"));
     // After a hint, the same file action sets its text again.
-    m.SetAction(acCopy);
+    m.SetAction(TFileAction::Copy);
     EXPECT_EQ(m.UpdateStatus.Action, QStringLiteral("is being copied"));
 
-    m.UpdatePrompt(ssDir, QString(), QStringLiteral("C:\\Data"), 77);
+    m.UpdatePrompt(TSourceSelection::Dir, QString(), QStringLiteral("C:\\Data"), 77);
     EXPECT_EQ(m.UpdateStatus.Subject, QStringLiteral("Directory "));
     EXPECT_EQ(m.UpdateStatus.Action, QStringLiteral("is being copied"));
     EXPECT_EQ(m.UpdateStatus.Hint, QStringLiteral("C:\\Data"));
@@ -260,9 +260,9 @@ TEST(ProgressModelRules, SourcesActionsAndHints)
 TEST(StatusListPlacement, Corners)
 {
     const QSize area(1280, 1000), win(449, 265);
-    EXPECT_EQ(StatusListWindowPos(spTopLeft, area, win), QPoint(5, 5));
-    EXPECT_EQ(StatusListWindowPos(spTopRight, area, win), QPoint(1280 - 449 - 5, 5));
-    EXPECT_EQ(StatusListWindowPos(spBottomLeft, area, win), QPoint(5, 1000 - 265 - 5));
-    EXPECT_EQ(StatusListWindowPos(spBottomRight, area, win), QPoint(826, 730));
-    EXPECT_FALSE(StatusListWindowPos(spCenter, area, win).has_value());
+    EXPECT_EQ(StatusListWindowPos(TStatusListPos::TopLeft, area, win), QPoint(5, 5));
+    EXPECT_EQ(StatusListWindowPos(TStatusListPos::TopRight, area, win), QPoint(1280 - 449 - 5, 5));
+    EXPECT_EQ(StatusListWindowPos(TStatusListPos::BottomLeft, area, win), QPoint(5, 1000 - 265 - 5));
+    EXPECT_EQ(StatusListWindowPos(TStatusListPos::BottomRight, area, win), QPoint(826, 730));
+    EXPECT_FALSE(StatusListWindowPos(TStatusListPos::Center, area, win).has_value());
 }

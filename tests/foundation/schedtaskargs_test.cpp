@@ -28,10 +28,10 @@ void ExpectSamePage(const TSchedProgramPage &a, const TSchedProgramPage &b)
 
 TEST(SchedTaskArgs, KindsAndNewTasks)
 {
-    EXPECT_EQ(OrvTaskPrefix(paMailSaver), QStringLiteral("Thunderbird Backup-"));
-    EXPECT_EQ(OrvActionExt(paVerify), QStringLiteral(".vfj"));
-    EXPECT_EQ(OrvUserData(paStarter, QStringLiteral("Night")), QStringLiteral("Starter-Night"));
-    EXPECT_EQ(OrvUserData(paBackup, QStringLiteral("x.buj")), QStringLiteral("Backup"));
+    EXPECT_EQ(OrvTaskPrefix(TOrvAction::MailSaver), QStringLiteral("Thunderbird Backup-"));
+    EXPECT_EQ(OrvActionExt(TOrvAction::Verify), QStringLiteral(".vfj"));
+    EXPECT_EQ(OrvUserData(TOrvAction::Starter, QStringLiteral("Night")), QStringLiteral("Starter-Night"));
+    EXPECT_EQ(OrvUserData(TOrvAction::Backup, QStringLiteral("x.buj")), QStringLiteral("Backup"));
 
     const struct {
         TOrvAction kind;
@@ -39,14 +39,14 @@ TEST(SchedTaskArgs, KindsAndNewTasks)
         const char *name;
         const char *args;
     } cases[] = {
-        {paBackup, "C:\\Users\\anna\\Documents\\orvane\\Daily Backup.buj,C:\\Users\\anna\\Documents\\orvane\\b.buj",
+        {TOrvAction::Backup, "C:\\Users\\anna\\Documents\\orvane\\Daily Backup.buj,C:\\Users\\anna\\Documents\\orvane\\b.buj",
          "Backup-Daily Backup", "\"Daily Backup.buj\" b.buj  /x"},
-        {paBackup, "\"D:\\a,b.buj\"", "Backup-a,b", "\"D:\\a,b.buj\"  /x"},
-        {paRestore, "C:\\Users\\anna\\Documents\\orvane\\r.rsj", "Restore-r", "r.rsj  /x"},
-        {paVerify, "D:\\v.vfj", "Verify-v", "D:\\v.vfj  /x"},
-        {paSchedule, "Week end", "Schedule-Week end", "\"Week end\"  /x"},
-        {paStarter, "Night", "Starter-Night", " /x"},
-        {paMailSaver, "default", "Thunderbird Backup-default", " /x"},
+        {TOrvAction::Backup, "\"D:\\a,b.buj\"", "Backup-a,b", "\"D:\\a,b.buj\"  /x"},
+        {TOrvAction::Restore, "C:\\Users\\anna\\Documents\\orvane\\r.rsj", "Restore-r", "r.rsj  /x"},
+        {TOrvAction::Verify, "D:\\v.vfj", "Verify-v", "D:\\v.vfj  /x"},
+        {TOrvAction::Schedule, "Week end", "Schedule-Week end", "\"Week end\"  /x"},
+        {TOrvAction::Starter, "Night", "Starter-Night", " /x"},
+        {TOrvAction::MailSaver, "default", "Thunderbird Backup-default", " /x"},
     };
     for (const auto &c : cases) {
         QString name, args;
@@ -60,11 +60,11 @@ TEST(SchedTaskArgs, OptionTexts)
 {
     TSchedProgramPage page; // the wizard's defaults: no splash screen, close automatically, 3 s
     EXPECT_EQ(GetArguments(page, true), QStringLiteral(" /force /startapp:scheduler /hide /prompt:delay /wait:3"));
-    page.OrvAction = paRestore;
+    page.OrvAction = TOrvAction::Restore;
     EXPECT_EQ(GetArguments(page, true), QStringLiteral(" /restore /hide /prompt:delay /wait:3"));
-    page.OrvAction = paSchedule;
+    page.OrvAction = TOrvAction::Schedule;
     EXPECT_EQ(GetArguments(page, true), QStringLiteral("  /hide /prompt:delay /wait:3"));
-    page.OrvAction = paBackup;
+    page.OrvAction = TOrvAction::Backup;
     page.Status = 0;
     EXPECT_EQ(GetArguments(page, true), QStringLiteral(" /force /startapp:scheduler /hide /prompt:wait"));
     page.Status = 2;
@@ -93,7 +93,7 @@ TEST(SchedTaskArgs, OptionTexts)
 TEST(SchedTaskArgs, SavedAndReadBack)
 {
     QString name, first;
-    NewTaskNameAndArguments(paBackup, Folder + QStringLiteral("Daily Backup.buj,") + Folder + QStringLiteral("b.buj"),
+    NewTaskNameAndArguments(TOrvAction::Backup, Folder + QStringLiteral("Daily Backup.buj,") + Folder + QStringLiteral("b.buj"),
                             QString(), Folder, name, first);
     TSchedProgramPage page;
     SetArguments(page, first, Folder);
@@ -126,7 +126,7 @@ TEST(SchedTaskArgs, SavedAndReadBack)
     // The kind follows its option; the markers of scheduled starts go and come back for backups.
     TSchedProgramPage restore;
     SetArguments(restore, QStringLiteral("r.rsj /restore /sched /startapp:scheduler /prompt:wait"), Folder);
-    EXPECT_EQ(restore.OrvAction, paRestore);
+    EXPECT_EQ(restore.OrvAction, TOrvAction::Restore);
     EXPECT_FALSE(restore.WaitEnabled);
     EXPECT_EQ(restore.UserOptions, QString());
     EXPECT_EQ(SavedArguments(restore, QString(), Folder),
@@ -136,10 +136,10 @@ TEST(SchedTaskArgs, SavedAndReadBack)
     EXPECT_TRUE(SavedArguments(backup, QString(), Folder).contains(QStringLiteral(" /force /startapp:scheduler")));
     TSchedProgramPage schedule;
     SetArguments(schedule, QStringLiteral("\"Week end\" /mode /hide"), Folder);
-    EXPECT_EQ(schedule.OrvAction, paSchedule);
+    EXPECT_EQ(schedule.OrvAction, TOrvAction::Schedule);
     EXPECT_EQ(SavedArguments(schedule, QString(), Folder), QStringLiteral("\"Week end\"  /hide /prompt:delay /wait:3"));
     TSchedProgramPage starter;
-    starter.OrvAction = paStarter;
+    starter.OrvAction = TOrvAction::Starter;
     EXPECT_EQ(SavedArguments(starter, QStringLiteral(" /force /logmode:1"), Folder), QStringLiteral(" /force /logmode:1"));
 }
 
@@ -180,8 +180,8 @@ TEST(SchedTaskArgs, OptionsAbbreviatedAndOdd)
     }
     // The mail saver's "force" is no kind: it stays an option of the user.
     TSchedProgramPage mail;
-    mail.OrvAction = paMailSaver;
+    mail.OrvAction = TOrvAction::MailSaver;
     SetArguments(mail, QStringLiteral("/force"), Folder);
-    EXPECT_EQ(mail.OrvAction, paMailSaver);
+    EXPECT_EQ(mail.OrvAction, TOrvAction::MailSaver);
     EXPECT_EQ(mail.UserOptions, QStringLiteral("/force"));
 }

@@ -217,11 +217,11 @@ TEST(StringUtils, ChangeCaseKeepsEveryCharacterInItsPlace)
         QString changed;
     };
     const Case cases[] = {
-        {QStringLiteral("Straße Nr. 1.txt"), tcUpper, QStringLiteral("STRAßE NR. 1.TXT")},
-        {QStringLiteral("\uFB01le.txt"), tcUpper, QStringLiteral("\uFB01LE.TXT")}, // the ligature has no capital of its own
-        {QStringLiteral("Grüße.TXT"), tcLower, QStringLiteral("grüße.txt")},
-        {QStringLiteral("\U00010428x"), tcUpper, QStringLiteral("\U00010400X")}, // a pair of surrogates stays one character
-        {QStringLiteral("Mixed"), tcNone, QStringLiteral("Mixed")},
+        {QStringLiteral("Straße Nr. 1.txt"), TTextChange::Upper, QStringLiteral("STRAßE NR. 1.TXT")},
+        {QStringLiteral("\uFB01le.txt"), TTextChange::Upper, QStringLiteral("\uFB01LE.TXT")}, // the ligature has no capital of its own
+        {QStringLiteral("Grüße.TXT"), TTextChange::Lower, QStringLiteral("grüße.txt")},
+        {QStringLiteral("\U00010428x"), TTextChange::Upper, QStringLiteral("\U00010400X")}, // a pair of surrogates stays one character
+        {QStringLiteral("Mixed"), TTextChange::None, QStringLiteral("Mixed")},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.source.toStdString());

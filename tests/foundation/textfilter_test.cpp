@@ -31,54 +31,54 @@ TEST_P(FilterTable, Selects)
 
 const FilterCase kCases[] = {
     // Off selects everything, whatever the filter.
-    {"*.txt", true, false, fmOff, "a.pdf", true},
-    {"^x$", false, true, fmOff, "abc", true},
+    {"*.txt", true, false, TFilterMode::Off, "a.pdf", true},
+    {"^x$", false, true, TFilterMode::Off, "abc", true},
     // Include and exclude, case-insensitive.
-    {"*.txt|*.doc", true, false, fmInclude, "a.TXT", true},
-    {"*.txt|*.doc", true, false, fmInclude, "a.pdf", false},
-    {"*.txt|*.doc", true, false, fmExclude, "a.TXT", false},
-    {"*.txt|*.doc", true, false, fmExclude, "a.pdf", true},
+    {"*.txt|*.doc", true, false, TFilterMode::Include, "a.TXT", true},
+    {"*.txt|*.doc", true, false, TFilterMode::Include, "a.pdf", false},
+    {"*.txt|*.doc", true, false, TFilterMode::Exclude, "a.TXT", false},
+    {"*.txt|*.doc", true, false, TFilterMode::Exclude, "a.pdf", true},
     // "+" needs every mask, "!" negates one.
-    {"+*.txt|!a*", true, false, fmInclude, "b.txt", true},
-    {"+*.txt|!a*", true, false, fmInclude, "a.txt", false},
-    {"+*.txt|!a*", true, false, fmInclude, "b.doc", false},
-    {"!*.tmp", false, false, fmInclude, "x.tmp", false},
-    {"!*.tmp", false, false, fmInclude, "x.doc", true},
+    {"+*.txt|!a*", true, false, TFilterMode::Include, "b.txt", true},
+    {"+*.txt|!a*", true, false, TFilterMode::Include, "a.txt", false},
+    {"+*.txt|!a*", true, false, TFilterMode::Include, "b.doc", false},
+    {"!*.tmp", false, false, TFilterMode::Include, "x.tmp", false},
+    {"!*.tmp", false, false, TFilterMode::Include, "x.doc", true},
     // A mask without extension gets ".*"; as in Windows "name.*" also selects "name".
-    {"readme", true, false, fmInclude, "readme.md", true},
-    {"readme", true, false, fmInclude, "README", true},
-    {"readme", true, false, fmInclude, "readme2.md", false},
-    {"*.*", true, false, fmInclude, "Makefile", true},
+    {"readme", true, false, TFilterMode::Include, "readme.md", true},
+    {"readme", true, false, TFilterMode::Include, "README", true},
+    {"readme", true, false, TFilterMode::Include, "readme2.md", false},
+    {"*.*", true, false, TFilterMode::Include, "Makefile", true},
     // "*." selects names without extension only.
-    {"*.", true, false, fmInclude, "Makefile", true},
-    {"*.", true, false, fmInclude, "x.c", false},
+    {"*.", true, false, TFilterMode::Include, "Makefile", true},
+    {"*.", true, false, TFilterMode::Include, "x.c", false},
     // Not a file filter: no extension rules.
-    {"readme", false, false, fmInclude, "readme.md", false},
-    {"readme", false, false, fmInclude, "README", true},
+    {"readme", false, false, TFilterMode::Include, "readme.md", false},
+    {"readme", false, false, TFilterMode::Include, "README", true},
     // An empty first mask (no "+") leaves the result true and ends the loop.
-    {"|*.txt", false, false, fmInclude, "a.doc", true},
-    {"|*.txt", true, false, fmInclude, "a.doc", true},
+    {"|*.txt", false, false, TFilterMode::Include, "a.doc", true},
+    {"|*.txt", true, false, TFilterMode::Include, "a.doc", true},
     // An empty mask inside an AND list changes nothing.
-    {"+*.txt||b*", false, false, fmInclude, "b.txt", true},
-    {"+*.txt||b*", false, false, fmInclude, "a.txt", false},
+    {"+*.txt||b*", false, false, TFilterMode::Include, "b.txt", true},
+    {"+*.txt||b*", false, false, TFilterMode::Include, "a.txt", false},
     // Sets, ranges, negated sets, "?".
-    {"[ab]*", false, false, fmInclude, "Bee", true},
-    {"[ab]*", false, false, fmInclude, "cat", false},
-    {"[a-c]x", false, false, fmInclude, "Bx", true},
-    {"[!a-c]x", false, false, fmInclude, "bx", false},
-    {"[!a-c]x", false, false, fmInclude, "dx", true},
-    {"?.log", true, false, fmInclude, "a.log", true},
-    {"?.log", true, false, fmInclude, "ab.log", false},
-    {"*a*b*c", false, false, fmInclude, "xxaxxbxxbxc", true},
-    {"*a*b*c", false, false, fmInclude, "xxaxxbxxbx", false},
-    {"Ä*", false, false, fmInclude, "äpfel", true},
+    {"[ab]*", false, false, TFilterMode::Include, "Bee", true},
+    {"[ab]*", false, false, TFilterMode::Include, "cat", false},
+    {"[a-c]x", false, false, TFilterMode::Include, "Bx", true},
+    {"[!a-c]x", false, false, TFilterMode::Include, "bx", false},
+    {"[!a-c]x", false, false, TFilterMode::Include, "dx", true},
+    {"?.log", true, false, TFilterMode::Include, "a.log", true},
+    {"?.log", true, false, TFilterMode::Include, "ab.log", false},
+    {"*a*b*c", false, false, TFilterMode::Include, "xxaxxbxxbxc", true},
+    {"*a*b*c", false, false, TFilterMode::Include, "xxaxxbxxbx", false},
+    {"Ä*", false, false, TFilterMode::Include, "äpfel", true},
     // Path masks: "*" also runs over folder separators.
-    {"*\\temp\\*", false, false, fmInclude, "C:\\data\\temp\\x", true},
+    {"*\\temp\\*", false, false, TFilterMode::Include, "C:\\data\\temp\\x", true},
     // Regular expressions search the text, unanchored; case follows the option.
-    {"b.d", false, true, fmInclude, "xBxDx", true},
-    {"^b", false, true, fmInclude, "ab", false},
-    {"\\.(jpe?g|png)$", false, true, fmExclude, "pic.JPG", false},
-    {"", false, true, fmInclude, "anything", true},
+    {"b.d", false, true, TFilterMode::Include, "xBxDx", true},
+    {"^b", false, true, TFilterMode::Include, "ab", false},
+    {"\\.(jpe?g|png)$", false, true, TFilterMode::Exclude, "pic.JPG", false},
+    {"", false, true, TFilterMode::Include, "anything", true},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, FilterTable, ::testing::ValuesIn(kCases));
@@ -107,12 +107,12 @@ TEST(TextFilter, BadInputFallsBackAndRaises)
         EXPECT_EQ(e.Message(), "Illegal regular expression!");
     }
     EXPECT_EQ(re.Filter(), ".");
-    re.SetMode(fmInclude);
+    re.SetMode(TFilterMode::Include);
     EXPECT_TRUE(re.MatchesFilter("x"));
 
     for (const char *bad : {"[a", "*.txt|[b", "[]", "[-a]", "[a-]"}) {
         TTextFilter f(true, true);
-        f.SetMode(fmInclude);
+        f.SetMode(TFilterMode::Include);
         try {
             f.SetFilter(bad);
             FAIL() << "no exception for " << bad;
@@ -129,13 +129,13 @@ TEST(TextFilter, CaseSensitiveExpressionAndMatchAll)
     TTextFilter f(false, false);
     f.SetRegular(true);
     f.SetFilter("abc");
-    f.SetMode(fmInclude);
+    f.SetMode(TFilterMode::Include);
     EXPECT_FALSE(f.MatchesFilter("ABC"));
     EXPECT_TRUE(f.MatchesFilter("xabc"));
     EXPECT_EQ(f.MatchAll(), ".");
     f.Reset();
     EXPECT_FALSE(f.Regular());
-    EXPECT_EQ(f.Mode(), fmOff);
+    EXPECT_EQ(f.Mode(), TFilterMode::Off);
     EXPECT_EQ(f.Filter(), "*");
     EXPECT_EQ(f.MatchAll(), "*");
 }
@@ -145,12 +145,12 @@ TEST(TextFilter, AssignCopiesListModeAndSeparator)
     TTextFilter a(true, true);
     a.SetSeparator(';');
     a.SetFilter("*.c;*.h");
-    a.SetMode(fmExclude);
+    a.SetMode(TFilterMode::Exclude);
     TTextFilter b(false, true);
     b.Assign(a);
     EXPECT_EQ(b.Filter(), "*.c;*.h");
     EXPECT_EQ(b.Separator(), ';');
-    EXPECT_EQ(b.Mode(), fmExclude);
+    EXPECT_EQ(b.Mode(), TFilterMode::Exclude);
     EXPECT_FALSE(b.MatchesFilter("x.h"));
     EXPECT_TRUE(b.MatchesFilter("x.cpp"));
 }

@@ -130,8 +130,8 @@ TEST(TextViewUtils, PrinterSettingsDefaultsAndRoundTrip)
 
     p.PrtName = QStringLiteral("Office");
     p.Margins = QMargins(1, 2, 3, 4);
-    p.FontStyle = TFontStyles{fsBold, fsUnderline};
-    p.Orientation = poLandscape;
+    p.FontStyle = TFontStyles{TFontStyle::Bold, TFontStyle::Underline};
+    p.Orientation = TPrinterOrientation::Landscape;
     SavePrinterSettings(ini, QStringLiteral("Printer"), p);
     EXPECT_EQ(ViewerIniName, ini);
     {
@@ -146,7 +146,7 @@ TEST(TextViewUtils, PrinterSettingsDefaultsAndRoundTrip)
     EXPECT_EQ(q.PrtName, p.PrtName);
     EXPECT_EQ(q.Margins, p.Margins);
     EXPECT_EQ(q.FontStyle, p.FontStyle);
-    EXPECT_EQ(q.Orientation, poLandscape);
+    EXPECT_EQ(q.Orientation, TPrinterOrientation::Landscape);
     // the plain copy the viewer prints with
     const TPrintLayout l = PrintLayoutOf(q);
     EXPECT_EQ(l.FontStyle, 5);
@@ -158,6 +158,6 @@ TEST(TextViewUtils, PrinterSettingsDefaultsAndRoundTrip)
     TPrinterSettings defaults;
     LoadPrinterSettings(ini, QStringLiteral("NoSuchSection"), defaults);
     EXPECT_EQ(defaults.Margins, QMargins(200, 150, 100, 150));
-    EXPECT_EQ(defaults.Orientation, poPortrait);
+    EXPECT_EQ(defaults.Orientation, TPrinterOrientation::Portrait);
     ViewerIniName.clear();
 }

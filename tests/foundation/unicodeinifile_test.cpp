@@ -124,7 +124,7 @@ TEST(UnicodeIniFile, ReadingRules)
                                    "late=yes\n"
                                    "key=shadowed\n");
     TMemIniFile ini(name);
-    EXPECT_EQ(ini.Encoding(), ieAnsi);
+    EXPECT_EQ(ini.Encoding(), TIniEncoding::Ansi);
     EXPECT_EQ(ini.ReadSections(), QStringList({"Main", "other"}));
     EXPECT_EQ(ini.ReadString("main", "key", "x"), QString("spaced value"));
     EXPECT_EQ(ini.ReadString("Main", "empty", "x"), QString());
@@ -149,10 +149,10 @@ TEST(UnicodeIniFile, EncodingsOnReading)
         QByteArray bytes;
         TIniEncoding encoding;
     } cases[] = {
-        {QByteArray("[s]\nk=\xC3\xA4\n"), ieAnsi},
-        {QByteArray("\xEF\xBB\xBF[s]\nk=\xC3\xA4\n"), ieUtf8},
-        {utf16le(QString::fromUtf8("[s]\r\nk=ä\r\n")), ieUtf16LE},
-        {QByteArray("\xFE\xFF\0[\0s\0]\0\n\0k\0=\0\xE4\0\n", 18), ieUtf16BE},
+        {QByteArray("[s]\nk=\xC3\xA4\n"), TIniEncoding::Ansi},
+        {QByteArray("\xEF\xBB\xBF[s]\nk=\xC3\xA4\n"), TIniEncoding::Utf8},
+        {utf16le(QString::fromUtf8("[s]\r\nk=ä\r\n")), TIniEncoding::Utf16LE},
+        {QByteArray("\xFE\xFF\0[\0s\0]\0\n\0k\0=\0\xE4\0\n", 18), TIniEncoding::Utf16BE},
     };
     int i = 0;
     for (const Case &c : cases) {
@@ -181,11 +181,11 @@ TEST(UnicodeIniFile, RewriteKeepsEntriesAndEncodingValue)
     TestDrive dir;
     const QString name = dir.write("old.ini", "[Config]\r\nA=1\r\n[Unicode]\r\nEncoding=UTF-8\r\n");
     {
-        TUnicodeIniFile ini(name, TUnicodeIniFile::omWrite);
+        TUnicodeIniFile ini(name, TUnicodeIniFile::TOpenMode::Write);
         ini.WriteString("Config", "B", "2");
     } // saved by the destructor
     TMemIniFile back(name);
-    EXPECT_EQ(back.Encoding(), ieUtf16LE);
+    EXPECT_EQ(back.Encoding(), TIniEncoding::Utf16LE);
     EXPECT_EQ(back.ReadString("Unicode", "Encoding", ""), QString("UTF-8"));
     EXPECT_EQ(back.ReadString("Config", "A", ""), QString("1"));
     EXPECT_EQ(back.ReadString("Config", "B", ""), QString("2"));
@@ -199,7 +199,7 @@ TEST(UnicodeIniFile, ReadInt64Forms)
 {
     TestDrive dir;
     const QString name = dir.write("n.ini", "[n]\na=0x1F\nb=0X1F\nc=0x\nd=abc\ne=-5\nf=$3006\ng=\n");
-    TUnicodeIniFile ini(name, TUnicodeIniFile::omRead);
+    TUnicodeIniFile ini(name, TUnicodeIniFile::TOpenMode::Read);
     const std::pair<const char *, qint64> cases[] = {{"a", 31}, {"b", 31}, {"c", -1}, {"d", -1},
                                                      {"e", -5}, {"f", 0x3006}, {"g", -1}, {"missing", -1}};
     for (const auto &[key, value] : cases)
@@ -210,7 +210,7 @@ TEST(UnicodeIniFile, EraseSectionValuesKeepsPosition)
 {
     TestDrive dir;
     const QString name = dir.write("e.ini", "[A]\nx=1\n[B]\ny=2\n[C]\nz=3\n");
-    TUnicodeIniFile ini(name, TUnicodeIniFile::omRead);
+    TUnicodeIniFile ini(name, TUnicodeIniFile::TOpenMode::Read);
     ini.EraseSectionValues("a");
     ini.WriteString("A", "x2", "v");
     EXPECT_EQ(ini.ReadSections(), QStringList({"A", "B", "C"}));
@@ -239,7 +239,7 @@ TEST(UnicodeIniFile, ReadOnlyObjectNeverWrites)
 TEST(UnicodeIniFile, LineBreaksInValuesAreRefused)
 {
     TestDrive dir;
-    TUnicodeIniFile ini(dir.file("lb.ini"), TUnicodeIniFile::omWriteCleared);
+    TUnicodeIniFile ini(dir.file("lb.ini"), TUnicodeIniFile::TOpenMode::WriteCleared);
     ini.WriteString("s", "k", "old");
     EXPECT_FALSE(ini.WriteString("s", "k", "a\r\n[Evil]\r\nx=1"));
     EXPECT_FALSE(ini.WriteString("s", "k=j", "v"));
@@ -255,7 +255,7 @@ TEST(UnicodeIniFile, FailedSaveRaisesAndKeepsOldFile)
     TestDrive dir;
     const QString name = dir.file("keep.ini");
     {
-        TUnicodeIniFile ini(name, TUnicodeIniFile::omWriteCleared);
+        TUnicodeIniFile ini(name, TUnicodeIniFile::TOpenMode::WriteCleared);
         ini.WriteString("s", "k", "old");
         ini.Free();
     }
@@ -271,7 +271,7 @@ TEST(UnicodeIniFile, FailedSaveRaisesAndKeepsOldFile)
     // a file smaller than any write buffer fails on flushing, a larger one while writing
     for (int chars : {3000, 10000}) {
         try {
-            TUnicodeIniFile ini(name, TUnicodeIniFile::omWrite);
+            TUnicodeIniFile ini(name, TUnicodeIniFile::TOpenMode::Write);
             ini.WriteString("s", "big", QString(chars, u'x'));
             ini.Free();
             ADD_FAILURE() << "no exception for " << chars;
@@ -287,7 +287,7 @@ TEST(UnicodeIniFile, FailedSaveRaisesAndKeepsOldFile)
     // a file with the read-only attribute
     ASSERT_TRUE(win::setFileAttributes(name, win::FileAttributeReadOnly));
     {
-        TUnicodeIniFile ini(name, TUnicodeIniFile::omWrite);
+        TUnicodeIniFile ini(name, TUnicodeIniFile::TOpenMode::Write);
         ini.WriteString("s", "k", "new");
         EXPECT_THROW(ini.Free(), EWriteError);
     }
@@ -295,7 +295,7 @@ TEST(UnicodeIniFile, FailedSaveRaisesAndKeepsOldFile)
     ASSERT_TRUE(win::setFileAttributes(name, win::FileAttributeNormal));
 
     // a drive that does not exist
-    TUnicodeIniFile nowhere("Q:\\x.ini", TUnicodeIniFile::omWrite);
+    TUnicodeIniFile nowhere("Q:\\x.ini", TUnicodeIniFile::TOpenMode::Write);
     EXPECT_THROW(nowhere.Free(), EWriteError);
 
     if (geteuid() != 0) {
@@ -303,7 +303,7 @@ TEST(UnicodeIniFile, FailedSaveRaisesAndKeepsOldFile)
         const QString sub = dir.path() + "/locked";
         QDir().mkpath(sub);
         QFile::setPermissions(sub, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
-        TUnicodeIniFile ini2(dir.file("locked\\x.ini"), TUnicodeIniFile::omWrite);
+        TUnicodeIniFile ini2(dir.file("locked\\x.ini"), TUnicodeIniFile::TOpenMode::Write);
         EXPECT_THROW(ini2.Free(), EWriteError);
         QFile::setPermissions(sub, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     }
@@ -318,7 +318,7 @@ TEST(UnicodeIniFile, SavingKeepsAttributesAndCreationTime)
     ASSERT_TRUE(win::setFileTimes(name, &created, nullptr, nullptr));
     ASSERT_TRUE(win::setFileAttributes(name, win::FileAttributeHidden));
     {
-        TUnicodeIniFile ini(name, TUnicodeIniFile::omWrite);
+        TUnicodeIniFile ini(name, TUnicodeIniFile::TOpenMode::Write);
         ini.WriteString("s", "k", "v");
         ini.Free();
     }
@@ -336,6 +336,6 @@ TEST(UnicodeIniFile, UnreadableFileRaisesOpenError)
     const QString name = dir.write("locked.ini", "[s]\n");
     const QString host = dir.drives.host(name);
     QFile::setPermissions(host, QFileDevice::WriteOwner);
-    EXPECT_THROW(TUnicodeIniFile(name, TUnicodeIniFile::omRead), EFOpenError);
+    EXPECT_THROW(TUnicodeIniFile(name, TUnicodeIniFile::TOpenMode::Read), EFOpenError);
     QFile::setPermissions(host, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
 }

@@ -92,21 +92,21 @@ TEST(WinTaskIso, DisplayTextAndCompatibility)
         TOsVersion v;
         TWinTaskCompatibility c;
     } cases[] = {
-        {{1, 10, 0}, tcAT}, {{2, 5, 1}, tcXP}, {{2, 6, 0}, tcVista}, {{2, 6, 1}, tcWin7}, {{2, 6, 3}, tcWin7},
-        {{2, 10, 0}, tcWin10},
+        {{1, 10, 0}, TWinTaskCompatibility::AT}, {{2, 5, 1}, TWinTaskCompatibility::XP}, {{2, 6, 0}, TWinTaskCompatibility::Vista}, {{2, 6, 1}, TWinTaskCompatibility::Win7}, {{2, 6, 3}, TWinTaskCompatibility::Win7},
+        {{2, 10, 0}, TWinTaskCompatibility::Win10},
     };
     for (const auto &c : cases) {
         SetOsVersionSource([v = c.v] { return v; });
         EXPECT_EQ(GetTaskCompatibility(), c.c) << c.v.Major << "." << c.v.Minor;
     }
     SetOsVersionSource(nullptr);
-    EXPECT_EQ(GetTaskCompatibility(), tcWin10);
+    EXPECT_EQ(GetTaskCompatibility(), TWinTaskCompatibility::Win10);
 }
 
 TEST(WinTaskDefinition, TriggerGuardsFollowTheType)
 {
     auto task = NewDefinition();
-    TWinTaskTrigger *weekly = task->NewTrigger(ttWeekly);
+    TWinTaskTrigger *weekly = task->NewTrigger(TWinTaskTriggerType::Weekly);
     weekly->SetDaysOfWeek(2);
     weekly->SetDaysOfWeek(0);
     weekly->SetDaysOfWeek(128);
@@ -121,7 +121,7 @@ TEST(WinTaskDefinition, TriggerGuardsFollowTheType)
     weekly->SetRandomDelay(300);
     EXPECT_EQ(weekly->RandomDelay(), 300);
 
-    TWinTaskTrigger *monthly = task->NewTrigger(ttMonthly);
+    TWinTaskTrigger *monthly = task->NewTrigger(TWinTaskTriggerType::Monthly);
     monthly->SetDaysOfMonth(0x80000000u);
     monthly->SetDaysOfMonth(0);
     EXPECT_EQ(monthly->DaysOfMonth(), 0x80000000u);
@@ -129,13 +129,13 @@ TEST(WinTaskDefinition, TriggerGuardsFollowTheType)
     monthly->SetMonthsOfYear(1);
     EXPECT_EQ(monthly->MonthsOfYear(), 1);
 
-    TWinTaskTrigger *dow = task->NewTrigger(ttMonthlyDow);
+    TWinTaskTrigger *dow = task->NewTrigger(TWinTaskTriggerType::MonthlyDow);
     dow->SetWeeksOfMonth(17); // first and last week
     EXPECT_EQ(dow->WeeksOfMonth(), 17);
     dow->SetWeeksOfMonth(32);
     EXPECT_EQ(dow->WeeksOfMonth(), 17);
 
-    TWinTaskTrigger *logon = task->NewTrigger(ttLogon);
+    TWinTaskTrigger *logon = task->NewTrigger(TWinTaskTriggerType::Logon);
     logon->SetDelay(30);
     EXPECT_EQ(logon->Delay(), 30);
     EXPECT_EQ(logon->TaskTrigger()->Delay, QStringLiteral("PT30S"));
@@ -143,14 +143,14 @@ TEST(WinTaskDefinition, TriggerGuardsFollowTheType)
     EXPECT_EQ(logon->DaysOfWeek(), 0);
 
     // Repetitions of a day or more keep whole days.
-    TWinTaskTrigger *daily = task->NewTrigger(ttDaily);
+    TWinTaskTrigger *daily = task->NewTrigger(TWinTaskTriggerType::Daily);
     daily->SetInterval(1500 * 60);
     EXPECT_EQ(daily->TaskTrigger()->RepetitionInterval, QStringLiteral("P1D"));
     EXPECT_EQ(task->TriggerCount(), 5);
     EXPECT_TRUE(task->DeleteTrigger(7));
     EXPECT_TRUE(task->DeleteTrigger(0));
     EXPECT_EQ(task->TriggerCount(), 4);
-    EXPECT_EQ(task->Triggers(0)->TriggerType(), ttMonthly);
+    EXPECT_EQ(task->Triggers(0)->TriggerType(), TWinTaskTriggerType::Monthly);
     EXPECT_EQ(task->Definition()->Triggers.size(), 4);
 }
 
@@ -170,7 +170,7 @@ TEST(WinTaskDefinition, SettingsConversions)
     EXPECT_EQ(task->Definition()->Base.Settings.RestartInterval, QStringLiteral("PT1H30M"));
     EXPECT_EQ(s->RestartInterval(), 90);
 
-    const TThreadPriority written[] = {tpIdle, tpLowest, tpLower, tpNormal, tpHigher, tpHighest, tpTimeCritical};
+    const TThreadPriority written[] = {TThreadPriority::Idle, TThreadPriority::Lowest, TThreadPriority::Lower, TThreadPriority::Normal, TThreadPriority::Higher, TThreadPriority::Highest, TThreadPriority::TimeCritical};
     const int stored[] = {10, 9, 7, 5, 3, 1, 0};
     for (int i = 0; i < 7; ++i) {
         s->SetPriority(written[i]);
@@ -180,24 +180,24 @@ TEST(WinTaskDefinition, SettingsConversions)
     const struct {
         int stored;
         TThreadPriority read;
-    } reads[] = {{2, tpHigher}, {4, tpNormal}, {6, tpNormal}, {8, tpLower}, {11, tpNormal}, {-1, tpNormal}};
+    } reads[] = {{2, TThreadPriority::Higher}, {4, TThreadPriority::Normal}, {6, TThreadPriority::Normal}, {8, TThreadPriority::Lower}, {11, TThreadPriority::Normal}, {-1, TThreadPriority::Normal}};
     for (const auto &r : reads) {
         task->Definition()->Base.Settings.Priority = r.stored;
         EXPECT_EQ(s->Priority(), r.read) << r.stored;
     }
     task->Definition()->Base.Settings.MultipleInstances = 7;
-    EXPECT_EQ(s->MultipleInstances(), miParallel);
+    EXPECT_EQ(s->MultipleInstances(), TMultipleInstances::Parallel);
     task->Definition()->Base.Settings.Compatibility = 6;
-    EXPECT_EQ(s->Compatibility(), tcWin10);
+    EXPECT_EQ(s->Compatibility(), TWinTaskCompatibility::Win10);
     EXPECT_EQ(task->CompatibilityAsString(), QStringLiteral("Windows 10"));
 }
 
 TEST(WinTaskDefinition, ProgramActions)
 {
     auto task = NewDefinition();
-    TWinTaskAction *mail = task->NewAction(taMail);
+    TWinTaskAction *mail = task->NewAction(TWinTaskActionType::Mail);
     EXPECT_EQ(task->SelectedAction(), 0);
-    TWinTaskAction *a = task->NewAction(taExec);
+    TWinTaskAction *a = task->NewAction(TWinTaskActionType::Exec);
     EXPECT_EQ(task->SelectedAction(), 1);
     a->SetApplicationPath(QStringLiteral("\"C:\\Program Files\\Orvane\\Orvane.exe\""));
     EXPECT_EQ(a->ApplicationPath(), QStringLiteral("C:\\Program Files\\Orvane\\Orvane.exe"));
@@ -235,7 +235,7 @@ TEST(WinTaskDescription, TriggerTexts)
     auto task = NewDefinition();
     const TDateTime start = EncodeDateTime(2024, 3, 5, 6, 0, 0);
 
-    TWinTaskTrigger *daily = task->NewTrigger(ttDaily);
+    TWinTaskTrigger *daily = task->NewTrigger(TWinTaskTriggerType::Daily);
     daily->SetStartTime(start);
     EXPECT_EQ(daily->TriggerString(), QStringLiteral("At 06:00 every day"));
     daily->SetDaysInterval(3);
@@ -244,39 +244,39 @@ TEST(WinTaskDescription, TriggerTexts)
     EXPECT_EQ(daily->TriggerString(),
               QStringLiteral("At 06:00 every 3 days - After triggered, repeat every 2 hours for a duration of 12 hours"));
 
-    TWinTaskTrigger *once = task->NewTrigger(ttTime);
+    TWinTaskTrigger *once = task->NewTrigger(TWinTaskTriggerType::Time);
     once->SetStartTime(start);
     EXPECT_EQ(once->TriggerString(), QStringLiteral("At 06:00 on 05.03.2024"));
 
-    TWinTaskTrigger *weekly = task->NewTrigger(ttWeekly);
+    TWinTaskTrigger *weekly = task->NewTrigger(TWinTaskTriggerType::Weekly);
     weekly->SetStartTime(start);
     weekly->SetDaysOfWeek(2 | 32); // Monday, Friday
     EXPECT_EQ(weekly->TriggerString(), QStringLiteral("At 06:00 every Monday, Friday of every week, starting 05.03.2024"));
     weekly->SetWeeksInterval(2);
     EXPECT_EQ(weekly->TriggerString(), QStringLiteral("At 06:00 every Monday, Friday of every 2 weeks, starting 05.03.2024"));
 
-    TWinTaskTrigger *monthly = task->NewTrigger(ttMonthly);
+    TWinTaskTrigger *monthly = task->NewTrigger(TWinTaskTriggerType::Monthly);
     monthly->SetStartTime(start);
     monthly->SetDaysOfMonth(1u | 0x80000000u);
     monthly->SetMonthsOfYear(1 | 2048);
     EXPECT_EQ(monthly->TriggerString(), QStringLiteral("At 06:00 on 1, Last of January, December, starting 05.03.2024"));
 
-    TWinTaskTrigger *dow = task->NewTrigger(ttMonthlyDow);
+    TWinTaskTrigger *dow = task->NewTrigger(TWinTaskTriggerType::MonthlyDow);
     dow->SetStartTime(start);
     dow->SetWeeksOfMonth(1 | 16);
     dow->SetDaysOfWeek(1);
     dow->SetMonthsOfYear(4095);
     EXPECT_TRUE(dow->TriggerString().startsWith(QStringLiteral("Runs on the First, Last Sunday, each January, February")));
 
-    TWinTaskTrigger *logon = task->NewTrigger(ttLogon);
+    TWinTaskTrigger *logon = task->NewTrigger(TWinTaskTriggerType::Logon);
     logon->TaskTrigger()->StartBoundary.clear();
     EXPECT_EQ(logon->TriggerString(), QStringLiteral("At logon of any user"));
     logon->SetLogonUserId(QStringLiteral("PC\\anna"));
     logon->SetStartTime(start);
     EXPECT_EQ(logon->TriggerString(), QStringLiteral("At logon of PC\\anna, starting at 06:00 on 05.03.2024"));
 
-    EXPECT_EQ(task->NewTrigger(ttIdle)->TriggerString(), QStringLiteral("When computer is idle"));
-    EXPECT_EQ(task->NewTrigger(ttSessionStateChange)->TriggerString(), QStringLiteral("Unknown"));
+    EXPECT_EQ(task->NewTrigger(TWinTaskTriggerType::Idle)->TriggerString(), QStringLiteral("When computer is idle"));
+    EXPECT_EQ(task->NewTrigger(TWinTaskTriggerType::SessionStateChange)->TriggerString(), QStringLiteral("Unknown"));
     EXPECT_EQ(RepeatPhrase(60), QStringLiteral("every minute"));
     EXPECT_EQ(RepeatPhrase(90000), QStringLiteral("every day"));
     EXPECT_EQ(RepeatPhrase(59), QStringLiteral("every 59 seconds"));
@@ -289,43 +289,43 @@ TEST(WinTaskXml, DefinitionRoundTripsAndIsWellFormed)
     task->SetDescription(QStringLiteral("This task was created by Orvane"));
     task->SetDate(EncodeDateTime(2024, 3, 5, 7, 30, 0));
     task->SetUserId(QStringLiteral("PC\\anna"));
-    task->SetLogonType(ltPassword);
+    task->SetLogonType(TLogonType::Password);
     task->SetHighestRunLevel(true);
     task->SetUserData(QStringLiteral("Backup"));
-    task->Settings()->SetMultipleInstances(miStopExisting);
+    task->Settings()->SetMultipleInstances(TMultipleInstances::StopExisting);
     task->Settings()->SetExecutionTimeLimit(5);
-    task->Settings()->SetPriority(tpLower);
+    task->Settings()->SetPriority(TThreadPriority::Lower);
     task->Settings()->SetRunIfMissed(true);
-    task->Settings()->SetCompatibility(tcWin7);
+    task->Settings()->SetCompatibility(TWinTaskCompatibility::Win7);
     task->Settings()->IdleSettings()->SetIdleDuration(600);
-    TWinTaskAction *a = task->NewAction(taExec);
+    TWinTaskAction *a = task->NewAction(TWinTaskActionType::Exec);
     a->SetApplicationPath(QStringLiteral("C:\\Program Files\\Orvane\\orvane.exe"));
     a->SetArguments(QStringLiteral("\"C:\\Tasks\\Daily Backup.buj\"  /force /startapp:scheduler"));
     a->SetWorkingDirectory(QStringLiteral("C:\\Tasks"));
-    TWinTaskTrigger *w = task->NewTrigger(ttWeekly);
+    TWinTaskTrigger *w = task->NewTrigger(TWinTaskTriggerType::Weekly);
     w->SetStartTime(EncodeDateTime(2024, 3, 5, 6, 0, 0));
     w->SetDaysOfWeek(0x41);
     w->SetWeeksInterval(2);
     w->SetInterval(3600);
     w->SetDuration(7200);
-    TWinTaskTrigger *m = task->NewTrigger(ttMonthlyDow);
+    TWinTaskTrigger *m = task->NewTrigger(TWinTaskTriggerType::MonthlyDow);
     m->SetWeeksOfMonth(17);
     m->SetDaysOfWeek(4);
     m->SetMonthsOfYear(0x801);
-    TWinTaskTrigger *d = task->NewTrigger(ttMonthly);
+    TWinTaskTrigger *d = task->NewTrigger(TWinTaskTriggerType::Monthly);
     d->SetDaysOfMonth(0x80000001u);
     d->SetMonthsOfYear(0xFFF);
-    task->NewTrigger(ttLogon)->SetDelay(120);
+    task->NewTrigger(TWinTaskTriggerType::Logon)->SetDelay(120);
 
     const QString xml = task->XmlText();
     auto copy = NewDefinition();
     copy->SetXmlText(xml);
     EXPECT_EQ(copy->XmlText(), xml);
     EXPECT_EQ(copy->Author(), QStringLiteral("Anna & <Bob>"));
-    EXPECT_EQ(copy->LogonType(), ltPassword);
+    EXPECT_EQ(copy->LogonType(), TLogonType::Password);
     EXPECT_TRUE(copy->HighestRunLevel());
-    EXPECT_EQ(copy->Settings()->MultipleInstances(), miStopExisting);
-    EXPECT_EQ(copy->Settings()->Compatibility(), tcWin7);
+    EXPECT_EQ(copy->Settings()->MultipleInstances(), TMultipleInstances::StopExisting);
+    EXPECT_EQ(copy->Settings()->Compatibility(), TWinTaskCompatibility::Win7);
     ASSERT_EQ(copy->TriggerCount(), 4);
     EXPECT_EQ(copy->Triggers(0)->DaysOfWeek(), 0x41);
     EXPECT_EQ(copy->Triggers(0)->Duration(), 7200);
@@ -436,14 +436,14 @@ TEST(WinTaskXml, HandWrittenTaskImportsEveryField)
     EXPECT_EQ(t->Description(), QStringLiteral("This task was created by Orvane"));
     EXPECT_EQ(t->Documentation(), QStringLiteral("See the help"));
     EXPECT_EQ(t->UserId(), QStringLiteral("PC\\anna"));
-    EXPECT_EQ(t->LogonType(), ltS4U);
+    EXPECT_EQ(t->LogonType(), TLogonType::S4U);
     EXPECT_TRUE(t->HighestRunLevel());
     EXPECT_EQ(t->UserData(), QStringLiteral("Schedule-Weekend"));
     EXPECT_EQ(t->Id(), QStringLiteral("Author"));
 
     TWinTaskSettings *s = t->Settings();
-    EXPECT_EQ(s->Compatibility(), tcWin10);
-    EXPECT_EQ(s->MultipleInstances(), miQueue);
+    EXPECT_EQ(s->Compatibility(), TWinTaskCompatibility::Win10);
+    EXPECT_EQ(s->MultipleInstances(), TMultipleInstances::Queue);
     EXPECT_FALSE(s->DisallowOnBatteries());
     EXPECT_FALSE(s->StopOnBatteries());
     EXPECT_FALSE(s->AllowHardTerminate());
@@ -455,7 +455,7 @@ TEST(WinTaskXml, HandWrittenTaskImportsEveryField)
     EXPECT_TRUE(s->WakeToRun());
     EXPECT_EQ(s->ExecutionTimeLimit(), 8);
     EXPECT_EQ(s->DeleteExpiredTaskAfter(), 48);
-    EXPECT_EQ(s->Priority(), tpNormal);
+    EXPECT_EQ(s->Priority(), TThreadPriority::Normal);
     EXPECT_EQ(s->RestartInterval(), 15);
     EXPECT_EQ(s->RestartCount(), 3);
     EXPECT_EQ(s->IdleSettings()->IdleDuration(), 300);
@@ -465,7 +465,7 @@ TEST(WinTaskXml, HandWrittenTaskImportsEveryField)
 
     ASSERT_EQ(t->TriggerCount(), 4);
     TWinTaskTrigger *d = t->Triggers(0);
-    EXPECT_EQ(d->TriggerType(), ttDaily);
+    EXPECT_EQ(d->TriggerType(), TWinTaskTriggerType::Daily);
     EXPECT_EQ(d->Id(), QStringLiteral("t1"));
     EXPECT_FALSE(d->Enabled());
     EXPECT_TRUE(d->UseTimeZone());
@@ -478,21 +478,21 @@ TEST(WinTaskXml, HandWrittenTaskImportsEveryField)
     EXPECT_EQ(d->RandomDelay(), 600);
     EXPECT_EQ(d->DaysInterval(), 2);
     TWinTaskTrigger *m = t->Triggers(1);
-    EXPECT_EQ(m->TriggerType(), ttMonthlyDow);
+    EXPECT_EQ(m->TriggerType(), TWinTaskTriggerType::MonthlyDow);
     EXPECT_EQ(m->WeeksOfMonth(), 2 | 16);
     EXPECT_TRUE(m->RunOnLastWeekOfMonth());
     EXPECT_EQ(m->DaysOfWeek(), 64);
     EXPECT_EQ(m->MonthsOfYear(), 4 | 256);
-    EXPECT_EQ(t->Triggers(2)->TriggerType(), ttEvent);
+    EXPECT_EQ(t->Triggers(2)->TriggerType(), TWinTaskTriggerType::Event);
     EXPECT_EQ(t->Triggers(2)->Subscription(), QStringLiteral("<QueryList></QueryList>"));
     EXPECT_EQ(t->Triggers(2)->Delay(), 60);
-    EXPECT_EQ(t->Triggers(3)->TriggerType(), ttBoot);
+    EXPECT_EQ(t->Triggers(3)->TriggerType(), TWinTaskTriggerType::Boot);
     EXPECT_EQ(t->Triggers(3)->Delay(), 300);
 
     ASSERT_EQ(t->ActionCount(), 2);
     EXPECT_EQ(t->Actions(0)->ApplicationPath(), QStringLiteral("C:\\Program Files\\Orvane\\orvane.exe"));
     EXPECT_EQ(t->Actions(0)->Arguments(), QStringLiteral("\"C:\\Users\\anna\\Documents\\orvane\\Daily.buj\" /force"));
     EXPECT_EQ(t->Actions(0)->WorkingDirectory(), QStringLiteral("C:\\Users\\anna"));
-    EXPECT_EQ(t->Actions(1)->ActionType(), taMessage);
+    EXPECT_EQ(t->Actions(1)->ActionType(), TWinTaskActionType::Message);
     EXPECT_EQ(t->Actions(1)->TaskAction()->MessageBody, QStringLiteral("World"));
 }

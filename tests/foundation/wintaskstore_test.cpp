@@ -42,8 +42,8 @@ protected:
                                          QByteArray("#!/bin/sh\n") + body.toUtf8() + "\n");
         QFile::setPermissions(script, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
         auto task = scheduler->NewTask();
-        task->SetLogonType(ltToken);
-        TWinTaskAction *a = task->NewAction(taExec);
+        task->SetLogonType(TLogonType::Token);
+        TWinTaskAction *a = task->NewAction(TWinTaskActionType::Exec);
         a->SetApplicationPath(script);
         a->SetArguments(arguments);
         a->SetWorkingDirectory(dir.path());
@@ -60,7 +60,7 @@ protected:
     // Waits until the task no longer runs.
     static void WaitForEnd(TWinRegisteredTask *t)
     {
-        orvtest::waitUntil([t] { return t->Status() != tsRunning; });
+        orvtest::waitUntil([t] { return t->Status() != TWinTaskStatus::Running; });
     }
 
     orvtest::TempDir dir;
@@ -115,7 +115,7 @@ TEST_F(TaskStore, RegisterReplaceAndDelete)
     // The interactive token needs no account from the caller: the current user is kept.
     EXPECT_EQ(t->Definition()->UserId(), win::currentUserName());
     EXPECT_EQ(t->Path(), QStringLiteral("\\Backup-Daily"));
-    EXPECT_EQ(t->Status(), tsReady);
+    EXPECT_EQ(t->Status(), TWinTaskStatus::Ready);
     EXPECT_EQ(t->StatusAsString(), QStringLiteral("Ready"));
     EXPECT_EQ(t->LastRunTimeAsString(), QString());
     EXPECT_EQ(quint32(t->LastResult()), win::SchedSTaskHasNotRun);
@@ -165,7 +165,7 @@ TEST_F(TaskStore, AccountsAndPasswords)
     auto task = ScriptTask(QStringLiteral("exit 0"));
     // A wrong password is a logon failure, and no password reaches the disk.
     const QString secret = QStringLiteral("Wr0ng-Secret-%1").arg(QDateTime::currentMSecsSinceEpoch());
-    task->SetLogonType(ltPassword);
+    task->SetLogonType(TLogonType::Password);
     EXPECT_EQ(folder()->RegisterTask(QStringLiteral("pw"), task.get(), win::currentUserName(), secret), -1);
     // Without root the password of the own account is checked by the system's helper, when it
     // is there.
@@ -175,21 +175,21 @@ TEST_F(TaskStore, AccountsAndPasswords)
     EXPECT_EQ(folder()->RegisterTask(QStringLiteral("pw"), task.get(), QStringLiteral("no-such-user-xyz"), secret), -1);
     EXPECT_EQ(folder()->ErrorCode(), win::HrLogonFailure);
     // Without password, an unknown account cannot be mapped.
-    task->SetLogonType(ltS4U);
+    task->SetLogonType(TLogonType::S4U);
     EXPECT_EQ(folder()->RegisterTask(QStringLiteral("s4u"), task.get(), QStringLiteral("no-such-user-xyz"), secret), -1);
     EXPECT_EQ(folder()->ErrorCode(), win::HrNoneMapped);
 
     // The interactive token drops the account and the password given; the service account keeps
     // the account and drops the password.
-    task->SetLogonType(ltToken);
+    task->SetLogonType(TLogonType::Token);
     TWinRegisteredTask *t = Register(QStringLiteral("token"), task.get());
     ASSERT_TRUE(t);
     EXPECT_EQ(t->Definition()->UserId(), win::currentUserName());
-    task->SetLogonType(ltService);
+    task->SetLogonType(TLogonType::Service);
     const int i = folder()->RegisterTask(QStringLiteral("service"), task.get(), QStringLiteral("SYSTEM"), secret);
     ASSERT_GE(i, 0);
     EXPECT_EQ(folder()->Tasks(i)->Definition()->UserId(), QStringLiteral("SYSTEM"));
-    EXPECT_EQ(folder()->Tasks(i)->Definition()->LogonType(), ltService);
+    EXPECT_EQ(folder()->Tasks(i)->Definition()->LogonType(), TLogonType::Service);
 
     QDirIterator it(win::taskStoreFolder(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
     while (it.hasNext()) {
@@ -210,7 +210,7 @@ TEST_F(TaskStore, RunRecordsTheExitCode)
     const TDateTime before = Now();
     t->Run();
     WaitForEnd(t);
-    EXPECT_EQ(t->Status(), tsReady);
+    EXPECT_EQ(t->Status(), TWinTaskStatus::Ready);
     EXPECT_EQ(t->LastResult(), 3);
     EXPECT_GE(t->LastRunTime(), before - 1.0 / 86400);
     EXPECT_FALSE(t->LastRunTimeAsString().isEmpty());
@@ -219,7 +219,7 @@ TEST_F(TaskStore, RunRecordsTheExitCode)
     // Disabled: the state says so and a run is refused.
     t->SetEnabled(false);
     EXPECT_FALSE(t->Enabled());
-    EXPECT_EQ(t->Status(), tsDisabled);
+    EXPECT_EQ(t->Status(), TWinTaskStatus::Disabled);
     try {
         t->Run();
         FAIL() << "a disabled task ran";
@@ -227,11 +227,11 @@ TEST_F(TaskStore, RunRecordsTheExitCode)
         EXPECT_EQ(e.ErrorCode(), win::SchedETaskDisabled);
     }
     t->SetEnabled(true);
-    EXPECT_EQ(t->Status(), tsReady);
+    EXPECT_EQ(t->Status(), TWinTaskStatus::Ready);
 
     // A program that is not there: the run fails and the result says why.
     auto missing = scheduler->NewTask();
-    missing->NewAction(taExec)->SetApplicationPath(dir.file(QStringLiteral("missing-program")));
+    missing->NewAction(TWinTaskActionType::Exec)->SetApplicationPath(dir.file(QStringLiteral("missing-program")));
     TWinRegisteredTask *m = Register(QStringLiteral("Missing"), missing.get());
     ASSERT_TRUE(m);
     EXPECT_THROW(m->Run(), EOleSysError);
@@ -249,7 +249,7 @@ TEST_F(TaskStore, StopEndsTheRunningInstance)
     TWinRegisteredTask *t = Register(QStringLiteral("Long"), task.get());
     ASSERT_TRUE(t);
     t->Run();
-    EXPECT_EQ(t->Status(), tsRunning);
+    EXPECT_EQ(t->Status(), TWinTaskStatus::Running);
     EXPECT_EQ(quint32(t->LastResult()), win::SchedSTaskRunning);
     // A second start while one runs is dropped (one instance at a time by default).
     t->Run();
@@ -261,7 +261,7 @@ TEST_F(TaskStore, StopEndsTheRunningInstance)
     });
     ASSERT_GT(pid, 0);
     t->Stop();
-    EXPECT_EQ(t->Status(), tsReady);
+    EXPECT_EQ(t->Status(), TWinTaskStatus::Ready);
     EXPECT_EQ(quint32(t->LastResult()), win::SchedSTaskTerminated);
     EXPECT_TRUE(orvtest::waitUntil([pid] {
         QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
@@ -275,7 +275,7 @@ TEST_F(TaskStore, StopEndsTheRunningInstance)
 TEST_F(TaskStore, NextRunTimeOfTheTriggers)
 {
     auto task = ScriptTask(QStringLiteral("exit 0"));
-    TWinTaskTrigger *once = task->NewTrigger(ttTime);
+    TWinTaskTrigger *once = task->NewTrigger(TWinTaskTriggerType::Time);
     const TDateTime when = Today() + 400 + EncodeDateTime(1899, 12, 30, 10, 30, 0);
     once->SetStartTime(when);
     TWinRegisteredTask *t = Register(QStringLiteral("Once"), task.get());
@@ -284,7 +284,7 @@ TEST_F(TaskStore, NextRunTimeOfTheTriggers)
     EXPECT_FALSE(t->NextRunTimeAsString().isEmpty());
 
     auto logon = ScriptTask(QStringLiteral("exit 0"));
-    logon->NewTrigger(ttLogon);
+    logon->NewTrigger(TWinTaskTriggerType::Logon);
     TWinRegisteredTask *l = Register(QStringLiteral("Logon"), logon.get());
     ASSERT_TRUE(l);
     EXPECT_EQ(l->NextRunTime(), 0.0);

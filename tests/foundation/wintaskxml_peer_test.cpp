@@ -16,15 +16,15 @@ TEST(TaskStoreFile, XmllintAcceptsTheStoredTask)
     ASSERT_EQ(OpenTaskScheduler(scheduler), 0u);
     auto task = scheduler->NewTask();
     task->SetDescription(QStringLiteral("Quotes \" & <angles> and \xC3\xA4\xE2\x82\xAC"));
-    task->SetLogonType(ltToken);
-    TWinTaskAction *a = task->NewAction(taExec);
+    task->SetLogonType(TLogonType::Token);
+    TWinTaskAction *a = task->NewAction(TWinTaskActionType::Exec);
     a->SetApplicationPath(QStringLiteral("C:\\Program Files\\Orvane\\orvane.exe"));
     a->SetArguments(QStringLiteral("\"C:\\Tasks\\Daily Backup.buj\" /force /startapp:scheduler"));
-    TWinTaskTrigger *t = task->NewTrigger(ttMonthlyDow);
+    TWinTaskTrigger *t = task->NewTrigger(TWinTaskTriggerType::MonthlyDow);
     t->SetWeeksOfMonth(17);
     t->SetDaysOfWeek(2);
     t->SetMonthsOfYear(4095);
-    task->NewTrigger(ttLogon);
+    task->NewTrigger(TWinTaskTriggerType::Logon);
     ASSERT_GE(scheduler->TaskFolder()->RegisterTask(QStringLiteral("Backup-Daily Backup"), task.get(), QString(), QString()), 0);
 
     const QString file = win::taskStoreFolder() + QStringLiteral("/Backup-Daily Backup.xml");

@@ -77,7 +77,7 @@ TEST_F(BackupModeTable, WindowEngineAndTaskPaneAgreeForEveryCombination)
                                                 .toStdString();
                     // the task as a run loads it
                     TTaskFile task(ProgramContext());
-                    ASSERT_TRUE(task.LoadTaskFile(file, true, iaNone)) << row;
+                    ASSERT_TRUE(task.LoadTaskFile(file, true, TInteraction::None)) << row;
                     ASSERT_EQ(task.Sources.Count(), sources) << row;
                     const TTaskSettings &s = task.Settings;
                     const TBackupMode mode = shownMode(method, clear, use, reset, sources);
@@ -90,7 +90,7 @@ TEST_F(BackupModeTable, WindowEngineAndTaskPaneAgreeForEveryCombination)
                     // the window shows the same and, opened, changes nothing the run reads
                     TOptionContext ctx;
                     ctx.SourceCount = sources;
-                    const TOptionStates r = OptionAvailability(s, fsNtfs, ctx);
+                    const TOptionStates r = OptionAvailability(s, TFileSystem::Ntfs, ctx);
                     EXPECT_EQ(r.BackupMode, mode) << row;
                     EXPECT_EQ(r.SyncMode != 0, syncOn) << row;
                     TTaskSettings shown = s;
@@ -120,13 +120,13 @@ TEST_F(BackupModeTable, WindowEngineAndTaskPaneAgreeForEveryCombination)
 TEST_F(BackupModeTable, ClearedDestinationWithoutArchiveBitsLoadsAsUpdate)
 {
     TTaskFile task(ProgramContext());
-    ASSERT_TRUE(task.LoadTaskFile(writeTask(0, true, false, false, true, 1, 1), true, iaNone));
+    ASSERT_TRUE(task.LoadTaskFile(writeTask(0, true, false, false, true, 1, 1), true, TInteraction::None));
     EXPECT_FALSE(task.Settings.ClearDest);
     EXPECT_EQ(task.Settings.SyncMode, 1);
     EXPECT_FALSE(task.Settings.ArchiveOnly);
     EXPECT_EQ(BackupModeOf(task.Settings, 1), TBackupMode::Update);
     // "Full (new)" keeps clearing and has synchronisation off
-    ASSERT_TRUE(task.LoadTaskFile(writeTask(0, true, false, true, false, 1, 1), true, iaNone));
+    ASSERT_TRUE(task.LoadTaskFile(writeTask(0, true, false, true, false, 1, 1), true, TInteraction::None));
     EXPECT_TRUE(task.Settings.ClearDest);
     EXPECT_FALSE(IsSyncAllowed(task.Settings, 1));
     EXPECT_EQ(BackupModeOf(task.Settings, 1), TBackupMode::Full);

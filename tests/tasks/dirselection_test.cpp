@@ -221,7 +221,7 @@ TEST_F(DirSelection, PatternsOfALoadedTaskMarkTheirFolders)
     ASSERT_TRUE(task.SaveTaskFile(file));
 
     TTaskFile back(program);
-    ASSERT_TRUE(back.LoadTaskFile(file, true, iaQuiet));
+    ASSERT_TRUE(back.LoadTaskFile(file, true, TInteraction::Quiet));
     ASSERT_EQ(back.Sources.Count(), 1);
     const TSubDirList &list = back.Sources[0].SubDirList;
     EXPECT_EQ(list.Paths(), (QStringList{p("A\\A1\\"), p("B\\")}));

@@ -28,7 +28,7 @@ TTimePeriod templatePeriod()
 std::unique_ptr<TExtensionList> filledEntry()
 {
     auto e = std::make_unique<TExtensionList>(templatePeriod(), TSubDirMode::Normal);
-    e->InclMode = buInclude;
+    e->InclMode = TIncludeMode::Include;
     e->Include.AddType(QStringLiteral("TXT"), 3, 300);
     e->Include.AddType(QStringLiteral("DOC"), 4, 400);
     e->Include.AddType(QStringLiteral("<ohne>"), 5, 500);
@@ -50,12 +50,12 @@ std::unique_ptr<TExtensionList> filledEntry()
     e->VPath = QStringLiteral("%orvapath%\\Data");
     e->SPath = QStringLiteral("C:\\Users\\u\\Documents\\Data");
     e->EFilter.SetFilter(QStringLiteral("txt|doc"));
-    e->EFilter.SetMode(fmInclude);
+    e->EFilter.SetMode(TFilterMode::Include);
     e->FFilter.SetFilter(QStringLiteral("*.txt"));
-    e->FFilter.SetMode(fmExclude);
+    e->FFilter.SetMode(TFilterMode::Exclude);
     e->TmPeriod.Mode = TTimeMode::LastDays;
     e->TmPeriod.Days = 30;
-    e->SizeLimits = TSizeLimits{szBetween, 10, 20};
+    e->SizeLimits = TSizeLimits{TSizeMode::Between, 10, 20};
     e->Attributes.Hidden = TAttrMode::Exclude;
     e->DirMask = QStringList{QStringLiteral("tmp*")};
     e->SubDirList.Add(QStringLiteral("C:\\Data\\b"));
@@ -72,10 +72,10 @@ TEST(ExtensionList, NewEntryDefaults)
         EXPECT_TRUE(e.Selected);
         EXPECT_FALSE(e.IsAvailable);
         EXPECT_EQ(e.SubDirMode, mode);
-        EXPECT_EQ(e.InclMode, buExclude);
+        EXPECT_EQ(e.InclMode, TIncludeMode::Exclude);
         EXPECT_TRUE(e.Include.IsEmpty());
         EXPECT_TRUE(e.Exclude.IsEmpty());
-        EXPECT_EQ(e.SizeLimits.Mode, szAll);
+        EXPECT_EQ(e.SizeLimits.Mode, TSizeMode::All);
         EXPECT_EQ(e.SizeLimits.MinSize, 0);
         EXPECT_EQ(e.SizeLimits.MaxSize, 17179869184LL);
         EXPECT_TRUE(e.Attributes.AllIgnored());
@@ -86,9 +86,9 @@ TEST(ExtensionList, NewEntryDefaults)
         EXPECT_EQ(e.TmPeriod.DayTime, 0.25);
         EXPECT_EQ(e.TmPeriod.Dat1, 45000);
         EXPECT_EQ(e.TmPeriod.Dat2, 45010);
-        EXPECT_EQ(e.EFilter.Mode(), fmOff);
+        EXPECT_EQ(e.EFilter.Mode(), TFilterMode::Off);
         EXPECT_FALSE(e.EFilter.IsFileFilter());
-        EXPECT_EQ(e.FFilter.Mode(), fmOff);
+        EXPECT_EQ(e.FFilter.Mode(), TFilterMode::Off);
         // Only a folder entry gets a file filter for names.
         EXPECT_EQ(e.FFilter.IsFileFilter(), mode == TSubDirMode::Normal);
         EXPECT_EQ(e.ICount, 0);
@@ -119,7 +119,7 @@ TEST(ExtensionList, AssignIsADeepCopyThatOutlivesTheSource)
     EXPECT_EQ(copy.Include.Names(), (QStringList{"TXT", "DOC", "<ohne>"}));
     EXPECT_EQ(copy.Include.Data(2)->SizeCount, 500);
     EXPECT_EQ(copy.Exclude.Names(), QStringList{"EXE"});
-    EXPECT_EQ(copy.InclMode, buInclude);
+    EXPECT_EQ(copy.InclMode, TIncludeMode::Include);
     EXPECT_EQ(copy.SubDirMode, TSubDirMode::Normal);
     EXPECT_EQ(copy.SCount, 1);
     EXPECT_EQ(copy.TCount, 2);
@@ -137,13 +137,13 @@ TEST(ExtensionList, AssignIsADeepCopyThatOutlivesTheSource)
     EXPECT_EQ(copy.VName, "BACKUP");
     EXPECT_EQ(copy.VPath, "%orvapath%\\Data");
     EXPECT_EQ(copy.SPath, "C:\\Users\\u\\Documents\\Data");
-    EXPECT_EQ(copy.EFilter.Mode(), fmInclude);
+    EXPECT_EQ(copy.EFilter.Mode(), TFilterMode::Include);
     EXPECT_EQ(copy.EFilter.Filter(), "txt|doc");
-    EXPECT_EQ(copy.FFilter.Mode(), fmExclude);
+    EXPECT_EQ(copy.FFilter.Mode(), TFilterMode::Exclude);
     EXPECT_EQ(copy.FFilter.Filter(), "*.txt");
     EXPECT_EQ(copy.TmPeriod.Mode, TTimeMode::LastDays);
     EXPECT_EQ(copy.TmPeriod.Days, 30);
-    EXPECT_EQ(copy.SizeLimits, (TSizeLimits{szBetween, 10, 20}));
+    EXPECT_EQ(copy.SizeLimits, (TSizeLimits{TSizeMode::Between, 10, 20}));
     EXPECT_EQ(copy.Attributes.Hidden, TAttrMode::Exclude);
     EXPECT_EQ(copy.DirMask, QStringList{"tmp*"});
     EXPECT_EQ(copy.SubDirList.Paths(), (QStringList{"C:\\Data\\a", "C:\\Data\\b"}));
@@ -156,7 +156,7 @@ TEST(ExtensionList, CreateAssignCopiesTheKindOfNameFilter)
     src->SubDirMode = TSubDirMode::Files;
     src->FFilter = TTextFilter(false, true);
     src->FFilter.SetFilter(QStringLiteral("a.txt|b.txt"));
-    src->FFilter.SetMode(fmInclude);
+    src->FFilter.SetMode(TFilterMode::Include);
     TExtensionList copy(*src);
     EXPECT_FALSE(copy.FFilter.IsFileFilter());
     EXPECT_EQ(copy.FFilter.Filter(), "a.txt|b.txt");
@@ -170,7 +170,7 @@ TEST(ExtensionList, AssignKeepsARegularExpressionFilter)
     TExtensionList src(TTimePeriod(), TSubDirMode::Normal);
     src.FFilter.SetRegular(true);
     src.FFilter.SetFilter(QStringLiteral("^report"));
-    src.FFilter.SetMode(fmInclude);
+    src.FFilter.SetMode(TFilterMode::Include);
     TExtensionList copy(src);
     EXPECT_TRUE(copy.FFilter.Regular());
     EXPECT_EQ(copy.FFilter.Filter(), "^report");
@@ -184,7 +184,7 @@ TEST(ExtensionList, ClearKeepsSavedCountersResetKeepsTypes)
     e->Clear();
     EXPECT_TRUE(e->Include.IsEmpty());
     EXPECT_TRUE(e->Exclude.IsEmpty());
-    EXPECT_EQ(e->InclMode, buExclude);
+    EXPECT_EQ(e->InclMode, TIncludeMode::Exclude);
     EXPECT_EQ(e->TCount, 0);
     EXPECT_EQ(e->ICount, 0);
     EXPECT_EQ(e->ECount, 0);
@@ -198,7 +198,7 @@ TEST(ExtensionList, ClearKeepsSavedCountersResetKeepsTypes)
     e = filledEntry();
     e->Reset();
     EXPECT_EQ(e->Include.Names(), (QStringList{"TXT", "DOC", "<ohne>"}));
-    EXPECT_EQ(e->InclMode, buInclude);
+    EXPECT_EQ(e->InclMode, TIncludeMode::Include);
     for (const TTypeList *list : {&e->Include, &e->Exclude})
         for (int i = 0; i < list->Count(); ++i) {
             EXPECT_EQ(list->Data(i)->FileCount, 0);
@@ -213,7 +213,7 @@ TEST(ExtensionList, ClearKeepsSavedCountersResetKeepsTypes)
 TEST(ExtensionList, CopyFilterTakesTheActiveListOnly)
 {
     TExtensionList named(TTimePeriod(), TSubDirMode::Normal);
-    named.InclMode = buInclude;
+    named.InclMode = TIncludeMode::Include;
     named.Include.AddType(QStringLiteral("A"), 7, 70);
     named.Include.AddType(QStringLiteral("B"));
     named.Exclude.AddType(QStringLiteral("Z"));
@@ -221,17 +221,17 @@ TEST(ExtensionList, CopyFilterTakesTheActiveListOnly)
     auto target = filledEntry();
     target->Exclude.AddType(QStringLiteral("Q"));
     target->CopyFilter(named);
-    EXPECT_EQ(target->InclMode, buInclude);
+    EXPECT_EQ(target->InclMode, TIncludeMode::Include);
     ASSERT_EQ(target->Include.Names(), (QStringList{"A", "B"}));
     EXPECT_EQ(target->Include.Data(0)->Index, 0);
     EXPECT_EQ(target->Include.Data(1)->Index, 1);
     EXPECT_EQ(target->Include.Data(0)->FileCount, 0) << "counts are not taken over";
     EXPECT_TRUE(target->Exclude.IsEmpty());
     // The type filter goes off so that the list takes effect; the name filter stays.
-    EXPECT_EQ(target->EFilter.Mode(), fmOff);
-    EXPECT_EQ(target->FFilter.Mode(), fmExclude);
+    EXPECT_EQ(target->EFilter.Mode(), TFilterMode::Off);
+    EXPECT_EQ(target->FFilter.Mode(), TFilterMode::Exclude);
 
-    named.InclMode = buExclude;
+    named.InclMode = TIncludeMode::Exclude;
     target->CopyFilter(named);
     EXPECT_EQ(target->Exclude.Names(), QStringList{"Z"});
     EXPECT_TRUE(target->Include.IsEmpty());

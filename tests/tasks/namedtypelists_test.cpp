@@ -26,7 +26,7 @@ TNamedTypeLists threeLists()
 {
     TNamedTypeLists lists;
     for (const char *n : {"One", "Two", "Three"})
-        NewNamedTypeList(lists, QLatin1String(n), *entryWith(buExclude, {QLatin1String(n)}), period);
+        NewNamedTypeList(lists, QLatin1String(n), *entryWith(TIncludeMode::Exclude, {QLatin1String(n)}), period);
     return lists;
 }
 
@@ -35,11 +35,11 @@ TNamedTypeLists threeLists()
 TEST(NamedTypeLists, NewWithAKnownNameUpdatesThatList)
 {
     TNamedTypeLists lists = threeLists();
-    const auto e = entryWith(buInclude, {QStringLiteral("JPG"), QStringLiteral("<ohne>")});
+    const auto e = entryWith(TIncludeMode::Include, {QStringLiteral("JPG"), QStringLiteral("<ohne>")});
     EXPECT_EQ(NewNamedTypeList(lists, QStringLiteral("two"), *e, period), 1);
     ASSERT_EQ(lists.size(), 3u);
     EXPECT_EQ(lists[1].Name, QStringLiteral("Two"));
-    EXPECT_EQ(lists[1].List->InclMode, buInclude);
+    EXPECT_EQ(lists[1].List->InclMode, TIncludeMode::Include);
     EXPECT_EQ(lists[1].List->Include.Names(), (QStringList{QStringLiteral("JPG"), QStringLiteral("<ohne>")}));
     // the statistics of the entry are not taken along
     EXPECT_EQ(lists[1].List->Include.Data(0)->FileCount, 0);
@@ -58,18 +58,18 @@ TEST(NamedTypeLists, CurrentListAfterRemoving)
         EXPECT_EQ(lists.size(), 2u);
     }
     TNamedTypeLists one;
-    NewNamedTypeList(one, QStringLiteral("Only"), *entryWith(buExclude, {}), period);
+    NewNamedTypeList(one, QStringLiteral("Only"), *entryWith(TIncludeMode::Exclude, {}), period);
     EXPECT_EQ(DeleteNamedTypeList(one, 0), -1);
 }
 
 TEST(NamedTypeLists, ApplyingResetsTheEntryAndAsksForARescan)
 {
     TNamedTypeLists lists = threeLists();
-    NewNamedTypeList(lists, QStringLiteral("Pictures"), *entryWith(buInclude, {QStringLiteral("JPG")}), period);
-    auto e = entryWith(buExclude, {QStringLiteral("TMP")});
+    NewNamedTypeList(lists, QStringLiteral("Pictures"), *entryWith(TIncludeMode::Include, {QStringLiteral("JPG")}), period);
+    auto e = entryWith(TIncludeMode::Exclude, {QStringLiteral("TMP")});
     e->ICount = 9;
     ApplyNamedTypeList(lists[3], *e);
-    EXPECT_EQ(e->InclMode, buInclude);
+    EXPECT_EQ(e->InclMode, TIncludeMode::Include);
     EXPECT_EQ(e->Include.Names(), QStringList{QStringLiteral("JPG")});
     EXPECT_TRUE(e->Exclude.IsEmpty());
     EXPECT_EQ(e->ICount, 0);
@@ -81,7 +81,7 @@ TEST(NamedTypeLists, FileListsAddedOrOverwrittenWithTheUsersWord)
     TNamedTypeLists lists = threeLists();
     TTypeListFileData data;
     data.Name = QStringLiteral("Pictures");
-    data.Mode = buInclude;
+    data.Mode = Ord(TIncludeMode::Include);
     data.Include = QStringLiteral("JPG,PNG");
     int asked = 0;
     EXPECT_EQ(TakeTypeListFile(lists, 1, data, period, [&] { return ++asked, true; }), 3);
@@ -91,11 +91,11 @@ TEST(NamedTypeLists, FileListsAddedOrOverwrittenWithTheUsersWord)
     // the same name in another case: asked; No keeps the list, Yes replaces that mode's types
     data.Name = QStringLiteral("ONE");
     EXPECT_EQ(TakeTypeListFile(lists, 2, data, period, [&] { return ++asked, false; }), 2);
-    EXPECT_EQ(lists[0].List->InclMode, buExclude);
+    EXPECT_EQ(lists[0].List->InclMode, TIncludeMode::Exclude);
     EXPECT_EQ(TakeTypeListFile(lists, 2, data, period, [&] { return ++asked, true; }), 2);
     EXPECT_EQ(asked, 2);
     EXPECT_EQ(lists.size(), 4u);
-    EXPECT_EQ(lists[0].List->InclMode, buInclude);
+    EXPECT_EQ(lists[0].List->InclMode, TIncludeMode::Include);
     EXPECT_EQ(lists[0].List->Include.Names(), (QStringList{QStringLiteral("JPG"), QStringLiteral("PNG")}));
     EXPECT_EQ(lists[0].List->Exclude.Names(), QStringList{QStringLiteral("One")}); // the other list stays
 }

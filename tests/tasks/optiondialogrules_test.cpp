@@ -177,7 +177,7 @@ TEST(OptionDialogRules, BackupSuffixDialogOpenAndClose)
 {
     ProgramSecNames names;
     TSecSettings s;
-    s.DirMode = sdRootDrive;
+    s.DirMode = TSecDirMode::RootDrive;
     s.FileSuffix = QStringLiteral("old-#");
     s.MaxHist = 5;
     // FTP: the root modes are not offered, the copy goes to a subfolder
@@ -187,7 +187,7 @@ TEST(OptionDialogRules, BackupSuffixDialogOpenAndClose)
     EXPECT_EQ(v.SuffixText, QStringLiteral("old"));
     TSecSettings out = s;
     ApplySuffixDialog(out, names.Names, v.Location, v.RootDate, v.RootDrive, v.SuffixText, QStringLiteral("pre"), 5, 2, 4);
-    EXPECT_EQ(out.DirMode, sdSubDir);
+    EXPECT_EQ(out.DirMode, TSecDirMode::SubDir);
     EXPECT_EQ(out.DirPrefix, QStringLiteral("pre"));
     // the stored form of the result reads back to the same settings
     EXPECT_EQ(BuildSecSuffix(out.FileSuffix, out.MaxHist, out.MinHist, out.AgeInWeeks), QStringLiteral("old-#5/4/2"));
@@ -210,13 +210,13 @@ TEST(OptionDialogRules, BackupSuffixDialogOpenAndClose)
         TSecDirMode mode;
         const char *suffix;
     } cases[] = {
-        {TSecLocation::Nowhere, false, false, "bak", 1, sdNone, "bak"},
-        {TSecLocation::Nowhere, false, false, ".old", 3, sdNone, "old-#"},
-        {TSecLocation::SubDir, false, false, "", 3, sdSubDir, "#"},
-        {TSecLocation::RootDir, true, true, "x", 1, sdRootDate, ""},
-        {TSecLocation::RootDir, false, true, "x", 1, sdRootDrive, "x"},
-        {TSecLocation::RootDir, false, false, "x", 1, sdRootDir, "x"},
-        {TSecLocation::SepDir, false, false, "%bdate%", 1, sdSepDir, "%bdate%"},
+        {TSecLocation::Nowhere, false, false, "bak", 1, TSecDirMode::None, "bak"},
+        {TSecLocation::Nowhere, false, false, ".old", 3, TSecDirMode::None, "old-#"},
+        {TSecLocation::SubDir, false, false, "", 3, TSecDirMode::SubDir, "#"},
+        {TSecLocation::RootDir, true, true, "x", 1, TSecDirMode::RootDate, ""},
+        {TSecLocation::RootDir, false, true, "x", 1, TSecDirMode::RootDrive, "x"},
+        {TSecLocation::RootDir, false, false, "x", 1, TSecDirMode::RootDir, "x"},
+        {TSecLocation::SepDir, false, false, "%bdate%", 1, TSecDirMode::SepDir, "%bdate%"},
     };
     for (const Case &c : cases) {
         TSecSettings r;
@@ -224,7 +224,7 @@ TEST(OptionDialogRules, BackupSuffixDialogOpenAndClose)
         ApplySuffixDialog(r, names.Names, c.loc, c.date, c.drive, QLatin1String(c.text), QString(), c.max, 1, 0);
         EXPECT_EQ(r.DirMode, c.mode) << c.text;
         EXPECT_EQ(r.FileSuffix, QLatin1String(c.suffix)) << c.text;
-        if (c.mode == sdNone) {
+        if (c.mode == TSecDirMode::None) {
             EXPECT_EQ(r.DirPrefix, QStringLiteral("bak$")); // an empty prefix gets the program's
     }
 
@@ -239,16 +239,16 @@ TEST(OptionDialogRules, BackupSuffixDialogOpenAndClose)
 TEST(OptionDialogRules, SyncSuffixDialogOpenAndClose)
 {
     ProgramSecNames names;
-    EXPECT_EQ(SyncModeShown(sdSepDir, true, true), sdSubDir);
-    EXPECT_EQ(SyncModeShown(sdRootDrive, false, false), sdRootDir);
-    EXPECT_EQ(SyncModeShown(sdRootDrive, false, true), sdRootDrive);
+    EXPECT_EQ(SyncModeShown(TSecDirMode::SepDir, true, true), TSecDirMode::SubDir);
+    EXPECT_EQ(SyncModeShown(TSecDirMode::RootDrive, false, false), TSecDirMode::RootDir);
+    EXPECT_EQ(SyncModeShown(TSecDirMode::RootDrive, false, true), TSecDirMode::RootDrive);
 
     TSecSettings s;
     s.MaxHist = 4;
     s.MinHist = 2;
     s.AgeInWeeks = 9;
     ApplySyncSuffixDialog(s, names.Names, TSecLocation::RootDir, true, QStringLiteral("..gone"), QString(), QStringLiteral("%bdate%"));
-    EXPECT_EQ(s.DirMode, sdRootDrive);
+    EXPECT_EQ(s.DirMode, TSecDirMode::RootDrive);
     EXPECT_EQ(s.FileSuffix, QStringLiteral("gone"));
     EXPECT_EQ(s.DirPrefix, QStringLiteral("sync$"));
     EXPECT_EQ(s.DirSuffix, QStringLiteral("%bdate%"));
@@ -256,7 +256,7 @@ TEST(OptionDialogRules, SyncSuffixDialogOpenAndClose)
     EXPECT_EQ(s.MinHist, 2);
     EXPECT_EQ(s.AgeInWeeks, 9);
     ApplySyncSuffixDialog(s, names.Names, TSecLocation::Nowhere, false, QString(), QStringLiteral("p_"), QString());
-    EXPECT_EQ(s.DirMode, sdNone);
+    EXPECT_EQ(s.DirMode, TSecDirMode::None);
     EXPECT_EQ(s.FileSuffix, QStringLiteral("old"));
     EXPECT_EQ(s.DirPrefix, QStringLiteral("p_"));
 }

@@ -144,7 +144,7 @@ TEST(OptionRules, Table)
          }},
         {"exFAT destination disables the Recycle Bin and the NTFS options",
          [](TTaskSettings &s, TFileSystem &t, TOptionContext &) {
-             t = fsExtFat;
+             t = TFileSystem::ExtFat;
              s.KeepSync = false;
              s.SyncRecycle = true;
          },
@@ -163,7 +163,7 @@ TEST(OptionRules, Table)
          [](const TOptionStates &r) { EXPECT_FALSE(r.SyncRecycle.Enabled || r.SyncRecycle.Checked); }},
         {"a destination not there yet keeps its file-system options stored",
          [](TTaskSettings &s, TFileSystem &t, TOptionContext &) {
-             t = fsNotAvail;
+             t = TFileSystem::NotAvailable;
              s.KeepSync = false;
              s.SyncRecycle = true;
          },
@@ -172,7 +172,7 @@ TEST(OptionRules, Table)
              EXPECT_TRUE(r.CopyPerms.Checked && r.CopySummary.Checked && r.SyncRecycle.Checked);
          }},
         {"permissions also on network, LTFS, ReFS and BTRFS; summary only on NTFS",
-         [](TTaskSettings &, TFileSystem &t, TOptionContext &) { t = fsRemote; },
+         [](TTaskSettings &, TFileSystem &t, TOptionContext &) { t = TFileSystem::Remote; },
          [](const TOptionStates &r) {
              EXPECT_TRUE(r.CopyPerms.Enabled && r.CopyPerms.Checked);
              EXPECT_FALSE(r.CopySummary.Enabled || r.CopySummary.Checked);
@@ -231,7 +231,7 @@ TEST(OptionRules, Table)
          [](TTaskSettings &s, TFileSystem &, TOptionContext &c) {
              s.UseVss = true;
              s.SourceDelete = true;
-             c.SourceType = fsNtfs;
+             c.SourceType = TFileSystem::Ntfs;
              c.IsAdmin = true;
          },
          [](const TOptionStates &r) {
@@ -245,7 +245,7 @@ TEST(OptionRules, Table)
              s.UseVss = true;
              c.VssAvailable = true;
              c.IsAdmin = true;
-             c.SourceType = fsNtfs;
+             c.SourceType = TFileSystem::Ntfs;
              c.SourcesOnOneDrive = false;
          },
          [](const TOptionStates &r) { EXPECT_EQ(r.VssBlock, TVssBlock::SeveralDrives); }},
@@ -253,7 +253,7 @@ TEST(OptionRules, Table)
          [](TTaskSettings &s, TFileSystem &, TOptionContext &c) {
              s.UseVss = s.SourceDelete = true;
              c.VssAvailable = c.IsAdmin = true;
-             c.SourceType = fsNtfs;
+             c.SourceType = TFileSystem::Ntfs;
          },
          [](const TOptionStates &r) {
              EXPECT_TRUE(r.UseVss.Checked);
@@ -278,7 +278,7 @@ TEST(OptionRules, Table)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.Name);
         TTaskSettings s = base();
-        TFileSystem target = fsNtfs;
+        TFileSystem target = TFileSystem::Ntfs;
         TOptionContext ctx;
         ctx.SourceCount = 1;
         c.Setup(s, target, ctx);
@@ -296,12 +296,12 @@ TEST(OptionRules, ApplyStoresTheDecisionAndIsStable)
     s.UseVss = true;
     TOptionContext ctx;
     ctx.SourceCount = 1;
-    EXPECT_TRUE(ApplyOptionStates(s, OptionAvailability(s, fsNotAvail, ctx)));
+    EXPECT_TRUE(ApplyOptionStates(s, OptionAvailability(s, TFileSystem::NotAvailable, ctx)));
     EXPECT_FALSE(s.CopySummary || s.AltStreams || s.CopyPerms || s.CreationTime);
     EXPECT_EQ(s.SyncMode, 0);
     EXPECT_FALSE(s.KeepBak || s.KeepSync || s.UseVss);
     EXPECT_TRUE(s.ClearDest);
-    EXPECT_FALSE(ApplyOptionStates(s, OptionAvailability(s, fsNotAvail, ctx)));
+    EXPECT_FALSE(ApplyOptionStates(s, OptionAvailability(s, TFileSystem::NotAvailable, ctx)));
 
     // a zip method stores ClearDest off and the forced compression of encrypted archives
     TTaskSettings z = base();
@@ -309,7 +309,7 @@ TEST(OptionRules, ApplyStoresTheDecisionAndIsStable)
     z.ClearDest = true;
     z.Encrypt = true;
     z.Compress = false;
-    ApplyOptionStates(z, OptionAvailability(z, fsNtfs, ctx));
+    ApplyOptionStates(z, OptionAvailability(z, TFileSystem::Ntfs, ctx));
     EXPECT_FALSE(z.ClearDest);
     EXPECT_TRUE(z.Compress);
     EXPECT_FALSE(z.ZipCompress);

@@ -220,11 +220,11 @@ TEST_F(SecCopyNamesTest, IsoDates)
 TEST_F(SecCopyNamesTest, Defaults)
 {
     TSecSettings s;
-    s.DirMode = sdRootDate;
+    s.DirMode = TSecDirMode::RootDate;
     s.MaxHist = 7;
     s.AgeInWeeks = 3;
     InitBakSecSettings(s, ProgramContext().Settings.SecCopySettings);
-    EXPECT_EQ(s.DirMode, sdNone);
+    EXPECT_EQ(s.DirMode, TSecDirMode::None);
     EXPECT_EQ(s.DirPrefix, "~");
     EXPECT_EQ(s.DirSuffix, "bak");
     EXPECT_EQ(s.FileSuffix, "bak");

@@ -85,13 +85,13 @@ TEST_F(SelectionPreview, TaggedFoldersAndInverse)
               (QStringList{"*.\\ (2)", " a.txt|10", " b.jpg|20", "*.\\Sub (1)", " c.txt|30", "#.\\Temp"}));
 
     // inverse lists what the filters reject and still marks Temp as not selected
-    e->FFilter.SetMode(fmInclude);
+    e->FFilter.SetMode(TFilterMode::Include);
     e->FFilter.SetFilter(QStringLiteral("*.txt"));
     EXPECT_EQ(collect(*e, true), (QStringList{"*.\\ (1)", " b.jpg|20", "*.\\Sub (0)", "#.\\Temp", "#.\\Temp\\Inner"}));
 
     // "Tagged only" with inverse: the tagged folder comes out as "#", the others are listed
     e->IncludeDirs = true;
-    e->FFilter.SetMode(fmOff);
+    e->FFilter.SetMode(TFilterMode::Off);
     EXPECT_EQ(collect(*e, true), (QStringList{"*.\\ (0)", "*.\\Sub (0)", "#.\\Temp"}));
     EXPECT_EQ(collect(*e, false),
               (QStringList{"#.\\", "#.\\Sub", "*.\\Temp (1)", " d.txt|40", "*.\\Temp\\Inner (1)", " e.txt|50"}));

@@ -25,17 +25,17 @@ TEST(SelectionSettings, ReadSizeLimits)
         int Result;
         qint64 MinSize, MaxSize;
     } const cases[] = {
-        {szSmaller, 2, "junk", "2 KiB", slStored, 0, 2048},
-        {szSmaller, 2, "", "1k", slStored, 0, 1000},
-        {szSmaller, 2, "", "abc", slMaxInvalid, 0, 77},
-        {szSmaller, 1, "5", "abc", slStored, 0, 77}, // the minimum is not used by "Smaller than"
-        {szLarger, 1, "3M", "abc", slStored, 3000000, 77},
-        {szLarger, 1, "x", "", slMinInvalid, 0, 77},
+        {TSizeMode::Smaller, 2, "junk", "2 KiB", slStored, 0, 2048},
+        {TSizeMode::Smaller, 2, "", "1k", slStored, 0, 1000},
+        {TSizeMode::Smaller, 2, "", "abc", slMaxInvalid, 0, 77},
+        {TSizeMode::Smaller, 1, "5", "abc", slStored, 0, 77}, // the minimum is not used by "Smaller than"
+        {TSizeMode::Larger, 1, "3M", "abc", slStored, 3000000, 77},
+        {TSizeMode::Larger, 1, "x", "", slMinInvalid, 0, 77},
         // "Between": the maximum first, and an error there ends the reading
-        {szBetween, 3, "x", "abc", slMaxInvalid, 0, 77},
-        {szBetween, 3, "x", "10", slStored, 0, 10},
-        {szBetween, 1, "x", "10", slMinInvalid, 0, 77},
-        {szAll, 3, "x", "y", slStored, 0, 77},
+        {TSizeMode::Between, 3, "x", "abc", slMaxInvalid, 0, 77},
+        {TSizeMode::Between, 3, "x", "10", slStored, 0, 10},
+        {TSizeMode::Between, 1, "x", "10", slMinInvalid, 0, 77},
+        {TSizeMode::All, 3, "x", "y", slStored, 0, 77},
     };
     for (const Case &c : cases) {
         TSizeLimits l;

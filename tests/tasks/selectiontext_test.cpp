@@ -47,9 +47,9 @@ TEST_F(SelectionTextTest, FullExample)
     e.TmPeriod.Mode = TTimeMode::LastDays;
     e.TmPeriod.Days = 30;
     e.TmPeriod.TmRef = TTimeRef::Both;
-    setFilter(e, QStringLiteral("*.doc|*.xls"), fmInclude);
+    setFilter(e, QStringLiteral("*.doc|*.xls"), TFilterMode::Include);
     e.Attributes.Hidden = TAttrMode::Exclude;
-    e.SizeLimits = TSizeLimits{szLarger, 1024, 0};
+    e.SizeLimits = TSizeLimits{TSizeMode::Larger, 1024, 0};
     e.Exclude.AddType(QStringLiteral("TMP"));
     EXPECT_EQ(SelectionText(e, false, sizeText), " [-3] [not older than 30 days[B], only *.doc|*.xls [-h] >S1024] [E]");
 }
@@ -89,14 +89,14 @@ TEST_F(SelectionTextTest, TimePartsAndMarks)
 TEST_F(SelectionTextTest, NameFilterWithAndWithoutPeriod)
 {
     TExtensionList e = entry();
-    setFilter(e, QStringLiteral("*.txt"), fmInclude);
+    setFilter(e, QStringLiteral("*.txt"), TFilterMode::Include);
     EXPECT_EQ(SelectionText(e, true, sizeText), " [only *.txt]"); // no leading comma
     e.TmPeriod.Mode = TTimeMode::Update;
     EXPECT_EQ(SelectionText(e, true, sizeText), " [U, only *.txt]");
-    setFilter(e, QStringLiteral("*.bak"), fmExclude);
+    setFilter(e, QStringLiteral("*.bak"), TFilterMode::Exclude);
     e.TmPeriod.Mode = TTimeMode::All;
     EXPECT_EQ(SelectionText(e, true, sizeText), " [all except *.bak]");
-    setFilter(e, QStringLiteral("^a.*"), fmInclude, true);
+    setFilter(e, QStringLiteral("^a.*"), TFilterMode::Include, true);
     EXPECT_EQ(SelectionText(e, true, sizeText), " [only R:^a.*]");
 }
 
@@ -106,20 +106,20 @@ TEST_F(SelectionTextTest, LongFiltersAreCut)
     const QString f28 = f27 + u'e';
     ASSERT_EQ(f27.size(), 27);
     TExtensionList e = entry();
-    setFilter(e, f27, fmInclude);
+    setFilter(e, f27, TFilterMode::Include);
     EXPECT_EQ(SelectionText(e, true, sizeText), " [only " + f27 + "]");
-    setFilter(e, f28, fmInclude);
+    setFilter(e, f28, TFilterMode::Include);
     EXPECT_EQ(SelectionText(e, true, sizeText), " [only " + f28.left(25) + "..]");
     EXPECT_EQ(SelectionText(e, false, sizeText), " [only " + f28 + "]"); // the log keeps it whole
 
     // A file entry's list is cut to 75 characters in the log and always ends in "..".
     TExtensionList files = entry(TSubDirMode::Files);
-    setFilter(files, QStringLiteral("a.txt|b.txt"), fmInclude);
+    setFilter(files, QStringLiteral("a.txt|b.txt"), TFilterMode::Include);
     EXPECT_EQ(SelectionText(files, false, sizeText), " [F] [only a.txt|b.txt..]");
     QString many;
     for (int i = 0; i < 20; ++i)
         many += QStringLiteral("file%1.txt|").arg(i);
-    setFilter(files, many, fmInclude);
+    setFilter(files, many, TFilterMode::Include);
     EXPECT_EQ(SelectionText(files, false, sizeText), " [F] [only " + many.left(75) + "..]");
 }
 
@@ -129,9 +129,9 @@ TEST_F(SelectionTextTest, AttributesSizesAndMarks)
     e.Attributes = TAttributes{TAttrMode::Include, TAttrMode::Exclude, TAttrMode::Include, TAttrMode::Exclude};
     EXPECT_EQ(SelectionText(e, true, sizeText), " [all [+a-r+h-s]]");
     e.Attributes = TAttributes();
-    e.SizeLimits = TSizeLimits{szSmaller, 5, 10};
+    e.SizeLimits = TSizeLimits{TSizeMode::Smaller, 5, 10};
     EXPECT_EQ(SelectionText(e, true, sizeText), " [all <S10]");
-    e.SizeLimits = TSizeLimits{szBetween, 5, 10};
+    e.SizeLimits = TSizeLimits{TSizeMode::Between, 5, 10};
     EXPECT_EQ(SelectionText(e, true, sizeText), " [all S5..S10]");
 
     TExtensionList tagged = entry();
@@ -143,7 +143,7 @@ TEST_F(SelectionTextTest, AttributesSizesAndMarks)
     EXPECT_EQ(SelectionText(entry(TSubDirMode::Portable), true, sizeText), " [P] [all]");
 
     TExtensionList inc = entry();
-    inc.InclMode = buInclude;
+    inc.InclMode = TIncludeMode::Include;
     EXPECT_EQ(SelectionText(inc, true, sizeText), " [all] [I]");
 }
 
@@ -208,11 +208,11 @@ TEST_F(SelectionTextTest, FileFilterDescription)
     EXPECT_EQ(d.Caption, "All files");
     EXPECT_FALSE(d.Regular);
     f.SetFilter(QStringLiteral("*.doc|*.xls"));
-    f.SetMode(fmInclude);
+    f.SetMode(TFilterMode::Include);
     d = FileFilterDescription(f);
     EXPECT_EQ(d.Caption, "only *.doc|*.xls");
     EXPECT_EQ(d.Hint, "*.doc\n*.xls");
-    f.SetMode(fmExclude);
+    f.SetMode(TFilterMode::Exclude);
     EXPECT_EQ(FileFilterDescription(f).Caption, "all except *.doc|*.xls");
     f.SetRegular(true);
     f.SetFilter(QStringLiteral("^a|^b"));

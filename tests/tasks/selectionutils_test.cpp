@@ -85,12 +85,12 @@ TEST(SelectionUtils, SizeLimits)
     };
     // MinSize 100, MaxSize 1000.
     const Row rows[] = {
-        {szAll, 0, true},           {szAll, 1LL << 40, true},
-        {szSmaller, 999, true},     {szSmaller, 1000, false}, // exactly MaxSize fails "smaller"
-        {szLarger, 101, true},      {szLarger, 100, false},   // exactly MinSize fails "larger"
-        {szBetween, 100, true},     {szBetween, 1000, true},  // both ends included
-        {szBetween, 99, false},     {szBetween, 1001, false},
-        {szSmaller, 0, true},       {szLarger, 1000, true},   // "larger" looks at MinSize only
+        {TSizeMode::All, 0, true},           {TSizeMode::All, 1LL << 40, true},
+        {TSizeMode::Smaller, 999, true},     {TSizeMode::Smaller, 1000, false}, // exactly MaxSize fails "smaller"
+        {TSizeMode::Larger, 101, true},      {TSizeMode::Larger, 100, false},   // exactly MinSize fails "larger"
+        {TSizeMode::Between, 100, true},     {TSizeMode::Between, 1000, true},  // both ends included
+        {TSizeMode::Between, 99, false},     {TSizeMode::Between, 1001, false},
+        {TSizeMode::Smaller, 0, true},       {TSizeMode::Larger, 1000, true},   // "larger" looks at MinSize only
     };
     for (size_t i = 0; i < std::size(rows); ++i)
         EXPECT_EQ(MatchesSizeLimits(TSizeLimits{rows[i].mode, 100, 1000}, rows[i].size), rows[i].pass)
@@ -217,7 +217,7 @@ TEST(SelectionUtils, FileFiltersInOrderAndCommandLinePeriod)
     EXPECT_TRUE(IsFileSelected(doc, e, times(todayStart)));
 
     e.FFilter.SetFilter(QStringLiteral("*.doc|*.xls"));
-    e.FFilter.SetMode(fmInclude);
+    e.FFilter.SetMode(TFilterMode::Include);
     EXPECT_TRUE(IsFileSelected(doc, e, times(todayStart)));
     EXPECT_FALSE(IsFileSelected(file(QStringLiteral("a.txt"), 500, faArchive, day(2024, 5, 9)), e, times(todayStart)));
     // The name given separately is the one filtered.
@@ -227,7 +227,7 @@ TEST(SelectionUtils, FileFiltersInOrderAndCommandLinePeriod)
     EXPECT_FALSE(IsFileSelected(doc, e, times(todayStart)));
     e.Attributes.Archive = TAttrMode::Ignore;
 
-    e.SizeLimits = TSizeLimits{szSmaller, 0, 500};
+    e.SizeLimits = TSizeLimits{TSizeMode::Smaller, 0, 500};
     EXPECT_FALSE(IsFileSelected(doc, e, times(todayStart)));
     e.SizeLimits = TSizeLimits();
 
@@ -282,7 +282,7 @@ TEST(SelectionUtils, TypeLists)
     EXPECT_EQ(ext, "<ohne>");
     EXPECT_TRUE(MatchesExtension(QStringLiteral("x.txt"), e, ext));
 
-    e.InclMode = buInclude;
+    e.InclMode = TIncludeMode::Include;
     e.Include.AddType(QStringLiteral("txt")); // lookup ignores case
     EXPECT_TRUE(MatchesExtension(QStringLiteral("x.TXT"), e, ext));
     EXPECT_FALSE(MatchesExtension(QStringLiteral("x.unseen"), e, ext)); // not seen by the scan

@@ -82,7 +82,7 @@ TEST_F(SourceScan, SortsByTypeListsAndFilters)
 {
     // "Only these" with TXT: a new type of a selected file goes to the excluded side
     auto inc = entry();
-    inc->InclMode = buInclude;
+    inc->InclMode = TIncludeMode::Include;
     inc->Include.AddType(QStringLiteral("TXT"), 99, 999);
     ASSERT_TRUE(scanner.ScanSourceEntry(*inc, false));
     EXPECT_EQ(types(inc->Include), QStringLiteral("TXT:4:130"));
@@ -94,7 +94,7 @@ TEST_F(SourceScan, SortsByTypeListsAndFilters)
 
     // a name filter that rejects files: their types are still listed, with no counts
     auto named = entry();
-    named->FFilter.SetMode(fmInclude);
+    named->FFilter.SetMode(TFilterMode::Include);
     named->FFilter.SetFilter(QStringLiteral("*.txt"));
     ASSERT_TRUE(scanner.ScanSourceEntry(*named, false));
     EXPECT_EQ(named->TCount, 8);
@@ -103,12 +103,12 @@ TEST_F(SourceScan, SortsByTypeListsAndFilters)
 
     // the type filter rebuilds both lists from scratch and leaves the mode at "All except"
     auto filtered = entry();
-    filtered->InclMode = buInclude;
+    filtered->InclMode = TIncludeMode::Include;
     filtered->Include.AddType(QStringLiteral("OLD"), 1, 1);
-    filtered->EFilter.SetMode(fmInclude);
+    filtered->EFilter.SetMode(TFilterMode::Include);
     filtered->EFilter.SetFilter(QStringLiteral("TXT|DOC"));
     ASSERT_TRUE(scanner.ScanSourceEntry(*filtered, false));
-    EXPECT_EQ(filtered->InclMode, buExclude);
+    EXPECT_EQ(filtered->InclMode, TIncludeMode::Exclude);
     EXPECT_EQ(types(filtered->Include), QStringLiteral("DOC:1:50 TXT:4:130"));
     EXPECT_EQ(types(filtered->Exclude), QStringLiteral("<ohne>:1:5 JPG:1:30 TMP:1:70"));
     EXPECT_EQ(filtered->IBytes, 180);

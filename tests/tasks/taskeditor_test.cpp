@@ -79,14 +79,14 @@ TEST_F(TaskEditor, DroppedFoldersAndFilesOfSeveralFoldersGiveOneFileEntryPerFold
                                     QStringLiteral("C:\\data\\pics")}));
     const TExtensionList &docs = editor.Task.Sources[1];
     EXPECT_EQ(docs.SubDirMode, TSubDirMode::Files);
-    EXPECT_EQ(docs.FFilter.Mode(), fmInclude);
+    EXPECT_EQ(docs.FFilter.Mode(), TFilterMode::Include);
     EXPECT_EQ(docs.FFilter.Filter(), QStringLiteral("a.txt|b c.txt"));
     EXPECT_EQ(docs.DirMask, QStringList{QStringLiteral("*")});
     EXPECT_EQ(editor.Task.Sources[2].FFilter.Filter(), QStringLiteral("p.jpg|q.jpg"));
     // each file entry counts exactly the files picked in its folder
     EXPECT_EQ(docs.ICount, 2);
     EXPECT_EQ(editor.Task.Sources[2].ICount, 2);
-    EXPECT_EQ(editor.EditStatus(), esChanged);
+    EXPECT_EQ(editor.EditStatus(), TEditStatus::Changed);
     EXPECT_TRUE(editor.Task.Settings.MaskExprs.contains(QStringLiteral("*")));
 }
 
@@ -130,15 +130,15 @@ TEST_F(TaskEditor, MovingAndSorting)
     // inserted behind the selected one each time
     EXPECT_EQ(paths(), (QStringList{QStringLiteral("C:\\work"), QStringLiteral("C:\\data\\pics"),
                                     QStringLiteral("C:\\data\\docs")}));
-    editor.SetEditStatus(esSaved);
+    editor.SetEditStatus(TEditStatus::Saved);
     editor.Selected = 0;
     editor.SortDirs = true;
     EXPECT_FALSE(editor.MoveSelected(-1)); // the first one up: no change, sorting off all the same
     EXPECT_FALSE(editor.SortDirs);
-    EXPECT_EQ(editor.EditStatus(), esSaved);
+    EXPECT_EQ(editor.EditStatus(), TEditStatus::Saved);
     EXPECT_TRUE(editor.MoveSelected(1));
     EXPECT_EQ(editor.Selected, 1);
-    EXPECT_EQ(editor.EditStatus(), esChanged);
+    EXPECT_EQ(editor.EditStatus(), TEditStatus::Changed);
     EXPECT_EQ(paths()[1], QStringLiteral("C:\\work"));
     editor.SetSortDirs(true); // the selected entry stays selected at its new place
     EXPECT_EQ(paths(), (QStringList{QStringLiteral("C:\\data\\docs"), QStringLiteral("C:\\data\\pics"),
@@ -155,21 +155,21 @@ TEST_F(TaskEditor, SavingFailedSaveAndExport)
     editor.AddSourceFolder(QStringLiteral("C:\\data\\docs"), false);
     editor.Task.Settings.BackupCount = 7;
     ASSERT_TRUE(editor.SaveTaskUnderName(file));
-    EXPECT_EQ(editor.EditStatus(), esSaved);
-    EXPECT_EQ(editor.CaptType, ctBuTask);
+    EXPECT_EQ(editor.EditStatus(), TEditStatus::Saved);
+    EXPECT_EQ(editor.CaptType, TACaptionType::BuTask);
     EXPECT_EQ(editor.Task.Settings.BackupCount, 1); // a new name starts the version count
     const QByteArray saved = drives.read(file);
 
     // a failed save (the folder is gone) keeps the changes, the name and the status
     editor.Changed();
     EXPECT_FALSE(editor.SaveTaskUnderName(QStringLiteral("C:\\NoSuchFolder\\x.buj")));
-    EXPECT_EQ(editor.EditStatus(), esChanged);
+    EXPECT_EQ(editor.EditStatus(), TEditStatus::Changed);
     EXPECT_EQ(editor.Task.ActTaskName, file);
     EXPECT_EQ(editor.Task.Sources.Count(), 2);
     // a read-only task file cannot be overwritten: it stays whole
     ASSERT_EQ(FileSetAttr(file, faReadOnly, true), 0);
     EXPECT_FALSE(editor.SaveCurrentTask());
-    EXPECT_EQ(editor.EditStatus(), esChanged);
+    EXPECT_EQ(editor.EditStatus(), TEditStatus::Changed);
     EXPECT_EQ(drives.read(file), saved);
     FileSetAttr(file, 0, true);
 
@@ -179,24 +179,24 @@ TEST_F(TaskEditor, SavingFailedSaveAndExport)
     EXPECT_EQ(drives.read(file), saved);
     ASSERT_TRUE(editor.ExportTask(QStringLiteral("C:\\Tasks\\part.buj"), {1}));
     EXPECT_EQ(editor.Task.ActTaskName, file);
-    EXPECT_EQ(editor.EditStatus(), esChanged);
+    EXPECT_EQ(editor.EditStatus(), TEditStatus::Changed);
     TTaskFile part(program);
-    ASSERT_TRUE(part.LoadTaskFile(QStringLiteral("C:\\Tasks\\part.buj"), true, iaNone));
+    ASSERT_TRUE(part.LoadTaskFile(QStringLiteral("C:\\Tasks\\part.buj"), true, TInteraction::None));
     ASSERT_EQ(part.Sources.Count(), 1);
     EXPECT_EQ(part.Sources[0].SPath, QStringLiteral("C:\\data\\docs"));
 
     // import adds the other task's entries and marks the task changed
-    editor.SetEditStatus(esSaved);
+    editor.SetEditStatus(TEditStatus::Saved);
     EXPECT_TRUE(editor.ImportTask(QStringLiteral("C:\\Tasks\\part.buj")));
     EXPECT_EQ(editor.Task.Sources.Count(), 3);
-    EXPECT_EQ(editor.EditStatus(), esChanged);
+    EXPECT_EQ(editor.EditStatus(), TEditStatus::Changed);
     EXPECT_EQ(editor.Task.ActTaskName, file);
 }
 
 TEST_F(TaskEditor, InitTaskOfAMissingFileKeepsItsName)
 {
     EXPECT_FALSE(editor.InitTask(QStringLiteral("C:\\Tasks\\gone.buj")));
-    EXPECT_EQ(editor.CaptType, ctNewTask);
+    EXPECT_EQ(editor.CaptType, TACaptionType::NewTask);
     EXPECT_EQ(editor.Caption().Label, QStringLiteral("New task: gone"));
     EXPECT_TRUE(editor.Task.Sources.IsEmpty());
 }
@@ -210,9 +210,9 @@ TEST(TaskEditorRules, CaptionTexts)
         bool sync;
         const char *label, *hint;
     } cases[] = {
-        {ctNew, "", "", false, "New backup task", "New backup task"},
-        {ctNewTask, "C:\\T\\daily.buj", "", false, "New task: daily", "New task: C:\\T\\daily.buj"},
-        {ctBuTask, "C:\\T\\daily.buj", "first,\"second line\"", true, "Backup task: daily (S)",
+        {TACaptionType::New, "", "", false, "New backup task", "New backup task"},
+        {TACaptionType::NewTask, "C:\\T\\daily.buj", "", false, "New task: daily", "New task: C:\\T\\daily.buj"},
+        {TACaptionType::BuTask, "C:\\T\\daily.buj", "first,\"second line\"", true, "Backup task: daily (S)",
          "Backup task: C:\\T\\daily.buj\r\nfirst\r\nsecond line"},
     };
     for (const Case &c : cases) {

@@ -103,10 +103,10 @@ protected:
         s.FtpPar.TimeOffset = -300;
         s.FtpPar.UseTimeOffset = true;
         s.FtpPar.InvalidChars = QStringLiteral(":* ");
-        s.FtpPar.CaseMode = tcUpper;
+        s.FtpPar.CaseMode = TTextChange::Upper;
         s.MaxRate = 500;
         s.FullSpeed = false;
-        s.TaskPriority = tpLower;
+        s.TaskPriority = TThreadPriority::Lower;
         s.MailData.SMTP = QStringLiteral("smtp.example.org");
         s.MailData.Port = 587;
         s.MailData.Sender = QStringLiteral("Orvane");
@@ -127,7 +127,7 @@ protected:
         s.Encrypt = true;
         s.EncKeyMode = TEncKeyMode::Aes256;
         s.EncNames = true;
-        s.FnMode = tcLower;
+        s.FnMode = TTextChange::Lower;
         s.TaskBufferSize = 1048576;
         s.CopyTimeout = 90;
         s.TimeOutMax = 3;
@@ -146,7 +146,7 @@ protected:
         s.SkipDir = true;
         s.DisplayOff = true;
         s.NoVolCheck = true;
-        s.ReplMode = cpSimple;
+        s.ReplMode = TCharRepl::Simple;
         s.ReplChar = '_';
         s.DestMode = StorageModes::OneZip;
         s.UserZipName = QStringLiteral("Arch-%date%");
@@ -156,14 +156,14 @@ protected:
         s.SyncBefore = true;
         s.SyncRecycle = true;
         s.KeepBak = true;
-        s.BakSec.DirMode = sdSubDir;
+        s.BakSec.DirMode = TSecDirMode::SubDir;
         s.BakSec.DirPrefix = QStringLiteral("$bak");
         s.BakSec.FileSuffix = QStringLiteral("old-#");
         s.BakSec.MaxHist = 5;
         s.BakSec.MinHist = 2;
         s.BakSec.AgeInWeeks = 4;
         s.KeepSync = true;
-        s.SyncSec.DirMode = sdSepDir;
+        s.SyncSec.DirMode = TSecDirMode::SepDir;
         s.SyncSec.DirPrefix = QStringLiteral("$sync");
         s.SyncSec.DirSuffix = QStringLiteral("%bdate%");
         s.SyncSec.FileSuffix = QStringLiteral("gone");
@@ -190,9 +190,9 @@ protected:
         e->VPath = QStringLiteral("C:\\Data");
         e->SPath = e->VPath;
         e->FFilter.SetRegular(false);
-        e->FFilter.SetMode(fmExclude);
+        e->FFilter.SetMode(TFilterMode::Exclude);
         e->FFilter.SetFilter(QStringLiteral("*.tmp|~*"));
-        e->EFilter.SetMode(fmInclude);
+        e->EFilter.SetMode(TFilterMode::Include);
         e->EFilter.SetRegular(true);
         e->EFilter.SetFilter(QStringLiteral("^(doc|xls)$"));
         e->TmPeriod.Mode = TTimeMode::Span;
@@ -201,7 +201,7 @@ protected:
         e->TmPeriod.DayTime = clock(18, 30);
         e->TmPeriod.Dat1 = day(2025, 1, 31);
         e->TmPeriod.Dat2 = day(2026, 2, 28);
-        e->SizeLimits.Mode = szBetween;
+        e->SizeLimits.Mode = TSizeMode::Between;
         e->SizeLimits.MinSize = 1024;
         e->SizeLimits.MaxSize = 8589934592LL;
         e->Attributes.Archive = TAttrMode::Include;
@@ -209,7 +209,7 @@ protected:
         e->ICount = 1234;
         e->IBytes = 0x1'8000'0001LL;
         e->SyncCount = 7;
-        e->InclMode = buInclude;
+        e->InclMode = TIncludeMode::Include;
         e->Include.AddType(QStringLiteral("DOC"));
         e->Include.AddType(QStringLiteral("<ohne>"));
         e->Exclude.AddType(QStringLiteral("TMP"));
@@ -229,7 +229,7 @@ protected:
         f->TmPeriod.Dat2 = day(2026, 6, 1);
         f->ICount = -1;
         f->IBytes = -1;
-        f->InclMode = buExclude;
+        f->InclMode = TIncludeMode::Exclude;
         f->Exclude.AddType(QStringLiteral("RAW"));
         t.Sources.Add(std::move(f));
     }
@@ -275,8 +275,8 @@ TEST_F(TaskFileTest, LoadingTheGoldenFileAndSavingAgainGivesTheSameBytes)
     drives.write(path(QStringLiteral("in.buj")), g.readAll());
 
     TTaskFile t(program, &host);
-    ASSERT_TRUE(t.LoadTaskFile(path(QStringLiteral("in.buj")), true, iaNone));
-    EXPECT_EQ(t.EditStatus, esSaved);
+    ASSERT_TRUE(t.LoadTaskFile(path(QStringLiteral("in.buj")), true, TInteraction::None));
+    EXPECT_EQ(t.EditStatus, TEditStatus::Saved);
     ASSERT_EQ(t.Sources.Count(), 2);
     const TTaskSettings &s = t.Settings;
     EXPECT_EQ(s.TaskNote, QStringLiteral("\"Daily\",\"with \"\"quotes\"\"\""));
@@ -325,13 +325,13 @@ TEST_F(TaskFileTest, MissingKeysReadAsTheirDefaults)
     TTaskFile t(program, &host);
     t.Settings.UserZipName = QStringLiteral("kept-%date%"); // a load reads its own pattern
     ASSERT_TRUE(t.LoadTaskFile(writeTask(QStringLiteral("min.buj"), QStringLiteral("[Global]\nDirCount=1\n") + kSource),
-                               true, iaNone));
+                               true, TInteraction::None));
     const TTaskSettings &s = t.Settings;
     EXPECT_FALSE(s.BuFtp());
     EXPECT_EQ(s.DriveId, program.Settings.OtherSettings.DefDriveId);
     EXPECT_EQ(s.MaxRate, 0);
     EXPECT_TRUE(s.FullSpeed);
-    EXPECT_EQ(s.TaskPriority, tpNormal);
+    EXPECT_EQ(s.TaskPriority, TThreadPriority::Normal);
     EXPECT_EQ(s.MailMode, TMailMode::Off);
     EXPECT_TRUE(s.Compress);        // the program compresses
     EXPECT_FALSE(s.ZipCompress);    // a missing key is off
@@ -358,7 +358,7 @@ TEST_F(TaskFileTest, MissingKeysReadAsTheirDefaults)
     EXPECT_EQ(s.BackupCount, 1);
     EXPECT_EQ(s.LastBackupTime, 0.0);
     EXPECT_EQ(s.FtpPar.Port, 21);
-    EXPECT_EQ(s.FtpPar.CaseMode, tcLower); // a missing "ChangeNames" of the FTP section
+    EXPECT_EQ(s.FtpPar.CaseMode, TTextChange::Lower); // a missing "ChangeNames" of the FTP section
     EXPECT_EQ(s.MailData.Port, 25);
     EXPECT_TRUE(s.MaskExprs.isEmpty());
 
@@ -366,19 +366,19 @@ TEST_F(TaskFileTest, MissingKeysReadAsTheirDefaults)
     const TExtensionList &e = t.Sources[0];
     EXPECT_TRUE(e.Selected);
     EXPECT_EQ(e.SubDirMode, TSubDirMode::Normal);
-    EXPECT_EQ(e.FFilter.Mode(), fmOff); // match-all wildcard filter
-    EXPECT_EQ(e.EFilter.Mode(), fmOff);
+    EXPECT_EQ(e.FFilter.Mode(), TFilterMode::Off); // match-all wildcard filter
+    EXPECT_EQ(e.EFilter.Mode(), TFilterMode::Off);
     EXPECT_EQ(e.TmPeriod.Mode, TTimeMode::All);
     EXPECT_EQ(e.SizeLimits.MinSize, 0);
     EXPECT_EQ(e.SizeLimits.MaxSize, 17179869184LL);
-    EXPECT_EQ(e.InclMode, buInclude);
+    EXPECT_EQ(e.InclMode, TIncludeMode::Include);
     EXPECT_EQ(e.ICount, -1);
     EXPECT_TRUE(e.DoUpdate);
     EXPECT_TRUE(e.Attributes.AllIgnored());
 
     // the buffer size of an FTP task
     ASSERT_TRUE(t.LoadTaskFile(writeTask(QStringLiteral("ftp.buj"), QStringLiteral("[Global]\nFtpBackup=1\nDirCount=0\n")), true,
-                               iaNone));
+                               TInteraction::None));
     EXPECT_EQ(t.Settings.TaskBufferSize, 65536);
 }
 
@@ -532,7 +532,7 @@ TEST_F(TaskFileTest, OlderKeysAndRulesBetweenFields)
             lines.replace(QStringLiteral("[Global]\n"), QStringLiteral("[Global]\nDirCount=1\n"));
         if (!lines.contains(QLatin1String("[Dir000]")))
             lines += QLatin1Char('\n') + kSource;
-        ASSERT_TRUE(t.LoadTaskFile(writeTask(QStringLiteral("row.buj"), lines), true, iaNone));
+        ASSERT_TRUE(t.LoadTaskFile(writeTask(QStringLiteral("row.buj"), lines), true, TInteraction::None));
         row.check(t);
     }
 }
@@ -548,18 +548,18 @@ TEST_F(TaskFileTest, EntryKeysOlderFormsAndFilterRules)
     const std::vector<Row> rows = {
         {"missing filter mode includes", "Filter=*.tmp\n",
          [](const TExtensionList &e) {
-             EXPECT_EQ(e.FFilter.Mode(), fmInclude);
+             EXPECT_EQ(e.FFilter.Mode(), TFilterMode::Include);
              EXPECT_EQ(e.FFilter.Filter(), QStringLiteral("*.tmp"));
          }},
         {"a star switches the filter off", "FilterMode=2\nFilter=*\n",
-         [](const TExtensionList &e) { EXPECT_EQ(e.FFilter.Mode(), fmOff); }},
+         [](const TExtensionList &e) { EXPECT_EQ(e.FFilter.Mode(), TFilterMode::Off); }},
         {"star dot star is the match-all text", "FilterMode=1\nFilter=*.*\n",
-         [](const TExtensionList &e) { EXPECT_EQ(e.FFilter.Mode(), fmOff); }},
+         [](const TExtensionList &e) { EXPECT_EQ(e.FFilter.Mode(), TFilterMode::Off); }},
         {"a bad expression is ignored", "Regular=1\nFilterMode=1\nFilter=(\n",
          [](const TExtensionList &e) {
              EXPECT_TRUE(e.FFilter.Regular());
              EXPECT_EQ(e.FFilter.Filter(), QStringLiteral("."));
-             EXPECT_EQ(e.FFilter.Mode(), fmInclude);
+             EXPECT_EQ(e.FFilter.Mode(), TFilterMode::Include);
          }},
         {"time mode out of range", "TimeMode=9\nDateFrom=2024/01/01\nDateTo=2024/02/01\n",
          [](const TExtensionList &e) { EXPECT_EQ(e.TmPeriod.Mode, TTimeMode::All); }},
@@ -584,7 +584,7 @@ TEST_F(TaskFileTest, EntryKeysOlderFormsAndFilterRules)
          }},
         {"both type lists", "BackupMode=1\nInclude=DOC\nExclude=TMP,\"A B\"\n",
          [](const TExtensionList &e) {
-             EXPECT_EQ(e.InclMode, buExclude);
+             EXPECT_EQ(e.InclMode, TIncludeMode::Exclude);
              EXPECT_EQ(e.Include.Names(), QStringList{QStringLiteral("DOC")});
              EXPECT_EQ(e.Exclude.Names(), (QStringList{QStringLiteral("TMP"), QStringLiteral("A B")}));
              EXPECT_EQ(e.Exclude.Data(1)->Index, 1);
@@ -606,7 +606,7 @@ TEST_F(TaskFileTest, EntryKeysOlderFormsAndFilterRules)
         TTaskFile t(program, &host);
         ASSERT_TRUE(t.LoadTaskFile(
             writeTask(QStringLiteral("entry.buj"), QStringLiteral("[Global]\nDirCount=1\n") + kSource + row.lines),
-            true, iaNone));
+            true, TInteraction::None));
         ASSERT_EQ(t.Sources.Count(), 1);
         row.check(t.Sources[0]);
     }
@@ -618,11 +618,11 @@ TEST_F(TaskFileTest, SectionsWithoutSourceAreSkippedAndSavingRenumbers)
     ASSERT_TRUE(t.LoadTaskFile(writeTask(QStringLiteral("gap.buj"),
                                          QStringLiteral("[Global]\nDirCount=3\n") + kSource
                                              + QStringLiteral("[Dir001]\nEnabled=1\n[Dir002]\nSource=C:\\Photos\n")),
-                               true, iaNone));
+                               true, TInteraction::None));
     ASSERT_EQ(t.Sources.Count(), 2);
     EXPECT_EQ(t.Sources[1].VPath, QStringLiteral("C:\\Photos"));
     ASSERT_TRUE(t.SaveTaskFile(path(QStringLiteral("gap2.buj"))));
-    TUnicodeIniFile ini(path(QStringLiteral("gap2.buj")), TUnicodeIniFile::omRead);
+    TUnicodeIniFile ini(path(QStringLiteral("gap2.buj")), TUnicodeIniFile::TOpenMode::Read);
     EXPECT_EQ(ini.ReadString(QStringLiteral("Dir001"), QStringLiteral("Source"), QString()), QStringLiteral("C:\\Photos"));
     EXPECT_FALSE(ini.SectionExists(QStringLiteral("Dir002")));
     EXPECT_EQ(ini.ReadInteger(QStringLiteral("Global"), QStringLiteral("DirCount"), 0), 2);
@@ -630,13 +630,13 @@ TEST_F(TaskFileTest, SectionsWithoutSourceAreSkippedAndSavingRenumbers)
     // exporting chosen entries writes them in the order given
     const QList<int> order{1};
     ASSERT_TRUE(t.SaveTaskFile(path(QStringLiteral("export.buj")), &order));
-    TUnicodeIniFile exported(path(QStringLiteral("export.buj")), TUnicodeIniFile::omRead);
+    TUnicodeIniFile exported(path(QStringLiteral("export.buj")), TUnicodeIniFile::TOpenMode::Read);
     EXPECT_EQ(exported.ReadString(QStringLiteral("Dir000"), QStringLiteral("Source"), QString()), QStringLiteral("C:\\Photos"));
     EXPECT_EQ(exported.ReadInteger(QStringLiteral("Global"), QStringLiteral("DirCount"), 0), 1);
 
     // importing only adds the entries
     t.Settings.Destination = QStringLiteral("E:\\Kept");
-    ASSERT_TRUE(t.LoadTaskFile(path(QStringLiteral("export.buj")), false, iaNone));
+    ASSERT_TRUE(t.LoadTaskFile(path(QStringLiteral("export.buj")), false, TInteraction::None));
     EXPECT_EQ(t.Sources.Count(), 3);
     EXPECT_EQ(t.Settings.Destination, QStringLiteral("E:\\Kept"));
 }
@@ -652,11 +652,11 @@ TEST_F(TaskFileTest, SubfolderMarksOfASourceOutOfReachSurviveSaving)
                                                   "[Dir001]\nSource=C:\\Away\nSubDir000=\"Cache\"\n"
                                                   "SubDir001=\"Big\\Temp\"\nSubCount=2\n"));
     TTaskFile t(program, &host);
-    ASSERT_TRUE(t.LoadTaskFile(file, true, iaNone));
+    ASSERT_TRUE(t.LoadTaskFile(file, true, TInteraction::None));
     ASSERT_EQ(t.Sources.Count(), 2);
     ASSERT_TRUE(t.SaveTaskFile(file));
     TTaskFile again(program, &host);
-    ASSERT_TRUE(again.LoadTaskFile(file, true, iaNone));
+    ASSERT_TRUE(again.LoadTaskFile(file, true, TInteraction::None));
     EXPECT_EQ(again.Sources[0].SubDirList.Paths(), QStringList{QStringLiteral("C:\\Data\\Docs\\Old")});
     EXPECT_EQ(again.Sources[1].SubDirList.Paths(),
               (QStringList{QStringLiteral("C:\\Away\\Big\\Temp"), QStringLiteral("C:\\Away\\Cache")}));
@@ -669,7 +669,7 @@ TEST_F(TaskFileTest, CancelledVolumePromptStopsTheLoad)
     const QString file = writeTask(QStringLiteral("vol.buj"), QStringLiteral("[Global]\nDirCount=3\n") + kSource
                                                                   + QStringLiteral("[Dir001]\nSource=C:\\Photos\nEnabled=0\n"
                                                                                    "[Dir002]\nSource=C:\\Data\\Docs\n"));
-    EXPECT_FALSE(t.LoadTaskFile(file, true, iaPrompt));
+    EXPECT_FALSE(t.LoadTaskFile(file, true, TInteraction::Prompt));
     EXPECT_TRUE(t.LoadAborted);
     ASSERT_EQ(t.Sources.Count(), 2);   // the entry of the prompt is added, unread
     EXPECT_TRUE(t.Sources[1].Selected); // "Enabled" was not read
@@ -685,7 +685,7 @@ TEST_F(TaskFileTest, CancelledVolumePromptStopsTheLoad)
     t.Sources.Clear();
     ASSERT_TRUE(t.LoadTaskFile(writeTask(QStringLiteral("usb.buj"),
                                          QStringLiteral("[Global]\nDirCount=1\n[Dir000]\nSource=F:\\Data\nVolume=USBSTICK\n")),
-                               true, iaNone));
+                               true, TInteraction::None));
     ASSERT_EQ(t.Sources.Count(), 1);
     EXPECT_TRUE(t.Sources[0].IsAvailable);
     EXPECT_EQ(t.Sources[0].VName, QStringLiteral("USBSTICK"));
@@ -694,7 +694,7 @@ TEST_F(TaskFileTest, CancelledVolumePromptStopsTheLoad)
     host.volumeResult = [](const QString &) { return 21; };
     host.prompts = 0;
     t.Sources.Clear();
-    EXPECT_TRUE(t.LoadTaskFile(file, true, iaNone));
+    EXPECT_TRUE(t.LoadTaskFile(file, true, TInteraction::None));
     EXPECT_EQ(host.prompts, 0);
     ASSERT_EQ(t.Sources.Count(), 3);
     EXPECT_FALSE(t.Sources[0].IsAvailable);
@@ -729,7 +729,7 @@ TEST_F(TaskFileTest, PasswordsAreStoredEncipheredAndReadBack)
     EXPECT_EQ(info.permissions() & (QFile::ReadGroup | QFile::ReadOther | QFile::WriteGroup | QFile::WriteOther), 0);
 
     TTaskFile back(program, &host);
-    ASSERT_TRUE(back.LoadTaskFile(path(QStringLiteral("pw.buj")), true, iaNone));
+    ASSERT_TRUE(back.LoadTaskFile(path(QStringLiteral("pw.buj")), true, TInteraction::None));
     const TTaskSettings &b = back.Settings;
     EXPECT_EQ(b.TaskPwd, saved.TaskPwd);
     EXPECT_TRUE(b.FixPwd);
@@ -751,10 +751,10 @@ TEST_F(TaskFileTest, PasswordsAreStoredEncipheredAndReadBack)
     TTaskFile cmd(program, &host);
     cmd.CmdAltUser = QStringLiteral("admin");
     cmd.CmdAltPwd = QStringLiteral("cmd-account-pw");
-    ASSERT_TRUE(cmd.LoadTaskFile(path(QStringLiteral("pw.buj")), true, iaNone));
+    ASSERT_TRUE(cmd.LoadTaskFile(path(QStringLiteral("pw.buj")), true, TInteraction::None));
     EXPECT_EQ(cmd.Settings.UserAccount, QStringLiteral("admin"));
     ASSERT_TRUE(cmd.SaveTaskFile(path(QStringLiteral("cmd.buj"))));
-    TUnicodeIniFile ini(path(QStringLiteral("cmd.buj")), TUnicodeIniFile::omRead);
+    TUnicodeIniFile ini(path(QStringLiteral("cmd.buj")), TUnicodeIniFile::TOpenMode::Read);
     EXPECT_FALSE(ini.SectionExists(QStringLiteral("User")));
     EXPECT_FALSE(text(path(QStringLiteral("cmd.buj"))).contains(QLatin1String("admin")));
 }
@@ -771,7 +771,7 @@ TEST_F(TaskFileTest, FixedPasswordIsLimitedToWhatTheFileKeeps)
     ASSERT_TRUE(t.SaveTaskFile(path(QStringLiteral("long.buj"))));
     EXPECT_EQ(t.Settings.CryptPwd, QString(32, QChar(0x00E9))); // what is used is what is stored
     TTaskFile back(program, &host);
-    ASSERT_TRUE(back.LoadTaskFile(path(QStringLiteral("long.buj")), true, iaNone));
+    ASSERT_TRUE(back.LoadTaskFile(path(QStringLiteral("long.buj")), true, TInteraction::None));
     EXPECT_EQ(back.Settings.CryptPwd, t.Settings.CryptPwd);
 
     t.Settings.SetCryptPwd(QString(70, QLatin1Char('x')));
@@ -786,7 +786,7 @@ TEST_F(TaskFileTest, UpdateAfterARunTouchesOnlyTheCounters)
     ASSERT_TRUE(t.SaveTaskFile(file));
     // an older file kept its header in "Global"
     {
-        TUnicodeIniFile ini(file, TUnicodeIniFile::omWrite);
+        TUnicodeIniFile ini(file, TUnicodeIniFile::TOpenMode::Write);
         ini.WriteString(QStringLiteral("Global"), QStringLiteral("Program"), QStringLiteral("Orvane"));
         ini.WriteString(QStringLiteral("Global"), QStringLiteral("Version"), QStringLiteral("5.0"));
         ini.Free();
@@ -817,7 +817,7 @@ TEST_F(TaskFileTest, UpdateAfterARunTouchesOnlyTheCounters)
                                     QStringLiteral("ByteCountH=0"), QStringLiteral("ByteCountL=5"),
                                     QStringLiteral("SyncCount=4")}));
     EXPECT_EQ(removed.size(), 8) << removed.join(QLatin1Char('|')).toStdString();
-    TUnicodeIniFile ini(file, TUnicodeIniFile::omRead);
+    TUnicodeIniFile ini(file, TUnicodeIniFile::TOpenMode::Read);
     EXPECT_FALSE(ini.ValueExists(QStringLiteral("Global"), QStringLiteral("Program")));
     EXPECT_FALSE(ini.ValueExists(QStringLiteral("Global"), QStringLiteral("Version")));
     EXPECT_EQ(ini.ReadString(QStringLiteral("Unicode"), QStringLiteral("Version"), QString()), QStringLiteral("6.1.0.12"));
@@ -850,19 +850,19 @@ TEST_F(TaskFileTest, ErrorListSwitchSurvivesSavingAndLoading)
         TTaskFile t(program, &host);
         ASSERT_TRUE(t.LoadTaskFile(writeTask(QStringLiteral("seed.buj"),
                                              QStringLiteral("[Global]\nLogFile=1154\nDirCount=1\n") + kSource),
-                                   true, iaNone));
+                                   true, TInteraction::None));
         EXPECT_TRUE(t.Settings.ShowErrors);
         EXPECT_EQ(t.Settings.TaskLogMode, 0x82);
         t.Settings.ShowErrors = on;
         ASSERT_TRUE(t.SaveTaskFile(file));
         TTaskFile back(program, &host);
-        ASSERT_TRUE(back.LoadTaskFile(file, true, iaNone));
+        ASSERT_TRUE(back.LoadTaskFile(file, true, TInteraction::None));
         EXPECT_EQ(back.Settings.ShowErrors, on);
         EXPECT_EQ(back.Settings.TaskLogMode, 0x82);
         // and once more through a save of the loaded task
         ASSERT_TRUE(back.SaveTaskFile(file));
         TTaskFile again(program, &host);
-        ASSERT_TRUE(again.LoadTaskFile(file, true, iaNone));
+        ASSERT_TRUE(again.LoadTaskFile(file, true, TInteraction::None));
         EXPECT_EQ(again.Settings.ShowErrors, on);
     }
 }
@@ -898,9 +898,9 @@ TEST_F(TaskFileTest, DamagedFilesAreRefusedAndLeftAlone)
         drives.write(file, row.data);
         host.errors.clear();
         TTaskFile t(program, &host);
-        EXPECT_FALSE(t.LoadTaskFile(file, true, iaNone));
+        EXPECT_FALSE(t.LoadTaskFile(file, true, TInteraction::None));
         EXPECT_EQ(host.errors, QStringList{QStringLiteral("\"C:\\Tasks\\damaged.buj\" is not a valid task file!")});
-        EXPECT_NE(t.EditStatus, esSaved);
+        EXPECT_NE(t.EditStatus, TEditStatus::Saved);
         EXPECT_EQ(t.Sources.Count(), 0);
         EXPECT_NE(t.LoadedTaskName, file);
         EXPECT_EQ(bytes(file), row.data);
@@ -908,7 +908,7 @@ TEST_F(TaskFileTest, DamagedFilesAreRefusedAndLeftAlone)
     // the short form of a task without entries is a task
     TTaskFile none(program, &host);
     ASSERT_TRUE(none.SaveTaskFile(path(QStringLiteral("none.buj"))));
-    EXPECT_TRUE(TTaskFile(program, &host).LoadTaskFile(path(QStringLiteral("none.buj")), true, iaNone));
+    EXPECT_TRUE(TTaskFile(program, &host).LoadTaskFile(path(QStringLiteral("none.buj")), true, TInteraction::None));
 }
 
 // A task file cut short still loads what is left, but it is marked: it is not saved over
@@ -945,7 +945,7 @@ TEST_F(TaskFileTest, FilesCutShortAreMarkedAndNotSavedOver)
         host.errors.clear();
         host.log.clear();
         TTaskFile t(program, &host);
-        ASSERT_TRUE(t.LoadTaskFile(file, true, iaNone));
+        ASSERT_TRUE(t.LoadTaskFile(file, true, TInteraction::None));
         EXPECT_TRUE(t.Damaged);
         EXPECT_EQ(t.LoadError, QStringLiteral("Task file \"C:\\Tasks\\cut.buj\" is incomplete or damaged!"));
         EXPECT_EQ(t.Sources.Count(), row.entries);
@@ -962,16 +962,16 @@ TEST_F(TaskFileTest, FilesCutShortAreMarkedAndNotSavedOver)
         EXPECT_FALSE(t.Damaged);
         EXPECT_EQ(bytes(file), bytes(path(QStringLiteral("rescued.buj"))));
         TTaskFile back(program, &host);
-        ASSERT_TRUE(back.LoadTaskFile(file, true, iaNone));
+        ASSERT_TRUE(back.LoadTaskFile(file, true, TInteraction::None));
         EXPECT_FALSE(back.Damaged);
         EXPECT_EQ(back.Sources.Count(), row.entries);
     }
     // the whole file and hand-written files ending in a line end are not damaged
     TTaskFile t(program, &host);
-    ASSERT_TRUE(t.LoadTaskFile(whole, true, iaNone));
+    ASSERT_TRUE(t.LoadTaskFile(whole, true, TInteraction::None));
     EXPECT_FALSE(t.Damaged);
     ASSERT_TRUE(t.LoadTaskFile(writeTask(QStringLiteral("hand.buj"), QStringLiteral("[Global]\nDirCount=1\n") + kSource),
-                               true, iaNone));
+                               true, TInteraction::None));
     EXPECT_FALSE(t.Damaged);
 }
 
@@ -1001,7 +1001,7 @@ TEST_F(TaskFileTest, HostileValuesAndCountsLoadQuickly)
         QElapsedTimer timer;
         timer.start();
         TTaskFile t(program, &host);
-        ASSERT_TRUE(t.LoadTaskFile(writeTask(QStringLiteral("hostile.buj"), row.lines), true, iaNone));
+        ASSERT_TRUE(t.LoadTaskFile(writeTask(QStringLiteral("hostile.buj"), row.lines), true, TInteraction::None));
         EXPECT_LT(timer.elapsed(), 5000);
         ASSERT_EQ(t.Sources.Count(), 1);
         const TExtensionList &e = t.Sources[0];
@@ -1121,7 +1121,7 @@ TEST_F(TaskFileTest, RulesAppliedWhenSaving)
         t.Sources[0].VPath = QStringLiteral("C:\\Data");
         row.set(t.Settings);
         ASSERT_TRUE(t.SaveTaskFile(path(QStringLiteral("rule.buj"))));
-        TUnicodeIniFile ini(path(QStringLiteral("rule.buj")), TUnicodeIniFile::omRead);
+        TUnicodeIniFile ini(path(QStringLiteral("rule.buj")), TUnicodeIniFile::TOpenMode::Read);
         EXPECT_EQ(ini.ReadString(QStringLiteral("Global"), QString::fromLatin1(row.key), QStringLiteral("<missing>")),
                   QString::fromLatin1(row.value));
     }
@@ -1134,7 +1134,7 @@ TEST_F(TaskFileTest, ReplacementSourceFromTheCommandLine)
     ASSERT_TRUE(t.LoadTaskFile(writeTask(QStringLiteral("repl.buj"),
                                          QStringLiteral("[Global]\nDirCount=2\n[Dir000]\nSource=C:\\Data\nVolume=X\n"
                                                         "FileCount=1\nByteCountH=0\nByteCountL=1\n[Dir001]\nSource=C:\\Data\n")),
-                               true, iaNone));
+                               true, TInteraction::None));
     ASSERT_EQ(t.Sources.Count(), 1);
     EXPECT_EQ(t.Sources[0].VPath, QStringLiteral("C:\\Photos"));
     EXPECT_TRUE(t.Sources[0].VName.isEmpty());

@@ -108,10 +108,10 @@ protected:
     {
         Bak.DirPrefix = QStringLiteral("$old");
         Bak.FileSuffix = QStringLiteral("old-%bdate%");
-        Bak.Selection = {ssFiles};
+        Bak.Selection = {TSecSelection::Files};
         Sync.DirPrefix = QStringLiteral("$sync");
         Sync.FileSuffix = QStringLiteral("+gone");
-        Sync.Selection = {ssDirs, ssFiles};
+        Sync.Selection = {TSecSelection::Dirs, TSecSelection::Files};
     }
 
     QByteArray savedTz;
@@ -151,7 +151,7 @@ TEST_F(TaskFilesRoundTrip, ToolTaskFilesKeepTheirBytes)
              r.UnCompress = 2;
              fillSec(r.BakSec, r.SyncSec);
              r.Filter.Regular = true;
-             r.Filter.Mode = fmExclude;
+             r.Filter.Mode = TFilterMode::Exclude;
              r.Filter.Text = QStringLiteral("\\.tmp$");
              r.DriveId = QStringLiteral("Lw?");
              r.Timespan = 3;
@@ -184,7 +184,7 @@ TEST_F(TaskFilesRoundTrip, ToolTaskFilesKeepTheirBytes)
              v.UnCompress = false;
              v.NoDecrypt = true;
              fillSec(v.BakSec, v.SyncSec);
-             v.Filter.Mode = fmInclude;
+             v.Filter.Mode = TFilterMode::Include;
              v.Filter.Text = QStringLiteral("*.doc");
              v.DriveId = QStringLiteral("Drv_?");
              fillMail(v.MailData);
@@ -210,7 +210,7 @@ TEST_F(TaskFilesRoundTrip, ToolTaskFilesKeepTheirBytes)
              c.TypeList = QStringLiteral("tmp,bak");
              c.Compressed = false;
              c.ConsiderEnc = false;
-             c.Filter.Mode = fmExclude;
+             c.Filter.Mode = TFilterMode::Exclude;
              c.Filter.Text = QStringLiteral("keep*");
              c.SyncMode = 2;
              c.SyncDir = QStringLiteral("C:\\Data");
@@ -260,7 +260,7 @@ TEST_F(TaskFilesRoundTrip, SampleBackupTaskKeepsItsBytes)
         // the time period of entries without one starts from today: a fixed day instead
         t.NewPeriod.Dat1 = EncodeDate(2022, 1, 1);
         t.NewPeriod.Dat2 = EncodeDate(2026, 1, 1);
-        return t.LoadTaskFile(In, true, iaNone) && t.SaveTaskFile(Out);
+        return t.LoadTaskFile(In, true, TInteraction::None) && t.SaveTaskFile(Out);
     };
     ASSERT_TRUE(rewrite(QStringLiteral("C:\\Tasks\\sample.buj"), QStringLiteral("C:\\Tasks\\written.buj")));
     expectGolden(QStringLiteral("C:\\Tasks\\written.buj"), QStringLiteral("backup-folder.buj"));

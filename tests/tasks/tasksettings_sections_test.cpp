@@ -63,7 +63,7 @@ TEST(FtpSettings, RecordSurvivesWritingAndReading)
     p.CertVerify = 2;
     p.Fingerprint = QStringLiteral("aa:bb");
     p.KeepAlive = 1;
-    p.CaseMode = tcUpper;
+    p.CaseMode = TTextChange::Upper;
     p.InvalidChars = QStringLiteral(" :*");
     p.Proxy.Server = QStringLiteral("proxy");
     p.Proxy.Port = 8021;
@@ -105,7 +105,7 @@ TEST(FtpSettings, DefaultsOfMissingKeys)
     p.UseTimeOffset = true;
     p.ResponseTimeOut = 12345;
     ReadFtpParams(ini, QStringLiteral("Ftp"), p);
-    EXPECT_EQ(p.CaseMode, tcLower);
+    EXPECT_EQ(p.CaseMode, TTextChange::Lower);
     EXPECT_EQ(p.TimeOffset, 90); // the record's offset is kept
     EXPECT_FALSE(p.UseTimeOffset);
     EXPECT_EQ(p.ConnTimeout, 12345); // the record's response time-out before reading
@@ -151,7 +151,7 @@ TEST(FtpSettings, Urls)
     orvtest::TempDrives drives;
     EXPECT_EQ(GetTaskFtpUrl(QStringLiteral("C:\\missing.buj")), QString());
     {
-        TUnicodeIniFile task(QStringLiteral("C:\\t.buj"), TUnicodeIniFile::omWriteCleared);
+        TUnicodeIniFile task(QStringLiteral("C:\\t.buj"), TUnicodeIniFile::TOpenMode::WriteCleared);
         task.WriteString(QStringLiteral("Ftp"), QStringLiteral("Host"), QStringLiteral("srv"));
         task.WriteString(QStringLiteral("Ftp"), QStringLiteral("SubDir"), QStringLiteral("/b"));
         task.Free();
@@ -291,7 +291,7 @@ TEST(TypeListFile, WrittenExactlyAndReadIntoTheListsMode)
     SetTaskFileVersionSource([] { return QStringLiteral("6.1.0.12"); });
     TTimePeriod period;
     TExtensionList pictures(period, TSubDirMode::Normal);
-    pictures.InclMode = buInclude;
+    pictures.InclMode = TIncludeMode::Include;
     pictures.Include.AddType(QStringLiteral("JPG"));
     pictures.Include.AddType(QStringLiteral("<ohne>"));
     pictures.Exclude.AddType(QStringLiteral("TMP"));
@@ -308,7 +308,7 @@ TEST(TypeListFile, WrittenExactlyAndReadIntoTheListsMode)
     existing.Include.AddType(QStringLiteral("OLD"));
     existing.Exclude.AddType(QStringLiteral("KEEP"));
     ApplyTypeListData(data, existing);
-    EXPECT_EQ(existing.InclMode, buInclude);
+    EXPECT_EQ(existing.InclMode, TIncludeMode::Include);
     EXPECT_EQ(existing.Include.Names(), (QStringList{QStringLiteral("JPG"), QStringLiteral("<ohne>")}));
     EXPECT_EQ(existing.Exclude.Names(), QStringList{QStringLiteral("KEEP")}); // the other list stays
 
@@ -317,7 +317,7 @@ TEST(TypeListFile, WrittenExactlyAndReadIntoTheListsMode)
     ASSERT_TRUE(LoadTypeListFile(QStringLiteral("C:\\nomode.but"), data, error));
     TExtensionList fresh(period, TSubDirMode::Normal);
     ApplyTypeListData(data, fresh);
-    EXPECT_EQ(fresh.InclMode, buExclude);
+    EXPECT_EQ(fresh.InclMode, TIncludeMode::Exclude);
     EXPECT_EQ(fresh.Exclude.Names(), (QStringList{QStringLiteral("BAK"), QStringLiteral("A B")}));
 
     // a file that cannot be written reports the settings file's error
@@ -366,12 +366,12 @@ TEST(MailProfileTask, WritesTheTemplateAndLoadsAsATask)
                   "Exclude=\r\nDirFilter=backup\r\nIncludeDirs=0\r\nSubCount=0\r\n\r\n"));
 
     TTaskFile t(program);
-    ASSERT_TRUE(t.LoadTaskFile(QStringLiteral("C:\\Tasks\\tb.buj"), true, iaNone));
+    ASSERT_TRUE(t.LoadTaskFile(QStringLiteral("C:\\Tasks\\tb.buj"), true, TInteraction::None));
     EXPECT_EQ(t.Settings.TaskNote, QStringLiteral("\"Thunderbird mail backup\""));
     EXPECT_TRUE(t.Settings.ZipCompress);
     ASSERT_EQ(t.Sources.Count(), 2);
-    EXPECT_EQ(t.Sources[0].InclMode, buExclude); // the listed types are left out
-    EXPECT_EQ(t.Sources[0].FFilter.Mode(), fmExclude);
+    EXPECT_EQ(t.Sources[0].InclMode, TIncludeMode::Exclude); // the listed types are left out
+    EXPECT_EQ(t.Sources[0].FFilter.Mode(), TFilterMode::Exclude);
     EXPECT_EQ(t.Sources[0].DirMask.size(), 6);
     EXPECT_TRUE(t.Sources[1].IsAvailable);
     EXPECT_EQ(t.Sources[1].DirMask, QStringList{QStringLiteral("backup")});
@@ -395,8 +395,8 @@ TEST(TaskWindowSettings, ReadingRules)
     m.DefHeight = 600;
     LoadTaskWindowSettings(ini, s, m, TTimePeriod());
     EXPECT_EQ(s.TypeLists.size(), 100u);
-    EXPECT_EQ(s.TypeLists[1].List->InclMode, buExclude);
-    EXPECT_EQ(s.TypeLists[0].List->InclMode, buInclude);
+    EXPECT_EQ(s.TypeLists[1].List->InclMode, TIncludeMode::Exclude);
+    EXPECT_EQ(s.TypeLists[0].List->InclMode, TIncludeMode::Include);
     EXPECT_EQ(s.TypeLists[0].List->Exclude.Names(), QStringList{QStringLiteral("C")}); // both lists read
     EXPECT_EQ(s.UForm.FormPos.w, 1000); // 80 % of the design width is raised
     EXPECT_EQ(s.UForm.FormPos.h, 600);
@@ -428,7 +428,7 @@ TEST(TaskWindowSettings, WritingErasesEveryTypeListSection)
     s.UForm.SHeight = 450;
     TTimePeriod period;
     auto list = std::make_unique<TExtensionList>(period, TSubDirMode::Normal);
-    list->InclMode = buInclude;
+    list->InclMode = TIncludeMode::Include;
     list->Include.AddType(QStringLiteral("DOC"));
     s.TypeLists.push_back(TNamedTypeList{QStringLiteral("Docs"), std::move(list)});
     s.DestHistory = QStringList{QStringLiteral("E:\\B"), QStringLiteral("F:\\\"q\"")};

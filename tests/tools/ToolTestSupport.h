@@ -35,7 +35,7 @@
 namespace tt {
 
 // The request of an unattended tool run of a task file.
-inline TRunRequest ToolRequest(const QString &taskFile, TInteraction interaction = iaQuiet)
+inline TRunRequest ToolRequest(const QString &taskFile, TInteraction interaction = TInteraction::Quiet)
 {
     TRunRequest r;
     r.TaskFile = taskFile;

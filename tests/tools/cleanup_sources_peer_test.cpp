@@ -64,9 +64,9 @@ TEST_P(CleanupSources, DeleteFilesKeepsSecurityCopies)
     s.Subject = 0;
     s.AgeMode = 2; // older than 4 weeks
     s.TimeCount = 4;
-    s.BakSec.Selection = {ssDirs, ssFiles};
+    s.BakSec.Selection = {TSecSelection::Dirs, TSecSelection::Files};
     s.BakSec.DirPrefix = QStringLiteral("~bak");
-    s.SyncSec.Selection = {ssFiles};
+    s.SyncSec.Selection = {TSecSelection::Files};
     s.SyncSec.FileSuffix = QStringLiteral("+old");
     s.RetainEmptyDirs = true;
     KeptLog log;

@@ -38,7 +38,7 @@ protected:
         return s;
     }
 
-    TToolRunResult run(const TCleanupSettings &s, TToolUi *ui = nullptr, TInteraction i = iaQuiet)
+    TToolRunResult run(const TCleanupSettings &s, TToolUi *ui = nullptr, TInteraction i = TInteraction::Quiet)
     {
         makeDir(QStringLiteral("C:\\Tasks"));
         const QString path = QStringLiteral("C:\\Tasks\\c.cuj");
@@ -86,9 +86,9 @@ TEST_F(Cleanup, FilesByAgeTypeAndSecurityCopies)
     TCleanupSettings s = settings(QStringLiteral("E:\\B"));
     s.AgeMode = 2;
     s.TimeCount = 4;
-    s.BakSec.Selection = {ssDirs, ssFiles};
+    s.BakSec.Selection = {TSecSelection::Dirs, TSecSelection::Files};
     s.BakSec.DirPrefix = QStringLiteral("~bak");
-    s.SyncSec.Selection = {ssFiles};
+    s.SyncSec.Selection = {TSecSelection::Files};
     s.SyncSec.FileSuffix = QStringLiteral("+old");
     s.RetainEmptyDirs = true;
     s.TypesMode = 2;
@@ -149,7 +149,7 @@ TEST_F(Cleanup, ExpiredDatedCopiesAndFolders)
     write(QStringLiteral("E:\\B\\Backup-2099-01-01\\keep.txt"), "young folder", daysAgo(1));
     TCleanupSettings s = settings(QStringLiteral("E:\\B"));
     s.Subject = 2;
-    s.BakSec.Selection = {ssDirs, ssFiles};
+    s.BakSec.Selection = {TSecSelection::Dirs, TSecSelection::Files};
     s.BakSec.FileSuffix = QStringLiteral("%bdate%");
     s.BakSec.DirPrefix = QStringLiteral("Backup-");
     s.SecOptions = EncodeSecOptions({1, 2, true}); // older than one year
@@ -236,7 +236,7 @@ TEST_F(Cleanup, RootDirectories)
     write(QStringLiteral("E:\\B\\loose.txt"), "file beside them");
     TCleanupSettings s = settings(QStringLiteral("E:\\B"));
     s.Subject = 1;
-    s.Filter.Mode = fmInclude;
+    s.Filter.Mode = TFilterMode::Include;
     s.Filter.Text = QStringLiteral("Daily");
     EXPECT_EQ(run(s).ExitCode, 0) << log().join(u'\n').toStdString();
     EXPECT_EQ(left(QStringLiteral("E:\\B")), QStringList({"Weekly/z.txt", "loose.txt"}));
@@ -308,19 +308,19 @@ TEST_F(Cleanup, ExitCodes)
     RemovingUi ui;
     ui.victim = host(QStringLiteral("E:\\B\\a.txt"));
     s = settings(QStringLiteral("E:\\B"));
-    EXPECT_EQ(run(s, &ui, iaPrompt).ExitCode, 4); // a file that vanished cannot be deleted
+    EXPECT_EQ(run(s, &ui, TInteraction::Prompt).ExitCode, 4); // a file that vanished cannot be deleted
     EXPECT_EQ(ui.confirmCalls, 1);
 
     write(QStringLiteral("E:\\B\\c.txt"), "c");
     RemovingUi cancel;
     cancel.cancelScan = true;
-    EXPECT_EQ(run(s, &cancel, iaDelay).ExitCode, 5);
+    EXPECT_EQ(run(s, &cancel, TInteraction::Delay).ExitCode, 5);
     EXPECT_TRUE(QFile::exists(host(QStringLiteral("E:\\B\\c.txt"))));
 
     // refused confirmation: nothing deleted, "Canceled by user" logged
     FakeUi refuse;
     refuse.confirmAnswer = 0;
-    EXPECT_EQ(run(s, &refuse, iaPrompt).ExitCode, 0);
+    EXPECT_EQ(run(s, &refuse, TInteraction::Prompt).ExitCode, 0);
     EXPECT_TRUE(QFile::exists(host(QStringLiteral("E:\\B\\c.txt"))));
     EXPECT_TRUE(hasLine(log(), QStringLiteral("  ==> Canceled by user")));
 }

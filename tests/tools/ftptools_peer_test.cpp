@@ -314,7 +314,7 @@ TEST_F(FtpSafeForms, ReconnectionRefusesAServerWithAnotherCertificate)
     // between the scan and the deletion the address leads to the other server
     ui.onConfirm = [&](TFileTransferList &) { tool.Ftp->Port = impostor.Port(); };
     KeptLog log;
-    EXPECT_EQ(tool.RunTaskFile(ToolRequest(task, iaPrompt), options(&log, &ui)).ExitCode, 3) << joined(log).toStdString();
+    EXPECT_EQ(tool.RunTaskFile(ToolRequest(task, TInteraction::Prompt), options(&log, &ui)).ExitCode, 3) << joined(log).toStdString();
     EXPECT_EQ(ui.confirmCalls, 1);
     EXPECT_TRUE(QFile::exists(host(QStringLiteral("F:\\bak\\old.txt"))));
     EXPECT_TRUE(hasLine(log.kept, QStringLiteral("Connection to FTP server failed")));
@@ -339,7 +339,7 @@ TEST_F(FtpSafeForms, CleanupDeletesNothingInAFolderItCannotEnter)
         ASSERT_TRUE(QDir().rename(host(QStringLiteral("F:\\bak\\sub")), host(QStringLiteral("F:\\bak\\moved"))));
     };
     KeptLog log;
-    EXPECT_EQ(tool.RunTaskFile(ToolRequest(task, iaPrompt), options(&log, &ui)).ExitCode, 4) << joined(log).toStdString();
+    EXPECT_EQ(tool.RunTaskFile(ToolRequest(task, TInteraction::Prompt), options(&log, &ui)).ExitCode, 4) << joined(log).toStdString();
     EXPECT_EQ(drives.read(QStringLiteral("F:\\bak\\same.txt")), QByteArray("newer, not selected"));
     EXPECT_TRUE(QFile::exists(host(QStringLiteral("F:\\bak\\moved\\same.txt"))));
     EXPECT_TRUE(hasLine(log.Errors(), QStringLiteral("Error deleting file")));
@@ -365,7 +365,7 @@ TEST_F(FtpSafeForms, RestoreReadsNothingFromAFolderItCannotEnter)
         ASSERT_TRUE(QDir().rename(host(QStringLiteral("F:\\bak\\sub")), host(QStringLiteral("F:\\bak\\moved"))));
     };
     KeptLog log;
-    EXPECT_EQ(tool.RunTaskFile(ToolRequest(task, iaPrompt), options(&log, &ui)).ExitCode, 4) << joined(log).toStdString();
+    EXPECT_EQ(tool.RunTaskFile(ToolRequest(task, TInteraction::Prompt), options(&log, &ui)).ExitCode, 4) << joined(log).toStdString();
     EXPECT_EQ(drives.read(QStringLiteral("C:\\Out\\a.txt")), QByteArray("top"));
     EXPECT_FALSE(QFile::exists(host(QStringLiteral("C:\\Out\\sub\\a.txt")))) << "never the top folder's a.txt";
 }

@@ -92,7 +92,7 @@ TEST_P(RestoreSources, SecurityCopiesAreVersionsOrLeftOut)
         TRestoreSettings s = settings();
         s.SecurityCopies = true;
         s.BakSec.DirPrefix = QStringLiteral("~");
-        s.BakSec.Selection = c.selected ? TSecSelections{ssDirs, ssFiles} : TSecSelections();
+        s.BakSec.Selection = c.selected ? TSecSelections{TSecSelection::Dirs, TSecSelection::Files} : TSecSelections();
         s.SyncSec.Selection = TSecSelections();
         s.AgeMode = c.ageMode;
         s.Date = UnixTimeToDateTime(1650000000);

@@ -161,7 +161,7 @@ TEST_F(Restore, NewestSecurityCopyWinsAndAgesLeavePlaceholders)
     s.SecurityCopies = true;
     s.BakSec.FileSuffix = QStringLiteral("bak;old-#");
     s.BakSec.DirPrefix = QStringLiteral("~bak");
-    s.BakSec.Selection = {ssDirs, ssFiles};
+    s.BakSec.Selection = {TSecSelection::Dirs, TSecSelection::Files};
     EXPECT_EQ(run(s).ExitCode, 0);
     EXPECT_EQ(drives.read(QStringLiteral("C:\\Out\\report.txt")), QByteArray("newest"));
     EXPECT_EQ(drives.read(QStringLiteral("C:\\Out\\other.txt")), QByteArray("in a security folder"));
@@ -217,7 +217,7 @@ TEST_F(Restore, ExitCodesAndLogLines)
     TRestoreSettings s = settings(QStringLiteral("E:\\Missing"), QStringLiteral("C:\\Out"));
     TToolRunResult r = run(s);
     EXPECT_EQ(r.ExitCode, 3);
-    EXPECT_EQ(r.Result, brError);
+    EXPECT_EQ(r.Result, TBuResult::Error);
     // the marker of the location stands after the quoted path
     EXPECT_TRUE(hasLine(log(), QStringLiteral("  *** Could not find directory: \"E:\\Missing\" (S)")))
         << log().join(u'\n').toStdString();
@@ -262,7 +262,7 @@ TEST_F(Restore, ExitCodesAndLogLines)
 
     // nothing to restore: OK with the line of the Part
     s = settings(QStringLiteral("E:\\Bak"), QStringLiteral("C:\\Out2"));
-    s.Filter.Mode = fmInclude;
+    s.Filter.Mode = TFilterMode::Include;
     s.Filter.Text = QStringLiteral("*.none");
     EXPECT_EQ(run(s).ExitCode, 0);
     EXPECT_TRUE(hasLine(log(), QStringLiteral("  ==> No matching files for Restore found!")));
@@ -435,7 +435,7 @@ TEST_F(Restore, ClearingAndSynchronisingStayInsideWhatTheBackupCovers)
 
     // nothing restored: nothing deleted
     write(QStringLiteral("C:\\Out\\extra.txt"), "again");
-    s.Filter.Mode = fmInclude;
+    s.Filter.Mode = TFilterMode::Include;
     s.Filter.Text = QStringLiteral("*.none");
     EXPECT_EQ(run(s).ExitCode, 0);
     EXPECT_TRUE(QFile::exists(host(QStringLiteral("C:\\Out\\extra.txt"))));

@@ -215,7 +215,7 @@ TEST_F(ToolTasks, BackupTaskSecurityNamesAreCutAsStored)
                                       .arg(QLatin1String(c.stored)));
         TCleanupSettings k;
         InitCleanupSettings(k);
-        k.BakSec.Selection = {ssDirs};
+        k.BakSec.Selection = {TSecSelection::Dirs};
         PrefillCleanupFromBackupTask(ProgramContext(), buj, k);
         const TSecSettings &bak = k.BakSec, &sync = k.SyncSec;
         EXPECT_EQ(bak.FileSuffix, QLatin1String(c.suffix)) << c.stored;
@@ -223,7 +223,7 @@ TEST_F(ToolTasks, BackupTaskSecurityNamesAreCutAsStored)
         EXPECT_EQ(sync.DirPrefix, QStringLiteral("-sync"));
         EXPECT_EQ(sync.FileSuffix, QStringLiteral("+old"));
         EXPECT_TRUE(bak.Selection.isEmpty());
-        EXPECT_EQ(bak.DirMode, sdNone);
+        EXPECT_EQ(bak.DirMode, TSecDirMode::None);
     }
 }
 
@@ -240,13 +240,13 @@ TEST_F(ToolTasks, VerifyMasksFromSuffixes)
     EXPECT_EQ(m.SyncDirMask, QStringLiteral("_*"));
 
     // only folders selected: a file mask that matches nothing, so no file is excluded
-    bak.Selection = {ssDirs};
+    bak.Selection = {TSecSelection::Dirs};
     sync.Selection = TSecSelections();
     m = VerifySecCopyMasks(bak, sync);
     EXPECT_EQ(m.FileMask, QStringLiteral("<.*"));
     TTextFilter f(false, true);
     SetExclusionFilter(f, m.FileMask);
-    EXPECT_EQ(f.Mode(), fmExclude);
+    EXPECT_EQ(f.Mode(), TFilterMode::Exclude);
     EXPECT_TRUE(f.MatchesFilter(QStringLiteral("report.old-1.txt")));
 
     // nothing selected: filter off, no folder masks
@@ -255,7 +255,7 @@ TEST_F(ToolTasks, VerifyMasksFromSuffixes)
     EXPECT_TRUE(m.FileMask.isEmpty());
     EXPECT_TRUE(m.BakDirMask.isEmpty());
     SetExclusionFilter(f, m.FileMask);
-    EXPECT_EQ(f.Mode(), fmOff);
+    EXPECT_EQ(f.Mode(), TFilterMode::Off);
 }
 
 // Every name the engine gives a security copy is recognised by the tools' masks, and the name of
@@ -304,11 +304,11 @@ TEST_F(ToolTasks, SecurityRecordsPerTool)
     TSecSettings bak, sync;
     InitToolSecSettings(bak, sync);
     ReadRestoreSecSettings(ini, bak, sync);
-    EXPECT_EQ(bak.Selection, TSecSelections({ssDirs})); // negated: "BakDirs=0" selects folders
-    EXPECT_EQ(sync.Selection, TSecSelections({ssFiles}));
+    EXPECT_EQ(bak.Selection, TSecSelections({TSecSelection::Dirs})); // negated: "BakDirs=0" selects folders
+    EXPECT_EQ(sync.Selection, TSecSelections({TSecSelection::Files}));
     EXPECT_EQ(bak.DirPrefix, QStringLiteral("~"));
     ReadCleanupSecSettings(ini, bak, sync);
-    EXPECT_EQ(bak.Selection, TSecSelections({ssFiles}));
+    EXPECT_EQ(bak.Selection, TSecSelections({TSecSelection::Files}));
     EXPECT_TRUE(sync.Selection.isEmpty());
     EXPECT_EQ(bak.BDateSeparator, QChar(u'_'));
 }
@@ -337,8 +337,8 @@ TEST_F(ToolTasks, RestoreTaskLoadsOldKeysAndDefaults)
     EXPECT_EQ(s.UnCompress, 3);
     EXPECT_EQ(s.Password, QStringLiteral("geheim"));
     EXPECT_TRUE(s.CreationTime);
-    EXPECT_TRUE(s.BakSec.Selection.contains(ssDirs));
-    EXPECT_FALSE(s.BakSec.Selection.contains(ssFiles));
+    EXPECT_TRUE(s.BakSec.Selection.contains(TSecSelection::Dirs));
+    EXPECT_FALSE(s.BakSec.Selection.contains(TSecSelection::Files));
     EXPECT_EQ(s.Timespan, 2);
     EXPECT_TRUE(s.ClearDest);
     EXPECT_EQ(s.MailMode, TMailMode::Off); // no recipients
@@ -407,7 +407,7 @@ TEST_F(ToolTasks, RestoreTaskRoundTripKeepsOrderMarkAndHeader)
     s.Date = EncodeDate(2023, 12, 24);
     s.Account.UserName = QStringLiteral("bob");
     s.Account.Password = QStringLiteral("pw");
-    s.Filter.Mode = fmInclude;
+    s.Filter.Mode = TFilterMode::Include;
     s.Filter.Text = QStringLiteral("*.doc");
     const QString path = QStringLiteral("C:\\tasks\\s.rsj");
     drives.write(path, utf16(QStringLiteral("[Unicode]\r\nEncoding=UTF-16LE\r\n[Other]\r\nKeep=1\r\n[Global]\r\nOld=1\r\n")));
@@ -435,7 +435,7 @@ TEST_F(ToolTasks, RestoreTaskRoundTripKeepsOrderMarkAndHeader)
     EXPECT_TRUE(r.Password.isEmpty());
     EXPECT_EQ(r.Date, EncodeDate(2023, 12, 24));
     EXPECT_EQ(r.Account.Password, QStringLiteral("pw"));
-    EXPECT_EQ(r.Filter.Mode, fmInclude);
+    EXPECT_EQ(r.Filter.Mode, TFilterMode::Include);
     EXPECT_EQ(r.Filter.Text, QStringLiteral("*.doc"));
     EXPECT_EQ(r.BakSec.Selection, s.BakSec.Selection);
 }
@@ -455,7 +455,7 @@ TEST_F(ToolTasks, VerifyTaskLoadAndSave)
     EXPECT_FALSE(v.Origin);
     EXPECT_EQ(v.Filter.Text, QStringLiteral("*")); // the rejected expression leaves the old text
     EXPECT_EQ(v.MailMode, TMailMode::EveryRun);
-    EXPECT_TRUE(v.BakSec.Selection.contains(ssFiles));
+    EXPECT_TRUE(v.BakSec.Selection.contains(TSecSelection::Files));
 
     v.Source = QStringLiteral("E:\\B\\a.zip");
     v.VerifyMode = 2;
@@ -561,7 +561,7 @@ TEST_F(ToolTasks, NewToolTasksFromABackupTask)
         EXPECT_EQ(v.Source, QLatin1String(c.verifySource));
         EXPECT_EQ(v.VerifyMode, c.verifyMode);
         EXPECT_TRUE(v.UnCompress);
-        EXPECT_EQ(v.BakSec.Selection, TSecSelections({ssDirs, ssFiles}));
+        EXPECT_EQ(v.BakSec.Selection, TSecSelections({TSecSelection::Dirs, TSecSelection::Files}));
 
         TCleanupSettings k;
         InitCleanupSettings(k);

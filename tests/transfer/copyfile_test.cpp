@@ -96,7 +96,7 @@ TEST_F(CopyFileTest, CopiesDataTimesAndAttributesWithProgress)
     w.SetCopyCreationTime(true);
     std::vector<qint64> counts;
     w.SetOnProgress([&](TFileAction a, qint64 c, bool) {
-        EXPECT_EQ(a, acCopy);
+        EXPECT_EQ(a, TFileAction::Copy);
         counts.push_back(c);
     });
     ASSERT_EQ(run(w), 0u) << w.SysErrorMsg().toStdString();
@@ -167,7 +167,7 @@ TEST_F(CopyFileTest, EmptySourceGivesEmptyCopy)
     VerifyingCopy w(QStringLiteral("C:\\empty"), QStringLiteral("E:\\empty"), true, 4096);
     std::vector<qint64> counts;
     w.SetOnProgress([&](TFileAction a, qint64 c, bool) {
-        if (a == acCopy)
+        if (a == TFileAction::Copy)
             counts.push_back(c);
     });
     EXPECT_EQ(run(w), 0u);
@@ -217,7 +217,7 @@ TEST_F(CopyFileTest, VerifiedCopyAndACopyThatCannotBeOpenedForVerification)
             phases.push_back(a);
     });
     EXPECT_EQ(run(ok), 0u) << ok.SysErrorMsg().toStdString();
-    EXPECT_EQ(phases, (std::vector<TFileAction>{acCopy, acVerify}));
+    EXPECT_EQ(phases, (std::vector<TFileAction>{TFileAction::Copy, TFileAction::Verify}));
     EXPECT_EQ(ok.Crc(), quint32(crc32(0, reinterpret_cast<const Bytef *>(data.constData()), data.size())));
 
     // the copy is held open exclusively (as by a virus scanner): 26 attempts, then 0x116
@@ -242,7 +242,7 @@ TEST_F(CopyFileTest, ALargeVerifiedCopyIsReadBackWholeAndADamagedOneIsFound)
     VerifyingCopy ok(QStringLiteral("C:\\big.bin"), QStringLiteral("E:\\big.bin"), true, 65536);
     qint64 verified = 0;
     ok.SetOnProgress([&](TFileAction a, qint64 c, bool) {
-        if (a == acVerify && c > 0)
+        if (a == TFileAction::Verify && c > 0)
             verified = c;
     });
     EXPECT_EQ(run(ok), 0u) << ok.SysErrorMsg().toStdString();

@@ -59,7 +59,7 @@ protected:
         quint32 code = 0;
         switch (m_mode) {
         case Mode::Copy:
-            DoProgress(acCopy, false, -qint64(m_data.size()));
+            DoProgress(TFileAction::Copy, false, -qint64(m_data.size()));
             code = CopyData(src, dst, true, m_data.size());
             break;
         case Mode::Deflate:
@@ -135,7 +135,7 @@ TEST(CopyThread, ProgressArrivesInTheOwnerThreadAndTheCopyIsExact)
     for (int i = 0; i < 4; ++i) {
         EXPECT_EQ(reports[i + 1].count, expected[i]);
         EXPECT_TRUE(reports[i + 1].speedLimit);
-        EXPECT_EQ(reports[i + 1].action, acCopy);
+        EXPECT_EQ(reports[i + 1].action, TFileAction::Copy);
     }
     for (const Report &r : reports)
         EXPECT_TRUE(r.ownerThread);
@@ -474,7 +474,7 @@ TEST(CopyStreamThread, CopiesALengthBetweenStreamsWithProgress)
     TCopyStreamThread w(&src, &dst, data.size(), true, true, 2048);
     std::vector<qint64> counts;
     w.SetOnProgress([&](TFileAction a, qint64 c, bool s) {
-        EXPECT_EQ(a, acCopy);
+        EXPECT_EQ(a, TFileAction::Copy);
         EXPECT_TRUE(s);
         counts.push_back(c);
     });

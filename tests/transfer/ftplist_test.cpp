@@ -166,7 +166,7 @@ TEST(ExtFtpNames, EncodingCaseQuotesAndPaths)
 {
     TExtFtp ftp;
     ftp.SetReplaceChars(QStringLiteral(":"));
-    ftp.SetCaseMode(tcLower);
+    ftp.SetCaseMode(TTextChange::Lower);
     EXPECT_EQ(ftp.ModifyName(QStringLiteral("A:B")), QStringLiteral("a%003ab"));
     EXPECT_EQ(ftp.RetrieveName(QStringLiteral("a%003ab")), QStringLiteral("a:b"));
     EXPECT_EQ(ftp.RetrieveName(QStringLiteral("100%")), QStringLiteral("100%"));

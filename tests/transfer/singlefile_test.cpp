@@ -479,7 +479,7 @@ TEST_F(SingleFile, BatchedVerificationFindsACopyChangedAfterItsFlushAndStopsOnCa
                 if (count >= 0)
                     return;
                 reports.push_back({i, a});
-                if (!cancel && i == 2 && a == acVerify) {
+                if (!cancel && i == 2 && a == TFileAction::Verify) {
                     // flushed and dropped from the cache: the read-back starts now
                     QFile f(dest);
                     ASSERT_TRUE(f.open(QIODevice::ReadWrite));
@@ -489,7 +489,7 @@ TEST_F(SingleFile, BatchedVerificationFindsACopyChangedAfterItsFlushAndStopsOnCa
                     ASSERT_TRUE(f.seek(1500));
                     ASSERT_TRUE(f.putChar(char(~b)));
                 }
-                if (cancel && i == 3 && a == acCopy) {
+                if (cancel && i == 3 && a == TFileAction::Copy) {
                     for (auto &other : workers)
                         other->CancelThread();
                 }
@@ -503,9 +503,9 @@ TEST_F(SingleFile, BatchedVerificationFindsACopyChangedAfterItsFlushAndStopsOnCa
             // every file written before the first is read back; each read back after its copy
             std::vector<Report> expected;
             for (int i = 0; i < n; ++i)
-                expected.push_back({i, acCopy});
+                expected.push_back({i, TFileAction::Copy});
             for (int i = 0; i < n; ++i)
-                expected.push_back({i, acVerify});
+                expected.push_back({i, TFileAction::Verify});
             EXPECT_EQ(reports, expected);
             for (int i = 0; i < n; ++i)
                 EXPECT_EQ(workers[size_t(i)]->ErrorCode(), i == 2 ? 0x110Cu : 0u) << i;
@@ -516,7 +516,7 @@ TEST_F(SingleFile, BatchedVerificationFindsACopyChangedAfterItsFlushAndStopsOnCa
             for (int i = 0; i < n; ++i)
                 EXPECT_EQ(workers[size_t(i)]->ErrorCode(), ceOpCopy | ceUserBreak) << i;
             for (const Report &r : reports)
-                EXPECT_NE(r.action, acVerify) << r.worker;
+                EXPECT_NE(r.action, TFileAction::Verify) << r.worker;
             EXPECT_EQ(reports.size(), 4u); // 0-3 started, 4 and 5 cancelled before their turn
         }
     }
@@ -542,7 +542,7 @@ TEST_F(SingleFile, BatchesFlushedSideBySideReportEachCopysOwnResult)
         TWinCopyThread *w = workers.back().get();
         w->SetQueue(&queue);
         w->SetOnProgress([&, i, dest](TFileAction a, qint64 count, bool) {
-            if (count >= 0 || a != acVerify || !damaged.count(i))
+            if (count >= 0 || a != TFileAction::Verify || !damaged.count(i))
                 return;
             QFile f(dest);
             ASSERT_TRUE(f.open(QIODevice::ReadWrite));

@@ -395,7 +395,7 @@ TEST(FormKit, ColoursAreBlueGreenRedAndFontsArePixels)
     EXPECT_TRUE(IsSystemColor(clBtnFace));
     EXPECT_FALSE(IsSystemColor(clSkyBlue));
 
-    const QFont f = MakeFont(QStringLiteral("Tahoma"), -11, TFontStyle::fsBold);
+    const QFont f = MakeFont(QStringLiteral("Tahoma"), -11, TFontStyle::Bold);
     EXPECT_EQ(f.pixelSize(), 11);
     EXPECT_TRUE(f.bold());
     EXPECT_EQ(FontHeight(f), -11);

@@ -232,7 +232,7 @@ TEST(KitShots, EndOfRunLinesAndButtonGlyphsAreReadableInBothStyles)
         TProgressCommandReceiver &receiver = engine.receiver;
         TProgressWindow win;
         win.ShowProgress(receiver.Handle(), QStringLiteral("Documents"), QStringLiteral("Destination"),
-                         QStringLiteral("D:\\Backup\\Documents"), TProgressOptions{poBackup, poPause, poMinimize}, 0,
+                         QStringLiteral("D:\\Backup\\Documents"), TProgressOptions{TProgressOption::Backup, TProgressOption::Pause, TProgressOption::Minimize}, 0,
                          0, false);
         win.WriteStatus(1, QStringLiteral("12 files to copy"));
         win.tmUpdate->Fire();
@@ -259,8 +259,8 @@ TEST(KitShots, EndOfRunLinesAndButtonGlyphsAreReadableInBothStyles)
                 win.Button->click();
             };
             win.ShowProgress(receiver.Handle(), QStringLiteral("Documents"), QStringLiteral("Destination"),
-                             QStringLiteral("D:\\Backup\\Documents"), TProgressOptions{poBackup}, 0, 0, false);
-            win.ShowStatus(psWarning, QStringLiteral("Finished with warnings"), QStringLiteral("12 files copied"),
+                             QStringLiteral("D:\\Backup\\Documents"), TProgressOptions{TProgressOption::Backup}, 0, 0, false);
+            win.ShowStatus(TResultStatus::Warning, QStringLiteral("Finished with warnings"), QStringLiteral("12 files copied"),
                            QStringLiteral("1 file skipped"), colour, 0);
         }
         // A reset gives the lines the style's text colour back.
@@ -277,7 +277,7 @@ TEST(KitShots, GlyphsFollowAStyleSwitchAndTheCloseCrossStaysVisible)
     QuietEngine engine;
     TProgressWindow win;
     win.ShowProgress(engine.receiver.Handle(), QStringLiteral("Documents"), QStringLiteral("Destination"), QString(),
-                     TProgressOptions{poBackup, poPause, poMinimize}, 0, -1, false); // hidden; sets the glyphs
+                     TProgressOptions{TProgressOption::Backup, TProgressOption::Pause, TProgressOption::Minimize}, 0, -1, false); // hidden; sets the glyphs
     useStyle(QStringLiteral("dark"));
     EXPECT_GE(glyphContrast(win.PauseBtn), 3.0);
     EXPECT_GE(glyphContrast(win.MinimizeBtn), 3.0);

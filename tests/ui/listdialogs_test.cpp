@@ -98,7 +98,7 @@ TEST(SelectFromList, AddTypedInCapitalsComesBackLowerCased)
             child<TButton>(w, "bbOk")->click();
         });
     EXPECT_TRUE(SelectFromList(CenterScreenPos, QStringLiteral("File types"), QStringLiteral("Types:"), QString(),
-                               {TSelectOption::Edit}, 1, tcLower, QString(), list, text));
+                               {TSelectOption::Edit}, 1, TTextChange::Lower, QString(), list, text));
     EXPECT_TRUE(d.done());
     EXPECT_EQ(text, QStringLiteral("*.txt"));
     EXPECT_EQ(list, QStringList({"*.doc", "*.xls", "*.txt"}));
@@ -200,7 +200,7 @@ TEST(SelectFromList, RemoveReorderDefaultAndQuestions)
         ModalDriver d;
         c.drive(d);
         const bool ok = SelectFromList(CenterScreenPos, QStringLiteral("Patterns"), QStringLiteral("Pattern:"),
-                                       QStringLiteral("Hint line"), c.options, 1, tcNone,
+                                       QStringLiteral("Hint line"), c.options, 1, TTextChange::None,
                                        QStringLiteral("*.tmp,*.bak \"my file.txt\""), list, text);
         EXPECT_TRUE(d.done()) << c.what;
         EXPECT_EQ(ok, c.expectedResult) << c.what;
@@ -221,7 +221,7 @@ TEST(SelectFromList, MultiSelectionPromptAndValidator)
             lb->item(2)->setSelected(true);
             child<TButton>(w, "bbOk")->click();
         });
-        EXPECT_TRUE(SelectFromList(CenterScreenPos, QStringLiteral("T"), QString(), QString(), {TSelectOption::Multi}, 2, tcNone,
+        EXPECT_TRUE(SelectFromList(CenterScreenPos, QStringLiteral("T"), QString(), QString(), {TSelectOption::Multi}, 2, TTextChange::None,
                                    QString(), list, text));
     }
     EXPECT_EQ(text, QStringLiteral("first|third"));
@@ -242,7 +242,7 @@ TEST(SelectFromList, MultiSelectionPromptAndValidator)
         });
     text.clear();
     EXPECT_EQ(dlg.Execute(CenterScreenPos, QStringLiteral("T"), QStringLiteral("D"), QString(), {TSelectOption::Edit, TSelectOption::Prompt}, 1,
-                          tcNone, QString(), list, text, false,
+                          TTextChange::None, QString(), list, text, false,
                           [](const QString &s) { return !s.contains(QLatin1Char(' ')); }),
               mrYes);
     EXPECT_TRUE(d.done());

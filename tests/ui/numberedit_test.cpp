@@ -55,7 +55,7 @@ TEST(NumberEdit, TypedPrefixSwitchesTheInputModeAndBadKeysBeep)
     EXPECT_EQ(edit.text(), QStringLiteral("0"));
     edit.clear();
     QTest::keyClicks(&edit, QStringLiteral("%17"));
-    EXPECT_EQ(edit.InputMode(), nmOctal);
+    EXPECT_EQ(edit.InputMode(), TNumMode::Octal);
     EXPECT_EQ(edit.text(), QStringLiteral("%17"));
     EXPECT_EQ(edit.Value(), 15);
     EXPECT_EQ(edit.StoredValue(), 15); // follows the text at each key release
@@ -71,7 +71,7 @@ TEST(NumberEdit, TypedPrefixSwitchesTheInputModeAndBadKeysBeep)
 
     edit.selectAll(); // a wholly selected text: the typed key decides
     QTest::keyClicks(&edit, QStringLiteral("$1f"));
-    EXPECT_EQ(edit.InputMode(), nmHex);
+    EXPECT_EQ(edit.InputMode(), TNumMode::Hex);
     EXPECT_EQ(edit.Value(), 31);
     EXPECT_FALSE(edit.CheckError());
 }
@@ -79,7 +79,7 @@ TEST(NumberEdit, TypedPrefixSwitchesTheInputModeAndBadKeysBeep)
 TEST(NumberEdit, PropertiesReformatTheValue)
 {
     TNumberEdit edit;
-    edit.SetNumMode(nmHex);
+    edit.SetNumMode(TNumMode::Hex);
     edit.SetValue(255);
     EXPECT_EQ(edit.text(), QStringLiteral("$000000FF"));
     EXPECT_TRUE(edit.isModified());
@@ -90,7 +90,7 @@ TEST(NumberEdit, PropertiesReformatTheValue)
     EXPECT_EQ(edit.text(), QStringLiteral("$00_$00_$00_$FF"));
     EXPECT_EQ(edit.Value(), 255);
     edit.SetBytes(false);
-    edit.SetNumMode(nmBin);
+    edit.SetNumMode(TNumMode::Bin);
     edit.SetBits(8);
     edit.SetValue(5);
     EXPECT_EQ(edit.text(), QStringLiteral("!00000101"));
@@ -104,7 +104,7 @@ TEST(NumberEdit, LeavingReformatsTheText)
 {
     Window win;
     auto *edit = new TNumberEdit(&win.w);
-    edit->SetNumMode(nmHex);
+    edit->SetNumMode(TNumMode::Hex);
     ASSERT_TRUE(win.show());
     edit->setFocus(Qt::TabFocusReason);
     edit->setText(QStringLiteral("$ff"));
@@ -156,7 +156,7 @@ TEST(RangeEdit, LeavingOutOfRangeReportsOnceAndTakesTheFocusBack)
     EXPECT_EQ(hooks.errors.size(), 1);
 
     // hexadecimal bounds in the message; the check can also be called directly
-    edit->SetNumMode(nmHex);
+    edit->SetNumMode(TNumMode::Hex);
     edit->SetMaxValue(255);
     edit->setText(QStringLiteral("$100"));
     try {

@@ -37,17 +37,17 @@ TEST(ProgressPlacement, OpenAndCloseOnA144PpiScreenKeepsThePosition)
     for (const QPoint offset : {QPoint(101, 77), QPoint(100, 80), QPoint(203, 151)}) {
         const QPoint start = area.topLeft() + offset;
         win.ShowProgress(engine.receiver.Handle(), QStringLiteral("Documents"), QStringLiteral("Destination"),
-                         QString(), TProgressOptions{poBackup}, 0, 0, false);
+                         QString(), TProgressOptions{TProgressOption::Backup}, 0, 0, false);
         win.setGeometry(QRect(start, win.size())); // where the user left it
         ASSERT_EQ(win.geometry().topLeft(), start);
-        win.ShowStatus(psOK, QString(), QString(), QString(), clBlack, 0);
+        win.ShowStatus(TResultStatus::OK, QString(), QString(), QString(), clBlack, 0);
         for (int round = 0; round < 5; ++round) {
             win.ShowProgress(engine.receiver.Handle(), QStringLiteral("Documents"), QStringLiteral("Destination"),
-                             QString(), TProgressOptions{poBackup}, 0, 0, false);
+                             QString(), TProgressOptions{TProgressOption::Backup}, 0, 0, false);
             EXPECT_EQ(win.geometry().topLeft(), start) << "round " << round << " from " << offset.x() << ","
                                                             << offset.y();
             EXPECT_EQ(win.screen(), screens.at(1));
-            win.ShowStatus(psOK, QString(), QString(), QString(), clBlack, 0);
+            win.ShowStatus(TResultStatus::OK, QString(), QString(), QString(), clBlack, 0);
         }
     }
 }

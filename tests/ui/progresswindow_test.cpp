@@ -103,8 +103,8 @@ struct Fixture : ::testing::Test
     // Sets what a copy engine sets while it copies a file and lets the timer redraw.
     void copyFile()
     {
-        win->SetSourceType(ssFile);
-        win->SetAction(acCopy);
+        win->SetSourceType(TSourceSelection::File);
+        win->SetAction(TFileAction::Copy);
         win->SetPrompt(QStringLiteral("C:\\Users\\Me\\Documents\\Reports\\Quarter\\annual-report-2026.docx"));
         win->SetStepAmount(3 * 1024 * 1024);
         win->SetStepProgress(40);
@@ -122,7 +122,7 @@ struct Fixture : ::testing::Test
 
 TEST_F(Fixture, RunPauseResumeCancelAndEnd)
 {
-    start(TProgressOptions{poBackup, poPause, poMinimize});
+    start(TProgressOptions{TProgressOption::Backup, TProgressOption::Pause, TProgressOption::Minimize});
     EXPECT_TRUE(win->isVisible());
     EXPECT_TRUE(win->IsActive);
     EXPECT_TRUE(win->AutoUpdate);
@@ -223,7 +223,7 @@ TEST_F(Fixture, RunPauseResumeCancelAndEnd)
             win->Button->click();
         }
     };
-    const int code = win->ShowStatus(psCancel, QString(), QStringLiteral("Backup cancelled"), QString(), clRed, 0);
+    const int code = win->ShowStatus(TResultStatus::Cancel, QString(), QStringLiteral("Backup cancelled"), QString(), clRed, 0);
     EXPECT_EQ(code, prcCancel);
     EXPECT_FALSE(win->isVisible());
     EXPECT_FALSE(win->IsActive);
@@ -236,7 +236,7 @@ TEST_F(Fixture, RunPauseResumeCancelAndEnd)
 
 TEST_F(Fixture, CountdownClosesTheEndScreenByItself)
 {
-    start(TProgressOptions{poBackup, poAction}, 1, 10); // "Shutdown" preselected
+    start(TProgressOptions{TProgressOption::Backup, TProgressOption::Action}, 1, 10); // "Shutdown" preselected
     EXPECT_TRUE(win->rgAction->isVisible());
     EXPECT_EQ(win->rgAction->ItemIndex(), 1);
     win->SetTotalProgress(100);
@@ -254,7 +254,7 @@ TEST_F(Fixture, CountdownClosesTheEndScreenByItself)
         win->tmWait->Fire(); // one second per sleep
         captions << win->Button->text();
     };
-    const int code = win->ShowStatus(psOK, QString(), QStringLiteral("12 files copied"), QString(), clBlack, 10);
+    const int code = win->ShowStatus(TResultStatus::OK, QString(), QStringLiteral("12 files copied"), QString(), clBlack, 10);
     EXPECT_EQ(code, prcShutdown);
     ASSERT_EQ(captions.size(), 10);
     EXPECT_EQ(captions.first(), QStringLiteral("Done (9 s)"));
@@ -266,7 +266,7 @@ TEST_F(Fixture, CountdownClosesTheEndScreenByItself)
 TEST_F(Fixture, EndScreenWaitsAndResults)
 {
     // Error with the no-countdown flag: waits for the user, who ticks "Repeat".
-    start(TProgressOptions{poBackup});
+    start(TProgressOptions{TProgressOption::Backup});
     onSleep = [&](int n) {
         EXPECT_FALSE(win->tmWait->Enabled());
         if (n == 3) {
@@ -275,24 +275,24 @@ TEST_F(Fixture, EndScreenWaitsAndResults)
             win->Button->click();
         }
     };
-    int code = win->ShowStatus(psError, QStringLiteral("Finished with errors"), QStringLiteral("2 errors"),
+    int code = win->ShowStatus(TResultStatus::Error, QStringLiteral("Finished with errors"), QStringLiteral("2 errors"),
                                QStringLiteral("See the log"), clRed, 4096 + 30);
     EXPECT_EQ(code, prcRepeat);
     EXPECT_EQ(sleeps, 3);
 
     // "Log" ends the wait and adds 256.
-    start(TProgressOptions{poBackup});
+    start(TProgressOptions{TProgressOption::Backup});
     sleeps = 0;
     onSleep = [&](int) {
         EXPECT_TRUE(win->ViewLog->isVisible());
         EXPECT_FALSE(win->cbRepeat->isVisible()); // never after a good run
         win->ViewLog->click();
     };
-    code = win->ShowStatus(psOK, QString(), QStringLiteral("done"), QString(), clBlack, 0);
+    code = win->ShowStatus(TResultStatus::OK, QString(), QStringLiteral("done"), QString(), clBlack, 0);
     EXPECT_EQ(code, prcNone + prcShowLog);
 
     // The window that waits takes the keyboard: Enter on it presses "Done".
-    start(TProgressOptions{poBackup});
+    start(TProgressOptions{TProgressOption::Backup});
     sleeps = 0;
     onSleep = [&](int) {
         EXPECT_TRUE(win->isActiveWindow());
@@ -302,37 +302,37 @@ TEST_F(Fixture, EndScreenWaitsAndResults)
         else
             win->Button->click();
     };
-    code = win->ShowStatus(psOK, QString(), QStringLiteral("done"), QString(), clBlack, 0);
+    code = win->ShowStatus(TResultStatus::OK, QString(), QStringLiteral("done"), QString(), clBlack, 0);
     EXPECT_EQ(code, prcNone);
     EXPECT_EQ(sleeps, 1);
 
     // Wait -1: nothing shown, no wait.
-    start(TProgressOptions{poBackup}, 0, -1);
+    start(TProgressOptions{TProgressOption::Backup}, 0, -1);
     EXPECT_FALSE(win->isVisible());
     sleeps = 0;
     onSleep = nullptr;
-    code = win->ShowStatus(psError, QString(), QStringLiteral("failed"), QString(), clRed, -1);
+    code = win->ShowStatus(TResultStatus::Error, QString(), QStringLiteral("failed"), QString(), clRed, -1);
     EXPECT_EQ(code, prcNone);
     EXPECT_EQ(sleeps, 0);
     EXPECT_FALSE(win->isVisible());
 
     // Wait -2: a good run returns at once, an error is shown and waits.
-    start(TProgressOptions{poBackup}, 0, -1);
-    code = win->ShowStatus(psWarning, QString(), QStringLiteral("warning"), QString(), clRed, -2);
+    start(TProgressOptions{TProgressOption::Backup}, 0, -1);
+    code = win->ShowStatus(TResultStatus::Warning, QString(), QStringLiteral("warning"), QString(), clRed, -2);
     EXPECT_EQ(code, prcNone);
     EXPECT_EQ(sleeps, 0);
-    start(TProgressOptions{poBackup}, 0, -1);
+    start(TProgressOptions{TProgressOption::Backup}, 0, -1);
     onSleep = [&](int n) {
         EXPECT_TRUE(win->isVisible());
         if (n == 2)
             win->CloseStatus(); // from outside, AutoUpdate being off
     };
-    code = win->ShowStatus(psError, QString(), QStringLiteral("failed"), QString(), clRed, -2);
+    code = win->ShowStatus(TResultStatus::Error, QString(), QStringLiteral("failed"), QString(), clRed, -2);
     EXPECT_EQ(code, prcNone);
     EXPECT_EQ(sleeps, 2);
 
     // Terminate: the chosen action without an end screen; the window goes back to idle.
-    start(TProgressOptions{poBackup, poAction}, 3);
+    start(TProgressOptions{TProgressOption::Backup, TProgressOption::Action}, 3);
     EXPECT_TRUE(win->isVisible());
     EXPECT_EQ(win->Terminate(), prcStandby);
     EXPECT_EQ(host.states.last(), tbpsNoProgress);
@@ -343,7 +343,7 @@ TEST_F(Fixture, EndScreenWaitsAndResults)
 TEST_F(Fixture, CancelVariants)
 {
     // While an external program runs, Cancel only asks the engine to stop waiting.
-    start(TProgressOptions{poBackup});
+    start(TProgressOptions{TProgressOption::Backup});
     win->SetLockStatus(lsExternal);
     win->Button->click();
     engine.pump();
@@ -370,7 +370,7 @@ TEST_F(Fixture, CancelVariants)
     win->SetLockStatus(lsNormal);
 
     // An automatic backup offers "Only current" and "Cancel all".
-    start(TProgressOptions{poBackup, poAutoTask});
+    start(TProgressOptions{TProgressOption::Backup, TProgressOption::AutoTask});
     {
         ModalDriver d;
         d.click(QStringLiteral("Cancel all"));
@@ -381,7 +381,7 @@ TEST_F(Fixture, CancelVariants)
     EXPECT_TRUE(win->Stopped);
     EXPECT_TRUE(engine.cancelAll);
     engine.log.clear();
-    start(TProgressOptions{poBackup, poAutoTask});
+    start(TProgressOptions{TProgressOption::Backup, TProgressOption::AutoTask});
     {
         ModalDriver d;
         d.click(QStringLiteral("Continue"));
@@ -395,7 +395,7 @@ TEST_F(Fixture, CancelVariants)
 
 TEST_F(Fixture, QuestionsLockTheWindow)
 {
-    start(TProgressOptions{poBackup});
+    start(TProgressOptions{TProgressOption::Backup});
     ModalDriver d;
     d.step([this](QWidget *) { EXPECT_EQ(win->LockStatus(), lsQuestion); }).click(QStringLiteral("&Yes"));
     EXPECT_TRUE(win->Confirm(QStringLiteral("Overwrite the file?")));
@@ -428,7 +428,7 @@ TEST_F(Fixture, QuestionsLockTheWindow)
 
 TEST_F(Fixture, F11TellsTheProgressOrTheOutcome)
 {
-    start(TProgressOptions{poBackup});
+    start(TProgressOptions{TProgressOption::Backup});
     copyFile();
     QString shown;
     {
@@ -447,7 +447,7 @@ TEST_F(Fixture, F11TellsTheProgressOrTheOutcome)
         EXPECT_TRUE(d.done());
         win->Button->click();
     };
-    win->ShowStatus(psOK, QString(), QStringLiteral("12 files copied"), QStringLiteral("no errors"), clBlack, 0);
+    win->ShowStatus(TResultStatus::OK, QString(), QStringLiteral("12 files copied"), QStringLiteral("no errors"), clBlack, 0);
     EXPECT_EQ(shown, QStringLiteral("Backup completed: 12 files copied\r\nno errors"));
 }
 
@@ -469,13 +469,13 @@ TEST_F(Fixture, EngineWindowIsDisabledWhileShown)
     } engineWindow;
     engineWindow.engine = &engine;
     win->ShowProgress(TWindowHandle(&engineWindow), QStringLiteral("Task"), QStringLiteral("Destination"),
-                      QString(), TProgressOptions{poPause}, 0, 0, false);
+                      QString(), TProgressOptions{TProgressOption::Pause}, 0, 0, false);
     EXPECT_FALSE(engineWindow.isEnabled());
     win->PauseBtn->click();
     engine.pump();
     EXPECT_TRUE(engine.paused);
     onSleep = [this](int) { win->Button->click(); };
-    win->ShowStatus(psOK, QString(), QString(), QString(), clBlack, 0);
+    win->ShowStatus(TResultStatus::OK, QString(), QString(), QString(), clBlack, 0);
     EXPECT_TRUE(engineWindow.isEnabled());
 }
 
@@ -485,10 +485,10 @@ TEST_F(Fixture, PositionIsSavedButNotByAChildProcess)
     const QString ini = QStringLiteral("C:\\orvane.ini");
     const QString hostIni = drives.host(ini);
     win->LoadFromIni(ini);
-    start(TProgressOptions{poBackup});
+    start(TProgressOptions{TProgressOption::Backup});
     win->setGeometry(QRect(QPoint(200, 150), win->size())); // the client area's position is kept
     onSleep = [this](int) { win->Button->click(); };
-    win->ShowStatus(psOK, QString(), QString(), QString(), clBlack, 0);
+    win->ShowStatus(TResultStatus::OK, QString(), QString(), QString(), clBlack, 0);
     QFile f(hostIni);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     const QString text = QString::fromUtf8(f.readAll()).remove(QChar(0));
@@ -502,16 +502,16 @@ TEST_F(Fixture, PositionIsSavedButNotByAChildProcess)
     other.Sleep = [&other](int) { other.Button->click(); };
     other.ShowProgress(engine.handle(), QStringLiteral("T"), QStringLiteral("D"), QString(), {}, 0, 0, false);
     EXPECT_EQ(other.geometry().topLeft(), QPoint(200, 150));
-    other.ShowStatus(psOK, QString(), QString(), QString(), clBlack, 0);
+    other.ShowStatus(TResultStatus::OK, QString(), QString(), QString(), clBlack, 0);
 
     // A parallel child process with instance number 3 sits in the grid and writes nothing.
     QFile::remove(hostIni);
     host.instance = 3;
-    start(TProgressOptions{poBackup});
+    start(TProgressOptions{TProgressOption::Backup});
     const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
     const QPoint cell = ProgressGridPos(3, area, win->OuterWidth(), win->OuterHeight());
     EXPECT_EQ(win->geometry().topLeft(), cell);
-    win->ShowStatus(psOK, QString(), QString(), QString(), clBlack, 0);
+    win->ShowStatus(TResultStatus::OK, QString(), QString(), QString(), clBlack, 0);
     EXPECT_FALSE(QFile::exists(hostIni));
 }
 
@@ -526,10 +526,10 @@ TEST(ProgressScreens, RunAndEndInTheLightAndTheDarkStyle)
         TProgressWindow win;
         win.WriteVersion(QStringLiteral("Orvane 6.0"), QStringLiteral("User name: me"));
         win.ShowProgress(engine.handle(), QStringLiteral("Documents"), QStringLiteral("Destination"),
-                         QStringLiteral("D:\\Backup\\Documents"), TProgressOptions{poBackup, poAction, poPause, poMinimize},
+                         QStringLiteral("D:\\Backup\\Documents"), TProgressOptions{TProgressOption::Backup, TProgressOption::Action, TProgressOption::Pause, TProgressOption::Minimize},
                          0, 0, false);
-        win.SetSourceType(ssFile);
-        win.SetAction(acCompress);
+        win.SetSourceType(TSourceSelection::File);
+        win.SetAction(TFileAction::Compress);
         win.SetPrompt(QStringLiteral("C:\\Users\\Me\\Documents\\Reports\\Quarter\\annual-report-2026.docx"));
         win.SetStepAmount(3 * 1024 * 1024);
         win.SetStepProgress(62);
@@ -546,7 +546,7 @@ TEST(ProgressScreens, RunAndEndInTheLightAndTheDarkStyle)
             EXPECT_TRUE(win.grab().save(dir + QStringLiteral("progress-end-%1.png").arg(style)));
             win.Button->click();
         };
-        win.ShowStatus(psWarning, QStringLiteral("Finished with warnings"), QStringLiteral("12 files copied"),
+        win.ShowStatus(TResultStatus::Warning, QStringLiteral("Finished with warnings"), QStringLiteral("12 files copied"),
                        QStringLiteral("1 file skipped"), clMaroon, 0);
         EXPECT_TRUE(QFile::exists(dir + QStringLiteral("progress-end-%1.png").arg(style)));
     }

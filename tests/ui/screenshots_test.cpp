@@ -42,7 +42,7 @@ void shootAll(const QString &styleTag)
     ModalDriver d;
     d.grab(QStringLiteral("select-%1.png").arg(styleTag)).key(Qt::Key_Escape);
     ShowSelectDialog(QStringLiteral("Backup task"), QStringLiteral("The task \"Documents\" is open.\r\nWhat shall happen?"),
-                     TMsgDlgType::Confirmation, TFontStyle::fsBold,
+                     TMsgDlgType::Confirmation, TFontStyle::Bold,
                      {QStringLiteral("Start backup"), QStringLiteral("Edit task"), QStringLiteral("Show in list"),
                       QStringLiteral("Later")},
                      QStringLiteral("Do not ask again"), 0, 0x100, QString());

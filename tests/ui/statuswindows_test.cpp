@@ -26,7 +26,7 @@ TEST(StringList, CallsBeforeTheFirstUseDoNothing)
 
 TEST(StringList, NonModalInTheCornerThenModal)
 {
-    ShowStringListPos(spBottomRight, QStringLiteral("Copy"), QStringLiteral("Files copied:"));
+    ShowStringListPos(TStatusListPos::BottomRight, QStringLiteral("Copy"), QStringLiteral("Files copied:"));
     ASSERT_NE(ShowStringListDialog, nullptr);
     TShowStringListDialog *dlg = ShowStringListDialog;
     EXPECT_TRUE(dlg->isVisible());
@@ -45,7 +45,7 @@ TEST(StringList, NonModalInTheCornerThenModal)
     EXPECT_FALSE(dlg->isVisible());
     EXPECT_EQ(ShowStringListDialog, dlg); // kept for the next use
 
-    ShowStringListPos(spTopLeft, QStringLiteral("Copy"), QString());
+    ShowStringListPos(TStatusListPos::TopLeft, QStringLiteral("Copy"), QString());
     EXPECT_EQ(QPoint(dlg->Left(), dlg->Top()), QPoint(5, 5));
     EXPECT_EQ(dlg->lbStrings->count(), 0); // cleared
     CloseStringList();

@@ -46,7 +46,7 @@ void TBackupToolForm::createPasswordButton(const QString &Hint, int x, int y, QS
         QString pwd = Password;
         if (ShowNewPwdDialogStr(gtx("Use fixed password"), pwd, true, false, 0)) {
             Password = pwd;
-            SetEditStatus(esChanged);
+            SetEditStatus(TEditStatus::Changed);
         }
     });
 }

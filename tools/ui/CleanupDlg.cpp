@@ -138,7 +138,7 @@ TCleanUpDialog::TCleanUpDialog(QWidget *parent)
             Settings().BakSec.GetBDateSeparator();
             Settings().SyncSec.GetBDateSeparator();
             showSecCopyInfo();
-            SetEditStatus(esChanged);
+            SetEditStatus(TEditStatus::Changed);
         }
     });
 

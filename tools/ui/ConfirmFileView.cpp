@@ -35,7 +35,7 @@ TFileViewPrograms &FileViewPrograms(const QString &IniName)
     if (!loaded && !IniName.isEmpty()) {
         loaded = true;
         if (FileExists(IniName)) {
-            TUnicodeIniFile ini(IniName, TUnicodeIniFile::omRead);
+            TUnicodeIniFile ini(IniName, TUnicodeIniFile::TOpenMode::Read);
             programs.ViewProg = ini.ReadString(kSection, QStringLiteral("Viewer"), QString());
             programs.CompProg = ini.ReadString(kSection, QStringLiteral("CompareProg"), QString());
             programs.CompOpt = ini.ReadString(kSection, QStringLiteral("CompareOptions"), QString());
@@ -48,7 +48,7 @@ void SaveFileViewPrograms(const QString &IniName, const TFileViewPrograms &Progr
 {
     if (IniName.isEmpty())
         return;
-    TUnicodeIniFile ini(IniName, TUnicodeIniFile::omWrite);
+    TUnicodeIniFile ini(IniName, TUnicodeIniFile::TOpenMode::Write);
     ini.WriteString(kSection, QStringLiteral("Viewer"), Programs.ViewProg);
     ini.WriteString(kSection, QStringLiteral("CompareProg"), Programs.CompProg);
     ini.WriteString(kSection, QStringLiteral("CompareOptions"), Programs.CompOpt);

@@ -124,10 +124,10 @@ bool TRestBakDialog::Execute(int Mode, const QString &Caption, TSecSettings &Bak
     for (const char *name : {"gbBakDirs", "gbBakFiles", "gbSyncDirs", "gbSyncFiles"})
         if (QWidget *g = findChild<QWidget *>(QLatin1String(name)))
             g->setVisible(Mode != 1);
-    (Bak.Selection.contains(ssDirs) ? rbBakDirsInclude : rbBakDirsIgnore)->setChecked(true);
-    (Bak.Selection.contains(ssFiles) ? rbBakFilesInclude : rbBakFilesIgnore)->setChecked(true);
-    (Sync.Selection.contains(ssDirs) ? rbSyncDirsInclude : rbSyncDirsIgnore)->setChecked(true);
-    (Sync.Selection.contains(ssFiles) ? rbSyncFilesInclude : rbSyncFilesIgnore)->setChecked(true);
+    (Bak.Selection.contains(TSecSelection::Dirs) ? rbBakDirsInclude : rbBakDirsIgnore)->setChecked(true);
+    (Bak.Selection.contains(TSecSelection::Files) ? rbBakFilesInclude : rbBakFilesIgnore)->setChecked(true);
+    (Sync.Selection.contains(TSecSelection::Dirs) ? rbSyncDirsInclude : rbSyncDirsIgnore)->setChecked(true);
+    (Sync.Selection.contains(TSecSelection::Files) ? rbSyncFilesInclude : rbSyncFilesIgnore)->setChecked(true);
     edBakPrefix->setText(Bak.DirPrefix);
     edBakSuffix->setText(Bak.FileSuffix);
     edSyncPrefix->setText(Sync.DirPrefix);
@@ -138,13 +138,13 @@ bool TRestBakDialog::Execute(int Mode, const QString &Caption, TSecSettings &Bak
         Bak.Selection = {};
         Sync.Selection = {};
         if (rbBakDirsInclude->isChecked())
-            Bak.Selection |= TSecSelections(ssDirs);
+            Bak.Selection |= TSecSelections(TSecSelection::Dirs);
         if (rbBakFilesInclude->isChecked())
-            Bak.Selection |= TSecSelections(ssFiles);
+            Bak.Selection |= TSecSelections(TSecSelection::Files);
         if (rbSyncDirsInclude->isChecked())
-            Sync.Selection |= TSecSelections(ssDirs);
+            Sync.Selection |= TSecSelections(TSecSelection::Dirs);
         if (rbSyncFilesInclude->isChecked())
-            Sync.Selection |= TSecSelections(ssFiles);
+            Sync.Selection |= TSecSelections(TSecSelection::Files);
     }
     Bak.DirPrefix = edBakPrefix->text();
     Bak.FileSuffix = edBakSuffix->text();

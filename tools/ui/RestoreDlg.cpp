@@ -112,16 +112,16 @@ TRestoreDialog::TRestoreDialog(QWidget *parent) : TBackupToolForm(Tool, rsTitle(
                                   ignoreHour)) {
             Settings().Timespan = tolerance;
             Settings().IgnoreDst = ignoreHour;
-            SetEditStatus(esChanged);
+            SetEditStatus(TEditStatus::Changed);
         }
     });
-    gbBakFiles->SetOnCheckClick([this](TCheckGroupBox *) { SetEditStatus(esChanged); });
+    gbBakFiles->SetOnCheckClick([this](TCheckGroupBox *) { SetEditStatus(TEditStatus::Changed); });
     connect(gbBakFiles, &QGroupBox::toggled, this, [this] { showSecCopyInfo(); });
     connect(btnBakCopies, &QPushButton::clicked, this, [this] {
         if (ShowRestBakDialog(0, gtx("Take security copies into account on restore"), Settings().BakSec, BackupTaskFile,
                               Settings().SyncSec, Program)) {
             showSecCopyInfo();
-            SetEditStatus(esChanged);
+            SetEditStatus(TEditStatus::Changed);
         }
     });
 
@@ -254,9 +254,9 @@ void TRestoreDialog::showSecCopyInfo()
     }
     auto info = [](const TSecSettings &s) {
         QStringList lines;
-        if (s.Selection.contains(ssDirs))
+        if (s.Selection.contains(TSecSelection::Dirs))
             lines << SafeFormat(gtx("%s with prefix \"%s\""), gtx("Directories"), s.DirPrefix);
-        if (s.Selection.contains(ssFiles))
+        if (s.Selection.contains(TSecSelection::Files))
             lines << SafeFormat(gtx("Files with suffix \"%s\""), s.FileSuffix);
         return lines.isEmpty() ? gtx("Ignore") : lines.join(u'\n');
     };

@@ -64,7 +64,7 @@ void TToolForm::createCommandButtons(int y)
             return;
         // the current settings go to a task file first, or a task file is chosen
         const bool saved = ConfirmDialog(gtx("Use current settings?"))
-            ? (EditStatus != esChanged && !TaskFile.isEmpty()) || (TaskFile.isEmpty() ? SaveTaskAsDialog() : SaveTaskFile(TaskFile))
+            ? (EditStatus != TEditStatus::Changed && !TaskFile.isEmpty()) || (TaskFile.isEmpty() ? SaveTaskAsDialog() : SaveTaskFile(TaskFile))
             : LoadTaskDialog();
         if (saved && !TaskFile.isEmpty())
             ScheduleTask(TaskFile);
@@ -100,7 +100,7 @@ void TToolForm::finishControls()
     connect(bbtStart, &QPushButton::clicked, this, [this] { StartClick(); });
     ShowSettings();
     watchChanges();
-    SetEditStatus(esSaved);
+    SetEditStatus(TEditStatus::Saved);
 }
 
 void TToolForm::createLocationRow(QGroupBox *Group, QComboBox *&Box, const char *BoxName, TButton *&Select,
@@ -117,7 +117,7 @@ void TToolForm::createLocationRow(QGroupBox *Group, QComboBox *&Box, const char 
         QString label;
         if (MakeLabelPath(Box->currentText(), label) && !label.isEmpty())
             Box->setEditText(label);
-        SetEditStatus(esChanged);
+        SetEditStatus(TEditStatus::Changed);
     });
     connect(btnAccount, &QPushButton::clicked, this, [this, Box, &Account, AccountTitle] {
         QString user = Account.UserName, pwd = Account.Password;
@@ -126,7 +126,7 @@ void TToolForm::createLocationRow(QGroupBox *Group, QComboBox *&Box, const char 
             return;
         Account.UserName = user;
         Account.Password = pwd;
-        SetEditStatus(esChanged);
+        SetEditStatus(TEditStatus::Changed);
     });
     Select = Button(Group, SelectName, gtx("Select..."), SelectHint, 16 + w, y - 1, 76);
     edtFtp = Edit(Group, "edtFtp", 10, y, w, true);
@@ -134,7 +134,7 @@ void TToolForm::createLocationRow(QGroupBox *Group, QComboBox *&Box, const char 
     connect(btFtp, &QPushButton::clicked, this, [this, &Params] {
         if (EditFtpSettings && EditFtpSettings(Params)) {
             edtFtp->setText(GetFtpUrl(Params));
-            SetEditStatus(esChanged);
+            SetEditStatus(TEditStatus::Changed);
         }
     });
 }
@@ -151,7 +151,7 @@ void TToolForm::createDriveIdRow(QGroupBox *Group, const QString &Hint, int y, i
         if (ShowDriveIdDialog(id)) {
             DriveId = id;
             showDriveId(id);
-            SetEditStatus(esChanged);
+            SetEditStatus(TEditStatus::Changed);
         }
     });
 }
@@ -184,7 +184,7 @@ void TToolForm::createMailGroup(int x, int y, int w, const QString &EditHint)
         if (editMail()) {
             const QSignalBlocker b(cbMail);
             cbMail->setChecked(taskParts().MailMode != TMailMode::Off);
-            SetEditStatus(esChanged);
+            SetEditStatus(TEditStatus::Changed);
         }
     });
 }
@@ -202,7 +202,7 @@ void TToolForm::filterClick()
     t.Mode = f.Mode();
     t.Text = f.Filter();
     showFilter(t);
-    SetEditStatus(esChanged);
+    SetEditStatus(TEditStatus::Changed);
 }
 
 void TToolForm::logSettingsClick()
@@ -219,7 +219,7 @@ void TToolForm::logSettingsClick()
     task.LogMode = mode;
     task.LogName = name;
     updateLogLabel();
-    SetEditStatus(esChanged);
+    SetEditStatus(TEditStatus::Changed);
 }
 
 bool TToolForm::editMail()
@@ -253,7 +253,7 @@ void TToolForm::mailCheckClick()
         }
     } else
         mode = TMailMode::Off;
-    SetEditStatus(esChanged);
+    SetEditStatus(TEditStatus::Changed);
 }
 
 void TToolForm::showLocationRow(QWidget *Box, QWidget *Select, bool Ftp)
@@ -303,7 +303,7 @@ void TToolForm::watchChanges()
 {
     auto changed = [this] {
         if (!m_filling)
-            SetEditStatus(esChanged);
+            SetEditStatus(TEditStatus::Changed);
     };
     for (QCheckBox *c : findChildren<QCheckBox *>())
         connect(c, &QCheckBox::toggled, this, changed);
@@ -326,7 +326,7 @@ void TToolForm::watchChanges()
 void TToolForm::SetEditStatus(TEditStatus Status)
 {
     EditStatus = Status;
-    SaveBtn->setEnabled(Status == esChanged);
+    SaveBtn->setEnabled(Status == TEditStatus::Changed);
 }
 
 void TToolForm::ShowSettings()
@@ -344,7 +344,7 @@ void TToolForm::Init(const QString &IniName)
     m_iniName = IniName;
     TMemIniFile ini(IniName);
     readConfig(ini);
-    SetEditStatus(esSaved);
+    SetEditStatus(TEditStatus::Saved);
 }
 
 void TToolForm::SaveToIni()
@@ -364,7 +364,7 @@ void TToolForm::ShowNewTask(QString &Name, const QString &FromBackupTask)
     BackupTaskFile = FromBackupTask;
     ShowSettings();
     updateCaption();
-    SetEditStatus(esNew);
+    SetEditStatus(TEditStatus::New);
     ShowModal();
     Name = TaskFile;
 }
@@ -419,7 +419,7 @@ void TToolForm::FormShow()
     btFtp->setEnabled(bool(EditFtpSettings));
     MailBtn->setEnabled(bool(EditMailSettings));
     updateLogLabel();
-    SaveBtn->setEnabled(EditStatus == esChanged);
+    SaveBtn->setEnabled(EditStatus == TEditStatus::Changed);
 }
 
 bool TToolForm::LoadTaskFile(const QString &File)
@@ -432,7 +432,7 @@ bool TToolForm::LoadTaskFile(const QString &File)
     BackupTaskFile.clear();
     ShowSettings();
     updateCaption();
-    SetEditStatus(esSaved);
+    SetEditStatus(TEditStatus::Saved);
     return true;
 }
 
@@ -446,16 +446,16 @@ bool TToolForm::SaveTaskFile(const QString &File)
     }
     TaskFile = File;
     updateCaption();
-    SetEditStatus(esSaved);
+    SetEditStatus(TEditStatus::Saved);
     return true;
 }
 
 QString SecCopyInfoText(const TSecSettings &S)
 {
     QStringList lines;
-    if (S.Selection.contains(ssDirs))
+    if (S.Selection.contains(TSecSelection::Dirs))
         lines << SafeFormat(gtx("Directories with prefix \"%s\""), S.DirPrefix);
-    if (S.Selection.contains(ssFiles))
+    if (S.Selection.contains(TSecSelection::Files))
         lines << SafeFormat(gtx("Files with suffix \"%s\""), S.FileSuffix);
     return lines.isEmpty() ? gtx("none") : lines.join(u'\n');
 }
@@ -513,7 +513,7 @@ void TToolForm::SaveClick()
 
 int TToolForm::QuerySaveTask()
 {
-    if (EditStatus != esChanged)
+    if (EditStatus != TEditStatus::Changed)
         return 0;
     const QString text = TaskFile.isEmpty()
         ? saveQuestion() + u'?'
@@ -527,7 +527,7 @@ int TToolForm::QuerySaveTask()
     if (r == mrNo) {
         if (TaskFile.isEmpty())
             return 1;
-        SetEditStatus(esSaved);
+        SetEditStatus(TEditStatus::Saved);
         return 0;
     }
     return 2;
@@ -541,8 +541,8 @@ bool TToolForm::CloseQuery()
 void TToolForm::StartClick()
 {
     RunTookPlace = false;
-    if (EditStatus == esNew)
-        SetEditStatus(esChanged);
+    if (EditStatus == TEditStatus::New)
+        SetEditStatus(TEditStatus::Changed);
     formToSettings();
     if (!checkStart())
         return;

@@ -50,7 +50,7 @@ public:
     // The backup task the shown task was made from (its security-copy names are imported from
     // there by default); empty when the task was loaded from its own file.
     QString BackupTaskFile;
-    TEditStatus EditStatus = esSaved;
+    TEditStatus EditStatus = TEditStatus::Saved;
     TToolWindowUi Ui;
     // The log and windows of the runs (Ui when not set).
     TToolRunOptions RunOptions;

@@ -75,7 +75,7 @@ TVerifyDialog::TVerifyDialog(QWidget *parent)
         if (ShowRestBakDialog(1, gbBakFiles->title(), Settings().BakSec, BackupTaskFile, Settings().SyncSec,
                               Program)) {
             showSecCopyInfo();
-            SetEditStatus(esChanged);
+            SetEditStatus(TEditStatus::Changed);
         }
     });
 

@@ -205,7 +205,7 @@ TEST_F(EntryRemoval, PlainQuestionWhenTheBackupIsNoFolderOfItsOwn)
     // the files of every entry are still there
     EXPECT_TRUE(FileExists(QStringLiteral("C:\\backup\\a.txt"), true));
     EXPECT_TRUE(FileExists(QStringLiteral("C:\\backup\\o.txt"), true));
-    EXPECT_EQ(form->Editor.EditStatus(), esChanged);
+    EXPECT_EQ(form->Editor.EditStatus(), TEditStatus::Changed);
 }
 
 TEST_F(EntryRemoval, LocalBackupDeletedWithItsCount)

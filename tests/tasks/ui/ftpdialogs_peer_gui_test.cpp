@@ -98,7 +98,7 @@ TEST_F(FtpDialogs, SettingsDialogStoresTheMappedRecord)
 {
     params.UseTimeOffset = true;
     params.TimeOffset = 330;
-    params.CaseMode = tcLower;
+    params.CaseMode = TTextChange::Lower;
     params.Proxy = {QStringLiteral("proxy.lan"), QStringLiteral("pu"), "pp", 8021, fpcmSite};
     params.CertVerify = 2;
     params.Fingerprint = QStringLiteral("aa:bb");
@@ -133,7 +133,7 @@ TEST_F(FtpDialogs, SettingsDialogStoresTheMappedRecord)
     EXPECT_EQ(params.SecureMode, 1);
     EXPECT_EQ(params.Port, 990);
     EXPECT_EQ(params.TimeOffset, 300);
-    EXPECT_EQ(params.CaseMode, tcUpper);
+    EXPECT_EQ(params.CaseMode, TTextChange::Upper);
     EXPECT_EQ(params.Proxy.Mode, fpcmNone);
     EXPECT_EQ(params.Proxy.Server, before.Proxy.Server);
     EXPECT_EQ(params.Proxy.Port, before.Proxy.Port);
@@ -151,7 +151,7 @@ TEST_F(FtpDialogs, SettingsDialogStoresTheMappedRecord)
         child<QAbstractButton>(w, "btnOk")->click();
     });
     ASSERT_TRUE(EditFtpSettings(program, nullptr, params, false, 0));
-    EXPECT_EQ(params.CaseMode, tcNone);
+    EXPECT_EQ(params.CaseMode, TTextChange::None);
     const TFtpParams kept = params;
     DialogScript s3;
     s3.on(QStringLiteral("FtpDialog"), [](QWidget *w) {

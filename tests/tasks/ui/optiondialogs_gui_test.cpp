@@ -260,7 +260,7 @@ TEST_F(OptionDialogs, FilterDialogAndOrAllAndHistory)
 {
     SetFilterDialogIni(program.IniName, QStringLiteral("Filter1"));
     TTextFilter f(true, true);
-    f.SetMode(fmInclude);
+    f.SetMode(TFilterMode::Include);
     f.SetFilter(QStringLiteral("+*.txt|*.doc"));
     ModalDriver d;
     d.step([](QWidget *w) {
@@ -273,11 +273,11 @@ TEST_F(OptionDialogs, FilterDialogAndOrAllAndHistory)
     });
     ASSERT_TRUE(ShowFilterDialog(QStringLiteral("Filter for filenames"), QStringLiteral("Backup files"), true, true, f));
     EXPECT_EQ(f.Filter(), QStringLiteral("*.txt|*.doc"));
-    EXPECT_EQ(f.Mode(), fmInclude);
+    EXPECT_EQ(f.Mode(), TFilterMode::Include);
     EXPECT_EQ(TMemIniFile(program.IniName).ReadString(QStringLiteral("Filter1"), QStringLiteral("History0"), QString()),
               QStringLiteral("*.txt|*.doc"));
 
-    // "All": shows "*", stores fmOff and keeps the text
+    // "All": shows "*", stores TFilterMode::Off and keeps the text
     ModalDriver d2;
     d2.step([](QWidget *w) {
         click(w, "NoMaskBtn");
@@ -286,13 +286,13 @@ TEST_F(OptionDialogs, FilterDialogAndOrAllAndHistory)
         ok(w);
     });
     ASSERT_TRUE(ShowFilterDialog(QStringLiteral("t"), QStringLiteral("d"), true, true, f));
-    EXPECT_EQ(f.Mode(), fmOff);
+    EXPECT_EQ(f.Mode(), TFilterMode::Off);
     EXPECT_EQ(f.Filter(), QStringLiteral("*.txt|*.doc"));
 
     // an empty text: regular flag off, "*"
     f.SetRegular(true);
     f.SetFilter(QStringLiteral("a.c"));
-    f.SetMode(fmExclude);
+    f.SetMode(TFilterMode::Exclude);
     ModalDriver d3;
     d3.step([](QWidget *w) {
         EXPECT_TRUE(checked(w, "RegExpCB"));
@@ -303,13 +303,13 @@ TEST_F(OptionDialogs, FilterDialogAndOrAllAndHistory)
     ASSERT_TRUE(ShowFilterDialog(QStringLiteral("t"), QStringLiteral("d"), true, true, f));
     EXPECT_FALSE(f.Regular());
     EXPECT_EQ(f.Filter(), QStringLiteral("*.*")); // "*" as a file mask
-    EXPECT_EQ(f.Mode(), fmExclude);
+    EXPECT_EQ(f.Mode(), TFilterMode::Exclude);
 }
 
 TEST_F(OptionDialogs, FilterDialogRefusesAnInvalidExpression)
 {
     TTextFilter f(true, true);
-    f.SetMode(fmInclude);
+    f.SetMode(TFilterMode::Include);
     f.SetFilter(QStringLiteral("*.txt"));
     QString error;
     ModalDriver d;
@@ -337,7 +337,7 @@ TEST_F(OptionDialogs, SelectFilesListsEachNameOnce)
     for (const char *n : {"C:\\pick\\A.txt", "C:\\pick\\b.doc", "C:\\pick\\.hidden"})
         drives.write(QLatin1String(n), "x");
     TTextFilter f(true, true);
-    f.SetMode(fmInclude);
+    f.SetMode(TFilterMode::Include);
     f.SetFilter(QStringLiteral("a.txt"));
     ModalDriver d;
     d.step([](QWidget *w) {
@@ -356,7 +356,7 @@ TEST_F(OptionDialogs, SelectFilesListsEachNameOnce)
         ok(w);
     });
     ASSERT_TRUE(ShowSelectFilesDialog(QStringLiteral("C:\\pick"), f));
-    EXPECT_EQ(f.Mode(), fmExclude);
+    EXPECT_EQ(f.Mode(), TFilterMode::Exclude);
     EXPECT_EQ(f.Filter().split(u'|').size(), 3);
 
     // an empty filter opens with nothing selected
@@ -378,7 +378,7 @@ TEST_F(OptionDialogs, SelectFilesListsEachNameOnce)
     });
     EXPECT_FALSE(ShowSelectFilesDialog(QStringLiteral("C:\\pick"), f));
     EXPECT_EQ(f.Filter(), before);
-    EXPECT_EQ(f.Mode(), fmExclude);
+    EXPECT_EQ(f.Mode(), TFilterMode::Exclude);
 }
 
 // ---- preview and comparison --------------------------------------------------------------------
@@ -476,8 +476,8 @@ TEST_F(OptionDialogs, BackupSecurityCopies)
 {
     TSecSettings s;
     InitBakSecSettings(s, program.Settings.SecCopySettings);
-    s.DirMode = sdRootDrive;
-    // FTP: "Move to subdirectory", stored as sdSubDir
+    s.DirMode = TSecDirMode::RootDrive;
+    // FTP: "Move to subdirectory", stored as TSecDirMode::SubDir
     ModalDriver d;
     d.step([](QWidget *w) {
         EXPECT_TRUE(checked(w, "rbSubDir"));
@@ -486,10 +486,10 @@ TEST_F(OptionDialogs, BackupSecurityCopies)
         ok(w);
     });
     ASSERT_TRUE(ShowSuffixDialog(program.Settings.SecCopySettings, TBakOptions::FTP, true, s));
-    EXPECT_EQ(s.DirMode, sdSubDir);
+    EXPECT_EQ(s.DirMode, TSecDirMode::SubDir);
 
     // five numbered copies, four weeks, two kept
-    s.DirMode = sdNone;
+    s.DirMode = TSecDirMode::None;
     ModalDriver d2;
     d2.step([](QWidget *w) {
         setText(w, "edtSuffix", QStringLiteral("old"));
@@ -537,7 +537,7 @@ TEST_F(OptionDialogs, BackupSecurityCopies)
         ok(w);
     });
     ASSERT_TRUE(ShowSuffixDialog(program.Settings.SecCopySettings, TBakOptions::Default, true, s));
-    EXPECT_EQ(s.DirMode, sdRootDate);
+    EXPECT_EQ(s.DirMode, TSecDirMode::RootDate);
     EXPECT_TRUE(s.FileSuffix.isEmpty());
     EXPECT_EQ(s.DirPrefix, QStringLiteral("hist"));
 }
@@ -546,7 +546,7 @@ TEST_F(OptionDialogs, SyncSecurityCopies)
 {
     TSecSettings s;
     InitSyncSecSettings(s, program.Settings.SecCopySettings);
-    s.DirMode = sdRootDrive;
+    s.DirMode = TSecDirMode::RootDrive;
     s.DirPrefix = QStringLiteral("del_");
     ModalDriver d;
     d.step([](QWidget *w) {
@@ -557,10 +557,10 @@ TEST_F(OptionDialogs, SyncSecurityCopies)
         ok(w);
     });
     ASSERT_TRUE(ShowSyncSuffixDialog(program.Settings.SecCopySettings, false, true, s));
-    EXPECT_EQ(s.DirMode, sdRootDrive);
+    EXPECT_EQ(s.DirMode, TSecDirMode::RootDrive);
 
     // FTP: separate folders are not offered; the prefix fields mirror each other
-    s.DirMode = sdSepDir;
+    s.DirMode = TSecDirMode::SepDir;
     ModalDriver d2;
     d2.step([](QWidget *w) {
         EXPECT_TRUE(checked(w, "rbSubDir"));
@@ -573,7 +573,7 @@ TEST_F(OptionDialogs, SyncSecurityCopies)
         ok(w);
     });
     ASSERT_TRUE(ShowSyncSuffixDialog(program.Settings.SecCopySettings, true, true, s));
-    EXPECT_EQ(s.DirMode, sdNone);
+    EXPECT_EQ(s.DirMode, TSecDirMode::None);
     EXPECT_EQ(s.DirPrefix, QStringLiteral("del_x"));
     EXPECT_EQ(s.DirSuffix, QStringLiteral("%bdate%"));
 }
@@ -610,7 +610,7 @@ TEST_F(PreviewAgainstRun, PreviewListsWhatTheRunCopies)
     task.Settings.DestMode = StorageModes::Origin;
     auto e = std::make_unique<TExtensionList>(TTimePeriod(), TSubDirMode::Normal);
     e->SPath = e->VPath = QStringLiteral("C:\\data");
-    e->FFilter.SetMode(fmExclude);
+    e->FFilter.SetMode(TFilterMode::Exclude);
     e->FFilter.SetFilter(QStringLiteral("*.tmp"));
     e->SubDirList.Add(QStringLiteral("C:\\data\\dir2\\"));
     task.Sources.Add(std::move(e));
@@ -620,7 +620,7 @@ TEST_F(PreviewAgainstRun, PreviewListsWhatTheRunCopies)
 
     // the preview of the entry as the task file holds it
     TTaskFile loaded(program);
-    ASSERT_TRUE(loaded.LoadTaskFile(taskFile, true, iaNone));
+    ASSERT_TRUE(loaded.LoadTaskFile(taskFile, true, TInteraction::None));
     ASSERT_EQ(loaded.Sources.Count(), 1);
     TPreviewContext ctx;
     ctx.DestMode = loaded.Settings.DestMode;
@@ -715,9 +715,9 @@ TEST_F(PreviewAgainstRun, TaskWindowOpensFilterAndPreview)
     form.FilterBtn->click();
     EXPECT_TRUE(d.done());
     const TExtensionList &e = form.Editor.Sources()[0];
-    EXPECT_EQ(e.FFilter.Mode(), fmInclude);
+    EXPECT_EQ(e.FFilter.Mode(), TFilterMode::Include);
     EXPECT_EQ(e.FFilter.Filter(), QStringLiteral("*.txt"));
-    EXPECT_EQ(form.Editor.EditStatus(), esChanged);
+    EXPECT_EQ(form.Editor.EditStatus(), TEditStatus::Changed);
 
     int rows = -1;
     ModalDriver d2;
@@ -730,6 +730,6 @@ TEST_F(PreviewAgainstRun, TaskWindowOpensFilterAndPreview)
     QTest::keyClick(&form, Qt::Key_B, Qt::ControlModifier | Qt::ShiftModifier);
     EXPECT_TRUE(d2.done());
     EXPECT_EQ(rows, 4); // ".\", a.txt, ".\sub", c.txt
-    form.Editor.SetEditStatus(esSaved);
+    form.Editor.SetEditStatus(TEditStatus::Saved);
     form.close();
 }

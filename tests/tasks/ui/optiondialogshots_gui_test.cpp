@@ -94,7 +94,7 @@ TEST_P(OptionDialogShots, EveryDialog)
     }
     {
         TTextFilter f(true, true);
-        f.SetMode(fmExclude);
+        f.SetMode(TFilterMode::Exclude);
         f.SetFilter(QStringLiteral("+*.tmp|~*"));
         ModalDriver d;
         d.step(shot(QStringLiteral("filter")));
@@ -106,7 +106,7 @@ TEST_P(OptionDialogShots, EveryDialog)
         for (const char *n : {"C:\\pick\\letter.doc", "C:\\pick\\notes.txt", "C:\\pick\\photo.jpg"})
             drives.write(QLatin1String(n), "x");
         TTextFilter f(true, true);
-        f.SetMode(fmInclude);
+        f.SetMode(TFilterMode::Include);
         f.SetFilter(QStringLiteral("notes.txt"));
         ModalDriver d;
         d.step(shot(QStringLiteral("selectfiles")));
@@ -148,11 +148,11 @@ TEST_P(OptionDialogShots, EveryDialog)
         s.MaxHist = 5;
         s.AgeInWeeks = 4;
         s.MinHist = 2;
-        s.DirMode = sdSubDir;
+        s.DirMode = TSecDirMode::SubDir;
         ModalDriver d;
         d.step(shot(QStringLiteral("seccopies")));
         ShowSuffixDialog(program.Settings.SecCopySettings, TBakOptions::Default, true, s);
-        s.DirMode = sdRootDate;
+        s.DirMode = TSecDirMode::RootDate;
         d.step(shot(QStringLiteral("seccopies-bydate")));
         ShowSuffixDialog(program.Settings.SecCopySettings, TBakOptions::Default, true, s);
         TSecSettings y;

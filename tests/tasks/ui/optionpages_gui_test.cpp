@@ -124,7 +124,7 @@ protected:
         d.step(answer(mrYes)).step(answer(mrYes));
         auto *form = static_cast<TBackupForm *>(w);
         click(form, "sbSaveTask");
-        EXPECT_EQ(form->Editor.EditStatus(), esSaved);
+        EXPECT_EQ(form->Editor.EditStatus(), TEditStatus::Saved);
         return TUnicodeIniFile::CreateForRead(saveName);
     }
 
@@ -187,7 +187,7 @@ TEST_F(OptionPages, TaskSettingsPageWritesTheTaskFile)
     EXPECT_EQ(form->Editor.Settings().MaxZipSize, 0);
     form->Pages->SetZipSizeText(QStringLiteral("64 KiB"));
     EXPECT_EQ(form->Editor.Settings().MaxZipSize, 65536);
-    form->Editor.SetEditStatus(esSaved);
+    form->Editor.SetEditStatus(TEditStatus::Saved);
 }
 
 // The caption's " (S)" follows the synchronisation as it is switched on and off.
@@ -207,7 +207,7 @@ TEST_F(OptionPages, CaptionSaysWhetherTheTaskSynchronises)
     EXPECT_TRUE(caption->text().endsWith(QStringLiteral(" (S)"))) << caption->text().toStdString();
     choose(f, "cbSync", 0);
     EXPECT_FALSE(caption->text().endsWith(QStringLiteral(" (S)"))) << caption->text().toStdString();
-    form->Editor.SetEditStatus(esSaved);
+    form->Editor.SetEditStatus(TEditStatus::Saved);
 }
 
 // Synchronisation, security copies and the option pages of "Other options" reach the file.
@@ -288,7 +288,7 @@ TEST_F(OptionPages, OtherOptionsPageWritesTheTaskFile)
                       {"LogFile", QString::number(2 | 4 | 0x80 | 0x100 | 0x400)}, {"ChangeNames", "2"},
                       {"ReplMode", "1"}, {"ReplChar", "95"}, {"IgnoreJunctions", "0"}, {"AllowJunctions", "1"},
                       {"FollowJunctions", "1"}, {"BufferSize", "1048576"}, {"NoWriteCache", "1"},
-                      {"Timeout", "120"}, {"TimeoutMax", "9"}, {"Priority", QString::number(int(tpHigher))},
+                      {"Timeout", "120"}, {"TimeoutMax", "9"}, {"Priority", QString::number(int(TThreadPriority::Higher))},
                       {"MaxLoad", "0"}, {"Speed", "500"}, {"TimestampFile", "1"}, {"SkipUnavailDir", "1"},
                       {"ScanDirectories", "1"}, {"AllowDisplayOff", "1"}, {"NoVolumeCheck", "1"}});
 }
@@ -324,7 +324,7 @@ TEST_F(OptionPages, ApplyTakesOverOnlyThePageShown)
     p->ApplyClick();
     EXPECT_FALSE(form->Editor.Settings().ShowErrors);
     EXPECT_EQ(form->Editor.Settings().TaskLogMode & 0x80, 0x80);
-    form->Editor.SetEditStatus(esSaved);
+    form->Editor.SetEditStatus(TEditStatus::Saved);
 }
 
 // A task password is set without a question; changing it asks for the current one.
@@ -375,7 +375,7 @@ TEST_F(OptionPages, TaskPasswordChange)
         EXPECT_TRUE(d.done());
     }
     EXPECT_EQ(form->Editor.Settings().TaskPwd, QStringLiteral("other"));
-    form->Editor.SetEditStatus(esSaved);
+    form->Editor.SetEditStatus(TEditStatus::Saved);
 }
 
 // Cancelling the mail dialog opened by its box unchecks the box and leaves the edit state alone.
@@ -396,25 +396,25 @@ TEST_F(OptionPages, CancelledMailDialogKeepsTheEditState)
     p->UpdateSettingsView();
 
     // unsaved changes stay unsaved
-    ASSERT_EQ(form->Editor.EditStatus(), esChanged);
+    ASSERT_EQ(form->Editor.EditStatus(), TEditStatus::Changed);
     click(f, "cbMail");
     EXPECT_EQ(opened, 1);
     EXPECT_FALSE(p->cbMail->isChecked());
     EXPECT_EQ(form->Editor.Settings().MailMode, TMailMode::Off);
     EXPECT_TRUE(form->Editor.Settings().MailData.SMTP.isEmpty());
-    EXPECT_EQ(form->Editor.EditStatus(), esChanged);
+    EXPECT_EQ(form->Editor.EditStatus(), TEditStatus::Changed);
     EXPECT_TRUE(form->sbSaveTask->isEnabled());
 
     // a saved task stays saved
     auto ini = Save(f);
     click(f, "cbMail");
-    EXPECT_EQ(form->Editor.EditStatus(), esSaved);
+    EXPECT_EQ(form->Editor.EditStatus(), TEditStatus::Saved);
 
     // confirmed: the mail settings are the task's
     confirm = true;
     click(f, "cbMail");
     EXPECT_TRUE(p->cbMail->isChecked());
-    EXPECT_EQ(form->Editor.EditStatus(), esChanged);
+    EXPECT_EQ(form->Editor.EditStatus(), TEditStatus::Changed);
     ini = Save(f);
     EXPECT_EQ(ini->ReadString(QStringLiteral("Global"), QStringLiteral("SendMail"), QString()), QStringLiteral("1"));
 }
@@ -455,7 +455,7 @@ TEST_F(OptionPages, DialogButtonsAndShadowCopy)
     EXPECT_FALSE(child<QLineEdit>(f, "edtFtp")->isHidden());
     EXPECT_FALSE(child<QCheckBox>(f, "cbCopyPerms")->isEnabled());
     EXPECT_FALSE(form->Editor.Settings().CreationTime);
-    form->Editor.SetEditStatus(esSaved);
+    form->Editor.SetEditStatus(TEditStatus::Saved);
 }
 
 // The destination in its volume-label form, and the account for it.
@@ -556,7 +556,7 @@ TEST_F(OptionPages, FixedPasswordNeedsTheCurrentOneToGo)
     // switching encryption off asks only while a fixed password exists
     click(f, "cbEncrypt");
     EXPECT_FALSE(s.Encrypt);
-    form->Editor.SetEditStatus(esSaved);
+    form->Editor.SetEditStatus(TEditStatus::Saved);
 }
 
 // The log settings of the task through the log dialog itself: OK takes the mode over, the panel
@@ -594,9 +594,9 @@ TEST_F(OptionPages, LogSettingsDialogFromThePanel)
     EXPECT_EQ(ini->ReadInteger(QStringLiteral("Global"), QStringLiteral("LogFile"), -1) & 3, 3);
 
     // the daylight-saving hour the comparison dialog starts with
-    EXPECT_TRUE(DaylightToleranceShown(2, fsNtfs, fsFat));
-    EXPECT_FALSE(DaylightToleranceShown(2, fsNtfs, fsNtfs));
-    EXPECT_FALSE(DaylightToleranceShown(2, fsFat, fsFat));
-    EXPECT_TRUE(DaylightToleranceShown(1, fsNtfs, fsNtfs));
-    EXPECT_FALSE(DaylightToleranceShown(0, fsNtfs, fsExtFat));
+    EXPECT_TRUE(DaylightToleranceShown(2, TFileSystem::Ntfs, TFileSystem::Fat));
+    EXPECT_FALSE(DaylightToleranceShown(2, TFileSystem::Ntfs, TFileSystem::Ntfs));
+    EXPECT_FALSE(DaylightToleranceShown(2, TFileSystem::Fat, TFileSystem::Fat));
+    EXPECT_TRUE(DaylightToleranceShown(1, TFileSystem::Ntfs, TFileSystem::Ntfs));
+    EXPECT_FALSE(DaylightToleranceShown(0, TFileSystem::Ntfs, TFileSystem::ExtFat));
 }

@@ -92,7 +92,7 @@ TEST_P(OptionPagesShots, SettingsAndOptionPages)
         QApplication::processEvents();
         shoot(&form, QStringLiteral("taskoptions-options-%1-").arg(row, 2, 10, QLatin1Char('0')) + tag());
     }
-    form.Editor.SetEditStatus(esSaved);
+    form.Editor.SetEditStatus(TEditStatus::Saved);
     form.close();
 }
 

@@ -101,7 +101,7 @@ TEST_F(SelectionPages, AttributeMarksExcludeEachOtherAndRescan)
     EXPECT_EQ(entry().ICount, 6);
     p->cbArcInclude->click();
     EXPECT_EQ(entry().Attributes.Archive, TAttrMode::Include);
-    EXPECT_EQ(form->Editor.EditStatus(), esChanged);
+    EXPECT_EQ(form->Editor.EditStatus(), TEditStatus::Changed);
     p->cbArcExclude->click();
     EXPECT_FALSE(p->cbArcInclude->isChecked());
     EXPECT_EQ(entry().Attributes.Archive, TAttrMode::Exclude);
@@ -127,7 +127,7 @@ TEST_F(SelectionPages, AttributeMarksExcludeEachOtherAndRescan)
 TEST_F(SelectionPages, SizeLimitsStoredRewrittenAndRejected)
 {
     p->rbSzSmaller->click();
-    EXPECT_EQ(entry().SizeLimits.Mode, szSmaller);
+    EXPECT_EQ(entry().SizeLimits.Mode, TSizeMode::Smaller);
     EXPECT_TRUE(p->edMax->isVisible());
     EXPECT_FALSE(p->edMin->isVisible());
     p->edMax->setText(QStringLiteral("25"));
@@ -154,7 +154,7 @@ TEST_F(SelectionPages, SizeLimitsStoredRewrittenAndRejected)
     p->edMax->setText(QStringLiteral("35"));
     p->edMin->setText(QStringLiteral("15"));
     p->rbSzBetween->click();
-    EXPECT_EQ(entry().SizeLimits.Mode, szBetween);
+    EXPECT_EQ(entry().SizeLimits.Mode, TSizeMode::Between);
     EXPECT_TRUE(p->edMin->isVisible() && p->edMax->isVisible() && p->lbAnd->isVisible());
     p->edMinExit();
     p->WaitForRescan();
@@ -244,7 +244,7 @@ TEST_F(SelectionPages, LargeEntryIsNotRescannedAfterFilterChanges)
     p->cbRoInclude->click();
     EXPECT_EQ(entry().Attributes.ReadOnly, TAttrMode::Include);
     EXPECT_EQ(entry().ICount, 1234);
-    EXPECT_EQ(form->Editor.EditStatus(), esChanged);
+    EXPECT_EQ(form->Editor.EditStatus(), TEditStatus::Changed);
 }
 
 TEST_F(SelectionPages, TypeMovesBetweenTheLists)
@@ -276,7 +276,7 @@ TEST_F(SelectionPages, TypeMovesBetweenTheLists)
     // "Only these" does not move types or rescan
     entry().ICount = 99;
     p->IncludeRB->click();
-    EXPECT_EQ(entry().InclMode, buInclude);
+    EXPECT_EQ(entry().InclMode, TIncludeMode::Include);
     EXPECT_EQ(entry().ICount, 99);
     EXPECT_EQ(entry().Exclude.Names(), QStringList({"D", "B"}));
     form->Editor.Scanner.ScanSourceEntry(entry(), false);
@@ -288,7 +288,7 @@ TEST_F(SelectionPages, TypeMovesBetweenTheLists)
 
     auto ini = save();
     EXPECT_EQ(ini->ReadString(QStringLiteral("Dir000"), QStringLiteral("BackupMode"), QString()),
-              QString::number(int(buInclude)));
+              QString::number(int(TIncludeMode::Include)));
     TTaskEditor back(program);
     ASSERT_TRUE(back.OpenTask(QStringLiteral("C:\\Tasks\\sel.buj")));
     QStringList inc = back.Sources()[0].Include.Names();
@@ -299,8 +299,8 @@ TEST_F(SelectionPages, TypeMovesBetweenTheLists)
     p->IncludeAllBtn->click();
     EXPECT_EQ(entry().Exclude.Count(), 0);
     const auto before = form->Editor.EditStatus();
-    form->Editor.SetEditStatus(esSaved);
+    form->Editor.SetEditStatus(TEditStatus::Saved);
     p->IncludeAllBtn->click();
-    EXPECT_EQ(form->Editor.EditStatus(), esChanged);
+    EXPECT_EQ(form->Editor.EditStatus(), TEditStatus::Changed);
     Q_UNUSED(before);
 }

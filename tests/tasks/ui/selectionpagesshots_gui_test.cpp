@@ -83,7 +83,7 @@ TEST_P(SelectionPagesShots, FilesAndTypes)
     emit p->lvInclude->header()->sectionClicked(2);
     QApplication::processEvents();
     shoot(&form, QStringLiteral("selpages-types-") + tag());
-    form.Editor.SetEditStatus(esSaved);
+    form.Editor.SetEditStatus(TEditStatus::Saved);
     form.close();
 }
 
@@ -126,7 +126,7 @@ TEST_P(SelectionPagesShots, SubdirectoriesAndTypeLists)
     form.pcTools->setCurrentWidget(form.tsFTypes);
     QApplication::processEvents();
     shoot(&form, QStringLiteral("selpages-typelists-") + tag());
-    form.Editor.SetEditStatus(esSaved);
+    form.Editor.SetEditStatus(TEditStatus::Saved);
     form.close();
 }
 

@@ -43,7 +43,7 @@ protected:
         form->FillSourceList();
         form->pcSelection->setCurrentWidget(form->tsSubDir);
         QApplication::processEvents();
-        form->Editor.SetEditStatus(esSaved);
+        form->Editor.SetEditStatus(TEditStatus::Saved);
         page = form->SubDirs;
         ASSERT_NE(page, nullptr);
     }
@@ -94,14 +94,14 @@ TEST_F(SubDirPage, IconClicksMarkFoldersAndTheEntryIsRescanned)
     click(p("B"), false);
     EXPECT_TRUE(marks().isEmpty());
     EXPECT_EQ(page->DirTreeView->currentItem(), page->ItemOf(p("B")));
-    EXPECT_EQ(form->Editor.EditStatus(), esSaved);
+    EXPECT_EQ(form->Editor.EditStatus(), TEditStatus::Saved);
 
     click(p("B"), true);
     EXPECT_EQ(marks(), QStringList{p("B\\")});
     EXPECT_EQ(image("B"), 1);
     EXPECT_EQ(page->NodeOf(page->DirTreeView->topLevelItem(0))->Image, 2);
     EXPECT_EQ(entry().ICount, 5); // B's file is left out
-    EXPECT_EQ(form->Editor.EditStatus(), esChanged);
+    EXPECT_EQ(form->Editor.EditStatus(), TEditStatus::Changed);
 
     // A marked, then A1 below it unmarked: A's mark is split into A2's
     click(p("A"), true);

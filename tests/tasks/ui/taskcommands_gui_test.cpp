@@ -257,7 +257,7 @@ TEST_F(TaskCommands, SchedulerCommandsAndShortcutOfTheOpenTask)
     // changed: cancelling the save question schedules nothing; "Yes" saves, then schedules
     calls.clear();
     form->DestCombo->setEditText(QStringLiteral("E:\\Changed"));
-    ASSERT_EQ(form->Editor.EditStatus(), esChanged);
+    ASSERT_EQ(form->Editor.EditStatus(), TEditStatus::Changed);
     {
         ModalDriver d;
         d.key(Qt::Key_Escape);

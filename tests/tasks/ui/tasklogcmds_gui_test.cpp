@@ -139,7 +139,7 @@ TEST_F(TaskLogCmds, ShowHandsTheTasksLogToTheViewer)
     auto form = open(file);
     item(*form, "ShowLogItem")->trigger();
     EXPECT_EQ(viewed, QStringList{QStringLiteral("C:\\logs\\daily.log +delete")});
-    EXPECT_EQ(form->Editor.EditStatus(), esSaved);
+    EXPECT_EQ(form->Editor.EditStatus(), TEditStatus::Saved);
 
     // another log, picked in the log folder
     pick = QStringLiteral("C:\\logs\\other.log");
@@ -164,7 +164,7 @@ TEST_F(TaskLogCmds, LoggingOffIsOfferedToBeSwitchedOnFirst)
         EXPECT_TRUE(d.done());
         EXPECT_TRUE(text.contains(QStringLiteral("Logging is disabled for opened task!"))) << text.toStdString();
         EXPECT_EQ(form->Editor.Settings().TaskLogMode, 0);
-        EXPECT_EQ(form->Editor.EditStatus(), esSaved);
+        EXPECT_EQ(form->Editor.EditStatus(), TEditStatus::Saved);
     }
     // Yes: the log dialog opens with the short mode; its answer is taken over
     {
@@ -183,7 +183,7 @@ TEST_F(TaskLogCmds, LoggingOffIsOfferedToBeSwitchedOnFirst)
         EXPECT_EQ(offered, 1);
         EXPECT_EQ(form->Editor.Settings().TaskLogMode, 3 | 0x80);
         EXPECT_EQ(form->Editor.Settings().TaskLogName, QStringLiteral("quiet-%taskname%.log"));
-        EXPECT_EQ(form->Editor.EditStatus(), esChanged);
+        EXPECT_EQ(form->Editor.EditStatus(), TEditStatus::Changed);
         EXPECT_EQ(viewed, QStringList{QStringLiteral("C:\\logs\\quiet-silent.log +delete")});
     }
 }

@@ -272,7 +272,7 @@ TEST_F(TaskWindow, SaveQuestionOnClose)
         EXPECT_TRUE(d.done());
     }
     TTaskFile t(program);
-    ASSERT_TRUE(t.LoadTaskFile(saveName, true, iaNone));
+    ASSERT_TRUE(t.LoadTaskFile(saveName, true, TInteraction::None));
     EXPECT_EQ(t.Sources.Count(), 4);
 
     // a new task: "Save new backup task?"; No closes without a file, Yes asks for a name
@@ -317,7 +317,7 @@ TEST_F(TaskWindow, SaveAsRetargetsTheWindow)
     clickButton(form.get(), "sbSaveTask");
     EXPECT_EQ(drives.read(QStringLiteral("C:\\Tasks\\first.buj")), first);
     TTaskFile t(program);
-    ASSERT_TRUE(t.LoadTaskFile(saveName, true, iaNone));
+    ASSERT_TRUE(t.LoadTaskFile(saveName, true, TInteraction::None));
     EXPECT_EQ(t.Sources.Count(), 4);
 }
 
@@ -370,7 +370,7 @@ TEST_F(TaskWindow, SaveAsAsksWhatBecomesOfAFixedPassword)
     EXPECT_EQ(s.CryptPwd, QStringLiteral("secret two"));
     {
         TTaskFile t(program);
-        ASSERT_TRUE(t.LoadTaskFile(QStringLiteral("C:\\Tasks\\edited.buj"), true, iaNone));
+        ASSERT_TRUE(t.LoadTaskFile(QStringLiteral("C:\\Tasks\\edited.buj"), true, TInteraction::None));
         EXPECT_TRUE(t.Settings.FixPwd);
         EXPECT_EQ(t.Settings.CryptPwd, QStringLiteral("secret two"));
     }
@@ -385,7 +385,7 @@ TEST_F(TaskWindow, SaveAsAsksWhatBecomesOfAFixedPassword)
     EXPECT_FALSE(s.FixPwd);
     EXPECT_TRUE(s.CryptPwd.isEmpty());
     TTaskFile t(program);
-    ASSERT_TRUE(t.LoadTaskFile(QStringLiteral("C:\\Tasks\\cleared.buj"), true, iaNone));
+    ASSERT_TRUE(t.LoadTaskFile(QStringLiteral("C:\\Tasks\\cleared.buj"), true, TInteraction::None));
     EXPECT_FALSE(t.Settings.FixPwd);
     EXPECT_TRUE(t.Settings.CryptPwd.isEmpty());
 }
@@ -463,7 +463,7 @@ TEST_F(TaskWindow, DropFromAFileManagerAndGreyEntries)
     drives.setMediumPresent('E', true); // and comes back
     form->tmDevices->Fire();
     EXPECT_TRUE(box->item(0)->flags() & Qt::ItemIsEnabled);
-    form->Editor.SetEditStatus(esSaved);
+    form->Editor.SetEditStatus(TEditStatus::Saved);
 }
 
 // Sends a drag over a view and drops it there, as the mouse does (enter, move, drop); true when
@@ -571,7 +571,7 @@ TEST_F(TaskWindow, FoldersDraggedBetweenTheFolderTreeAndTheSourceList)
     EXPECT_TRUE(dragAndDrop(tree, &files));
     QCoreApplication::processEvents();
     EXPECT_EQ(sources(), (QStringList{QStringLiteral("C:\\data\\docs"), QStringLiteral("E:\\stick")}));
-    form->Editor.SetEditStatus(esSaved);
+    form->Editor.SetEditStatus(TEditStatus::Saved);
 }
 
 TEST(SourceDrag, WhatADropOnTheTwoViewsDoes)
@@ -650,7 +650,7 @@ TEST_F(TaskWindow, KeyboardTable)
     // F11 on the source list tells whether the selected entry is backed up
     child<QListWidget>(form.get(), "SelectedDirBox")->setFocus();
     EXPECT_EQ(form->HintOf(child<QListWidget>(form.get(), "SelectedDirBox")), QStringLiteral("Backup of directory enabled"));
-    form->Editor.SetEditStatus(esSaved);
+    form->Editor.SetEditStatus(TEditStatus::Saved);
 }
 
 // A task made in the window runs from the command line and backs up what the window showed.
@@ -743,7 +743,7 @@ QStringList taskSources(const QString &file)
 {
     const TProgramContext program;
     TTaskFile t(program);
-    EXPECT_TRUE(t.LoadTaskFile(file, true, iaNone));
+    EXPECT_TRUE(t.LoadTaskFile(file, true, TInteraction::None));
     QStringList out;
     for (int i = 0; i < t.Sources.Count(); ++i)
         out << t.Sources[i].VPath;
@@ -826,7 +826,7 @@ TEST_F(TaskWindow, SourceListMenuReplacesAndRemovesEntries)
         EXPECT_TRUE(error.contains(QStringLiteral("Directory \"C:\\nowhere\" not found!"))) << error.toStdString();
     }
     EXPECT_EQ(form->Editor.Sources()[0].SPath, QStringLiteral("C:\\other"));
-    EXPECT_EQ(form->Editor.EditStatus(), esSaved);
+    EXPECT_EQ(form->Editor.EditStatus(), TEditStatus::Saved);
 
     // two grey entries: the list dialog picks the one to replace
     drives.setMediumPresent('E', true);
@@ -867,7 +867,7 @@ TEST_F(TaskWindow, SourceListMenuReplacesAndRemovesEntries)
     // remove every grey entry: no question
     menu = openSourceMenu(form.get());
     clickMenuItem(menu, "pmiRemove");
-    EXPECT_EQ(form->Editor.EditStatus(), esChanged);
+    EXPECT_EQ(form->Editor.EditStatus(), TEditStatus::Changed);
     EXPECT_EQ(box->count(), 4);
     save();
     EXPECT_EQ(taskSources(file), (QStringList{QStringLiteral("C:\\other"), QStringLiteral("C:\\data\\pics"),
@@ -922,7 +922,7 @@ TEST_F(TaskWindow, SourceListTooltip)
     hover(0);
     EXPECT_FALSE(tip->isVisible());
     program.Settings.ViewSettings.ShowToolTips = tips;
-    form->Editor.SetEditStatus(esSaved);
+    form->Editor.SetEditStatus(TEditStatus::Saved);
 }
 
 // "New for Thunderbird ..." from the window's menu: profile folder, destination and task file
@@ -960,7 +960,7 @@ TEST_F(TaskWindow, MailProfileTaskFromTheMenu)
     ASSERT_TRUE(FileExists(file));
     EXPECT_EQ(child<QLabel>(form.get(), "laTaskName")->text(), QStringLiteral("Backup task: tb"));
     EXPECT_EQ(box->count(), 2);
-    EXPECT_EQ(form->Editor.EditStatus(), esSaved);
+    EXPECT_EQ(form->Editor.EditStatus(), TEditStatus::Saved);
     EXPECT_EQ(form->ShownTaskName(), file);
     auto ini = TUnicodeIniFile::CreateForRead(file);
     for (const auto &k : std::initializer_list<std::array<const char *, 3>>{
@@ -1019,7 +1019,7 @@ TEST_F(TaskWindow, BackupModeThatEmptiesTheDestinationIsConfirmed)
         EXPECT_TRUE(d.done());
     }
     TTaskFile saved(program);
-    ASSERT_TRUE(saved.LoadTaskFile(saveName, true, iaNone));
+    ASSERT_TRUE(saved.LoadTaskFile(saveName, true, TInteraction::None));
     EXPECT_TRUE(saved.Settings.ClearDest);
     EXPECT_TRUE(saved.Settings.UseArchive);
     EXPECT_FALSE(saved.Settings.ResetArchive);

@@ -64,7 +64,7 @@ protected:
         child<QAbstractButton>(form.get(), "btFolder")->click();
         child<QAbstractButton>(form.get(), "sbSaveTask")->click();
         EXPECT_TRUE(FileExists(file));
-        EXPECT_EQ(form->Editor.EditStatus(), esSaved);
+        EXPECT_EQ(form->Editor.EditStatus(), TEditStatus::Saved);
         return form;
     }
 
@@ -135,7 +135,7 @@ TEST_F(TaskWindowKeyboard, ValueTypedIntoABoxIsSavedWhileTheBoxHasTheKeyboard)
         } else {
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_S, Qt::AltModifier);
             // the button pressed by its key clicks a moment later
-            EXPECT_TRUE(QTest::qWaitFor([&] { return form->Editor.EditStatus() == esSaved; }, 5000));
+            EXPECT_TRUE(QTest::qWaitFor([&] { return form->Editor.EditStatus() == TEditStatus::Saved; }, 5000));
         }
         EXPECT_EQ(value(c.section, c.key), QLatin1String(c.expected));
         form->close();
@@ -156,7 +156,7 @@ TEST_F(TaskWindowKeyboard, StartBackupRunsTheSavedTaskFile)
         ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
         child<QAbstractButton>(form.get(), "btFolder")->click();
         EXPECT_FALSE(child<QAbstractButton>(form.get(), "StartBtn")->isEnabled());
-        form->Editor.SetEditStatus(esSaved);
+        form->Editor.SetEditStatus(TEditStatus::Saved);
         form->close();
     }
     QStringList runs;
@@ -190,7 +190,7 @@ TEST_F(TaskWindowKeyboard, StartBackupRunsTheSavedTaskFile)
     ASSERT_EQ(runs, QStringList{file});
     EXPECT_EQ(value("Global", "Destination"), QStringLiteral("C:\\backup"));
     EXPECT_EQ(form->Editor.Settings().BackupCount, 5);
-    EXPECT_EQ(form->Editor.EditStatus(), esSaved);
+    EXPECT_EQ(form->Editor.EditStatus(), TEditStatus::Saved);
 
     // changed and saved: the run's count stays
     form->Pages->cbVerify->click();

@@ -90,7 +90,7 @@ TEST_P(TaskWindowShots, EmptyWithEntriesAndGrey)
     form.pcMain->setCurrentWidget(form.tsSettings);
     QApplication::processEvents();
     shoot(&form, QStringLiteral("taskwindow-settings-") + tag());
-    form.Editor.SetEditStatus(esSaved);
+    form.Editor.SetEditStatus(TEditStatus::Saved);
     form.close();
 }
 

@@ -108,7 +108,7 @@ protected:
 TEST_F(TypeLists, NamedListSavedLoadedAndApplied)
 {
     // the docs entry backs up only DOC
-    entry(0).InclMode = buInclude;
+    entry(0).InclMode = TIncludeMode::Include;
     entry(0).Include.Clear();
     entry(0).Include.AddType(QStringLiteral("DOC"), 2, 2);
     nextName = QStringLiteral("Letters");
@@ -152,9 +152,9 @@ TEST_F(TypeLists, NamedListSavedLoadedAndApplied)
     ASSERT_EQ(entry(1).ICount, 2);
     page->UseFilterBtn->click();
     form->Selection->WaitForRescan();
-    EXPECT_EQ(entry(1).InclMode, buInclude);
+    EXPECT_EQ(entry(1).InclMode, TIncludeMode::Include);
     EXPECT_EQ(entry(1).ICount, 0);
-    EXPECT_EQ(form->Editor.EditStatus(), esChanged);
+    EXPECT_EQ(form->Editor.EditStatus(), TEditStatus::Changed);
     EXPECT_TRUE(form->SelectedDirBox->item(1)->text().contains(QStringLiteral("[I]")))
         << form->SelectedDirBox->item(1)->text().toStdString();
 }
@@ -250,12 +250,12 @@ TEST_F(TypeLists, DestinationHistoryMenu)
     EXPECT_FALSE(m->itmClearList->isEnabled());
 
     // cutting the selected text changes the destination of the task
-    form->Editor.SetEditStatus(esSaved);
+    form->Editor.SetEditStatus(TEditStatus::Saved);
     box->lineEdit()->setSelection(2, 2);
     m->UpdateItems();
     EXPECT_TRUE(m->itmCut->isEnabled());
     m->itmCut->trigger();
     EXPECT_EQ(box->currentText(), QStringLiteral("D:"));
     EXPECT_EQ(form->Editor.Settings().Destination, QStringLiteral("D:"));
-    EXPECT_EQ(form->Editor.EditStatus(), esChanged);
+    EXPECT_EQ(form->Editor.EditStatus(), TEditStatus::Changed);
 }

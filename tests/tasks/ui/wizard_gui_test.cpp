@@ -96,7 +96,7 @@ protected:
                 EXPECT_FALSE(child<QGroupBox>(w, "gbAutoStart")->isEnabled());
                 click(w, "rbSched");
                 EXPECT_TRUE(child<QGroupBox>(w, "gbAutoStart")->isEnabled());
-                EXPECT_EQ(child<QComboBox>(w, "cbAutoStart")->currentIndex(), int(asDailyAt));
+                EXPECT_EQ(child<QComboBox>(w, "cbAutoStart")->currentIndex(), int(TAutoStart::DailyAt));
                 child<QTimeEdit>(w, "dtpAutoTime")->setTime(QTime(21, 30));
                 child<QCheckBox>(w, "ccWeekday6")->setChecked(false);
                 click(w, "btnFinish");
@@ -127,7 +127,7 @@ TEST_F(Wizard, StepsInOrderFillTheRecord)
     EXPECT_TRUE(t.ZipName.isEmpty());
     EXPECT_TRUE(t.EncPwd.isEmpty());
     EXPECT_EQ(t.AutoNr, 3);
-    EXPECT_EQ(t.AutoMode, asDailyAt);
+    EXPECT_EQ(t.AutoMode, TAutoStart::DailyAt);
     EXPECT_NEAR(t.AutoTime, (21 * 60 + 30) / 1440.0, 1e-9);
     EXPECT_EQ(t.AutoDays, 0x3Fu);
     EXPECT_TRUE(t.Resume);
@@ -197,7 +197,7 @@ const char *const kExpected[][3] = {
 
 TEST_F(Wizard, TaskMadeInTheWizardIsScheduledAndRunsInOrvane)
 {
-    struct Handed { int index = -2; QString file; TAutoStart mode = asNone; TDateTime time = 0; quint32 days = 0; bool resume = false; } handed;
+    struct Handed { int index = -2; QString file; TAutoStart mode = TAutoStart::None; TDateTime time = 0; quint32 days = 0; bool resume = false; } handed;
     MainWindowLinks().SetAutoTask = [&](int index, const QString &file, TAutoStart mode, TDateTime time,
                                         quint32 days, bool resume) { handed = {index, file, mode, time, days, resume}; };
     QStringList pages;
@@ -219,7 +219,7 @@ TEST_F(Wizard, TaskMadeInTheWizardIsScheduledAndRunsInOrvane)
     EXPECT_EQ(saved, file);
     EXPECT_EQ(handed.index, 3);
     EXPECT_EQ(handed.file, file);
-    EXPECT_EQ(handed.mode, asDailyAt);
+    EXPECT_EQ(handed.mode, TAutoStart::DailyAt);
     EXPECT_NEAR(handed.time, (21 * 60 + 30) / 1440.0, 1e-9);
     EXPECT_EQ(handed.days, 0x3Fu);
     EXPECT_TRUE(handed.resume);
@@ -290,7 +290,7 @@ TEST_F(Wizard, TaskWindowNewGoesThroughTheWizard)
     EXPECT_TRUE(proposed.isEmpty()); // the window's destination, empty here
     EXPECT_EQ(list->count(), 2);
     EXPECT_EQ(caption->text(), QStringLiteral("Backup task: wiz"));
-    EXPECT_EQ(form.Editor.EditStatus(), esNew);
+    EXPECT_EQ(form.Editor.EditStatus(), TEditStatus::New);
     EXPECT_EQ(child<QComboBox>(&form, "DestCombo")->currentText(), QStringLiteral("D:\\Backup"));
     EXPECT_EQ(handedIndex, 3);
     {

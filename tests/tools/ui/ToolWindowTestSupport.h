@@ -58,7 +58,7 @@ inline void afterRun(TToolForm *f, std::function<void(TToolForm *)> Then)
 
 inline void closeForm(TToolForm *f)
 {
-    f->SetEditStatus(esSaved);
+    f->SetEditStatus(TEditStatus::Saved);
     f->bbtBack->click();
 }
 

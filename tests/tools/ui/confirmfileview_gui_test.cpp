@@ -232,7 +232,7 @@ TEST_F(ConfirmView, ProgramsDialogWritesBackOnOkOnly)
     const QString ini = QStringLiteral("C:\\Cfg\\orvane.ini");
     write(ini, "[Utilities]\r\nCount=1\r\nApp00=X|C:\\x\r\n");
     SaveFileViewPrograms(ini, p);
-    TUnicodeIniFile back(ini, TUnicodeIniFile::omRead);
+    TUnicodeIniFile back(ini, TUnicodeIniFile::TOpenMode::Read);
     EXPECT_EQ(back.ReadString(QStringLiteral("Utilities"), QStringLiteral("App00"), QString()), QStringLiteral("X|C:\\x"));
     EXPECT_EQ(back.ReadString(QStringLiteral("Utilities"), QStringLiteral("CompareProg"), QString()),
               QStringLiteral("C:\\Tools\\WinMerge\\WinMergeU"));

@@ -58,7 +58,7 @@ protected:
     }
     QString stored(const QString &file, const QString &section, const QString &key)
     {
-        TUnicodeIniFile ini(file, TUnicodeIniFile::omRead);
+        TUnicodeIniFile ini(file, TUnicodeIniFile::TOpenMode::Read);
         return ini.ReadString(section, key, QStringLiteral("<missing>"));
     }
 };
@@ -118,11 +118,11 @@ TEST_F(SecCopyNaming, EachToolShowsItsChoicesAndStoresTheChosenNames)
         SCOPED_TRACE(c.section);
         TToolForm *w = toolWindow(c.mode);
         // the verify tool always takes both kinds into account; the others start from one each
-        const TSecSelections both = TSecSelections(ssDirs) | TSecSelections(ssFiles);
+        const TSecSelections both = TSecSelections(TSecSelection::Dirs) | TSecSelections(TSecSelection::Files);
         setRecords(c.mode, names(QStringLiteral("~bak"), QStringLiteral("-%bdate%"),
-                                 c.mode == 1 ? both : TSecSelections(ssFiles)),
-                   names(QStringLiteral("_sync"), QStringLiteral("+old"), c.mode == 1 ? both : TSecSelections(ssDirs)));
-        w->SetEditStatus(esSaved);
+                                 c.mode == 1 ? both : TSecSelections(TSecSelection::Files)),
+                   names(QStringLiteral("_sync"), QStringLiteral("+old"), c.mode == 1 ? both : TSecSelections(TSecSelection::Dirs)));
+        w->SetEditStatus(TEditStatus::Saved);
 
         // Cancel: nothing changes, even after edits in the dialog
         withDialog(w, [](TRestBakDialog *d) {
@@ -131,7 +131,7 @@ TEST_F(SecCopyNaming, EachToolShowsItsChoicesAndStoresTheChosenNames)
             d->btCancel->click();
         });
         EXPECT_EQ(records(c.mode).first.DirPrefix, QStringLiteral("~bak"));
-        EXPECT_EQ(w->EditStatus, esSaved);
+        EXPECT_EQ(w->EditStatus, TEditStatus::Saved);
 
         withDialog(w, [&c](TRestBakDialog *d) {
             EXPECT_EQ(d->laHint->text(), gtx(c.hint));
@@ -168,10 +168,10 @@ TEST_F(SecCopyNaming, EachToolShowsItsChoicesAndStoresTheChosenNames)
             EXPECT_EQ(bak.Selection, both);
             EXPECT_EQ(sync.Selection, both);
         } else {
-            EXPECT_EQ(bak.Selection, TSecSelections(ssDirs));
+            EXPECT_EQ(bak.Selection, TSecSelections(TSecSelection::Dirs));
             EXPECT_EQ(sync.Selection, both);
         }
-        EXPECT_EQ(w->EditStatus, esChanged);
+        EXPECT_EQ(w->EditStatus, TEditStatus::Changed);
 
         // the tool's task file holds the names; the kinds as the tool stores them
         const QString file = QStringLiteral("C:\\Tasks\\names.") + QLatin1String(c.ext);
@@ -216,7 +216,7 @@ TEST_F(SecCopyNaming, ImportTakesTheNamesOfABackupTaskAndStartsAtTheTaskTheToolW
         // a new restore task made from the backup task: its names came along
         EXPECT_EQ(r->Settings().BakSec.DirPrefix, QStringLiteral("old_bak"));
         r->Settings().BakSec.DirPrefix = QStringLiteral("typed");
-        r->Settings().BakSec.Selection = TSecSelections(ssFiles);
+        r->Settings().BakSec.Selection = TSecSelections(TSecSelection::Files);
         withDialog(r, [&](TRestBakDialog *dlg) {
             EXPECT_EQ(dlg->edBakPrefix->text(), QStringLiteral("typed"));
             dlg->AskBackupTask = [&](const QString &start) {
@@ -234,8 +234,8 @@ TEST_F(SecCopyNaming, ImportTakesTheNamesOfABackupTaskAndStartsAtTheTaskTheToolW
             dlg->btOk->click();
         });
         EXPECT_EQ(r->Settings().BakSec.DirPrefix, QStringLiteral("old_bak"));
-        EXPECT_EQ(r->Settings().BakSec.Selection, TSecSelections(ssFiles));
-        r->SetEditStatus(esSaved);
+        EXPECT_EQ(r->Settings().BakSec.Selection, TSecSelections(TSecSelection::Files));
+        r->SetEditStatus(TEditStatus::Saved);
         r->bbtBack->click();
     });
     NewRestoreTask(backup, name);

@@ -228,7 +228,7 @@ TEST_F(ToolWindows, CleanupWindowDeletesExactlyTheConfirmedFiles)
         .stepNew([](QWidget *w) {
             afterRun(CleanupWindow(), [](TToolForm *f) {
                 EXPECT_EQ(f->LastRun.ExitCode, 0);
-                EXPECT_EQ(f->EditStatus, esChanged);
+                EXPECT_EQ(f->EditStatus, TEditStatus::Changed);
                 // closing asks about the unsaved task: No keeps it unsaved
                 bool asked = false;
                 QTimer::singleShot(50, f, [&asked] {
@@ -325,7 +325,7 @@ TEST_F(ToolWindows, NewDriveIdentifierMarksTheTaskChanged)
         {"cleanup", CleanupWindow(), [] { return CleanupWindow()->Settings().DriveId; }},
     };
     for (const Case &k : cases) {
-        k.form->SetEditStatus(esSaved);
+        k.form->SetEditStatus(TEditStatus::Saved);
         ModalDriver d;
         d.step([](QWidget *w) {
             QLineEdit *e = w->findChild<QLineEdit *>();
@@ -336,7 +336,7 @@ TEST_F(ToolWindows, NewDriveIdentifierMarksTheTaskChanged)
         k.form->bbtDriveId->click();
         EXPECT_TRUE(d.done()) << k.window;
         EXPECT_EQ(k.driveId(), QStringLiteral("Stick?")) << k.window;
-        EXPECT_EQ(k.form->EditStatus, esChanged) << k.window;
+        EXPECT_EQ(k.form->EditStatus, TEditStatus::Changed) << k.window;
         EXPECT_TRUE(k.form->SaveBtn->isEnabled()) << k.window;
     }
 }
@@ -448,7 +448,7 @@ TEST_F(ToolWindows, FilterAndLogSetInTheWindowReachTheRun)
             auto *f = qobject_cast<TRestoreDialog *>(w);
             ASSERT_NE(f, nullptr);
             EXPECT_TRUE(f->FilterText->text().contains(QStringLiteral("*.txt"))) << f->FilterText->text().toStdString();
-            EXPECT_EQ(f->EditStatus, esChanged);
+            EXPECT_EQ(f->EditStatus, TEditStatus::Changed);
             f->btnLog->click();
         })
         .stepNew([](QWidget *w) {
@@ -469,7 +469,7 @@ TEST_F(ToolWindows, FilterAndLogSetInTheWindowReachTheRun)
     TRestoreSettings s;
     InitRestoreSettings(s);
     ASSERT_TRUE(LoadRestoreTask(QStringLiteral("C:\\Tasks\\filter.rsj"), s));
-    EXPECT_EQ(s.Filter.Mode, fmInclude);
+    EXPECT_EQ(s.Filter.Mode, TFilterMode::Include);
     EXPECT_EQ(s.Filter.Text, QStringLiteral("*.txt"));
     EXPECT_EQ(s.LogMode & 3, 2);
     s.LogName = QStringLiteral("C:\\Logs\\filter.log");
@@ -492,7 +492,7 @@ TEST_F(ToolWindows, TimeComparisonOfTheRestoreWindowIsSaved)
     r->cbSource->setEditText(QStringLiteral("E:\\Bak"));
     r->rbtSelect->setChecked(true);
     r->cbDest->setEditText(QStringLiteral("C:\\Out"));
-    r->SetEditStatus(esSaved);
+    r->SetEditStatus(TEditStatus::Saved);
     ModalDriver d;
     d.stepNew([](QWidget *w) {
         auto *t = qobject_cast<TTimeCompareDialog *>(w);
@@ -503,7 +503,7 @@ TEST_F(ToolWindows, TimeComparisonOfTheRestoreWindowIsSaved)
     });
     r->btnTimeSettings->click();
     ASSERT_TRUE(d.done());
-    EXPECT_EQ(r->EditStatus, esChanged);
+    EXPECT_EQ(r->EditStatus, TEditStatus::Changed);
     r->AskTaskFile = [](bool, const QString &) { return QStringLiteral("C:\\Tasks\\older.rsj"); };
     r->SaveAsBtn->click();
     TRestoreSettings s;
@@ -556,22 +556,22 @@ TEST_F(ToolWindows, UnattendedRunLeavesTheWindowsSettings)
     InitRestoreSettings(a);
     a.Source = QStringLiteral("E:\\Bak");
     a.DestDir = QStringLiteral("C:\\OutA");
-    a.Filter.Mode = fmInclude;
+    a.Filter.Mode = TFilterMode::Include;
     a.Filter.Text = QStringLiteral("*.dat");
     a.Password = QStringLiteral("pw-of-a");
     ASSERT_TRUE(SaveRestoreTask(QStringLiteral("C:\\Tasks\\a.rsj"), a));
     TCleanupSettings ca;
     InitCleanupSettings(ca);
     ca.Directory = QStringLiteral("E:\\Nothing");
-    ca.Filter.Mode = fmExclude;
+    ca.Filter.Mode = TFilterMode::Exclude;
     ca.Filter.Text = QStringLiteral("*.txt");
     ASSERT_TRUE(SaveCleanupTask(QStringLiteral("C:\\Tasks\\a.cuj"), ca));
 
     TRestoreDialog *r = RestoreWindow();
     TCleanUpDialog *c = CleanupWindow();
-    EXPECT_EQ(RunRestoreTask(QStringLiteral("C:\\Tasks\\a.rsj"), 5, 0, iaQuiet), brOK);
+    EXPECT_EQ(RunRestoreTask(QStringLiteral("C:\\Tasks\\a.rsj"), 5, 0, TInteraction::Quiet), TBuResult::OK);
     EXPECT_EQ(filesBelow(QStringLiteral("C:\\OutA")), QStringList{QStringLiteral("x.dat")});
-    RunCleanupTask(QStringLiteral("C:\\Tasks\\a.cuj"), 5, 0, iaQuiet);
+    RunCleanupTask(QStringLiteral("C:\\Tasks\\a.cuj"), 5, 0, TInteraction::Quiet);
 
     // the restore window's task restores what its (unfiltered) filter label says
     r->cbSource->setEditText(QStringLiteral("E:\\Bak"));
@@ -582,7 +582,7 @@ TEST_F(ToolWindows, UnattendedRunLeavesTheWindowsSettings)
     TRestoreSettings b;
     InitRestoreSettings(b);
     ASSERT_TRUE(LoadRestoreTask(QStringLiteral("C:\\Tasks\\b.rsj"), b));
-    EXPECT_EQ(b.Filter.Mode, fmOff);
+    EXPECT_EQ(b.Filter.Mode, TFilterMode::Off);
     EXPECT_TRUE(b.Password.isEmpty());
     runInWindow(r, [](TConfirmFiles *cf) { cf->btYes->click(); });
     EXPECT_EQ(filesBelow(QStringLiteral("C:\\OutB")).size(), 6);
@@ -593,7 +593,7 @@ TEST_F(ToolWindows, UnattendedRunLeavesTheWindowsSettings)
     TCleanupSettings cb;
     InitCleanupSettings(cb);
     ASSERT_TRUE(LoadCleanupTask(QStringLiteral("C:\\Tasks\\b.cuj"), cb));
-    EXPECT_EQ(cb.Filter.Mode, fmOff);
+    EXPECT_EQ(cb.Filter.Mode, TFilterMode::Off);
 }
 
 // "Source directory" as the target of the restore and verify windows outlives the program: the
@@ -630,11 +630,11 @@ TEST_F(ToolWindows, SavedWindowTasksRunUnattendedWithTheSameResult)
     r->rbtSelect->setChecked(true);
     r->cbDest->setEditText(QStringLiteral("C:\\Out"));
     r->rbOverAll->setChecked(true);
-    EXPECT_EQ(r->EditStatus, esChanged);
+    EXPECT_EQ(r->EditStatus, TEditStatus::Changed);
     r->AskTaskFile = [](bool save, const QString &) { return save ? QStringLiteral("C:\\Tasks\\win") : QString(); };
     r->SaveAsBtn->click();
     EXPECT_EQ(r->TaskFile, QStringLiteral("C:\\Tasks\\win.rsj"));
-    EXPECT_EQ(r->EditStatus, esSaved);
+    EXPECT_EQ(r->EditStatus, TEditStatus::Saved);
     EXPECT_EQ(orvane(QStringLiteral("restore"), r->TaskFile), 0);
     const auto unattended = treeOf(host(QStringLiteral("C:\\Out")));
     EXPECT_EQ(unattended.size(), 5);
@@ -804,7 +804,7 @@ TEST_F(ToolWindows, LocationButtonsAndVersionInfo)
         } volumes[] = {{"E:\\Bak\\daily", ":BAK1:\\Bak\\daily", false}, {"C:\\Data", "C:\\Data", true}};
         for (const Volume &v : volumes) {
             box->setEditText(QLatin1String(v.text));
-            f->SetEditStatus(esSaved);
+            f->SetEditStatus(TEditStatus::Saved);
             QString reported;
             ModalDriver d;
             if (v.reported)
@@ -815,7 +815,7 @@ TEST_F(ToolWindows, LocationButtonsAndVersionInfo)
             f->btnVolume->click();
             EXPECT_TRUE(d.done()) << v.text;
             EXPECT_EQ(box->currentText(), QLatin1String(v.expected));
-            EXPECT_EQ(f->EditStatus, esChanged) << v.text;
+            EXPECT_EQ(f->EditStatus, TEditStatus::Changed) << v.text;
             if (v.reported) {
                 EXPECT_TRUE(reported.contains(QStringLiteral("No volume name available for"))) << reported.toStdString();
             }
@@ -823,7 +823,7 @@ TEST_F(ToolWindows, LocationButtonsAndVersionInfo)
 
         // the account for the location, saved with the task
         box->setEditText(QStringLiteral("E:\\Bak"));
-        f->SetEditStatus(esSaved);
+        f->SetEditStatus(TEditStatus::Saved);
         {
             ModalDriver d;
             d.step([&k](QWidget *w) {
@@ -838,7 +838,7 @@ TEST_F(ToolWindows, LocationButtonsAndVersionInfo)
             f->btnAccount->click();
             EXPECT_TRUE(d.done());
         }
-        EXPECT_EQ(f->EditStatus, esChanged);
+        EXPECT_EQ(f->EditStatus, TEditStatus::Changed);
         const QString task = QLatin1String(k.task);
         f->AskTaskFile = [task](bool, const QString &) { return task; };
         f->SaveAsBtn->click();

@@ -146,7 +146,7 @@ TEST_F(ToolWindowsMail, SendMailSetInTheWindowReachesTheServerWithItsLogin)
             auto *f = qobject_cast<TToolForm *>(w);
             ASSERT_NE(f, nullptr);
             EXPECT_TRUE(f->cbMail->isChecked());
-            EXPECT_EQ(f->EditStatus, esChanged);
+            EXPECT_EQ(f->EditStatus, TEditStatus::Changed);
             f->SaveAsBtn->click();
             f->bbtBack->click();
         });

@@ -128,7 +128,7 @@ TEST_P(ToolWindowShots, ConfirmationAndNamingDialogs)
     b.DirPrefix = QStringLiteral("~bak");
     b.FileSuffix = QStringLiteral("%bdate%");
     s.DirPrefix = QStringLiteral("~sync");
-    b.Selection = TSecSelections(ssDirs);
+    b.Selection = TSecSelections(TSecSelection::Dirs);
     orvtest::ModalDriver d;
     d.step([this](QWidget *w) {
         shoot(w, QStringLiteral("restbak-") + tag());
