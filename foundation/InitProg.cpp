@@ -9,6 +9,7 @@
 #include "platform/WinPath.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QFileInfo>
 
 QString ProgPath;
@@ -97,26 +98,21 @@ QString BuildVersion()
     return parts.mid(0, 4).join(u'.');
 }
 
-TDateTime CompilerDateToDate(const QString &text)
+TDateTime ProgramBuildDate()
 {
-    static const QStringList months = {QStringLiteral("Jan"), QStringLiteral("Feb"), QStringLiteral("Mar"),
-                                       QStringLiteral("Apr"), QStringLiteral("May"), QStringLiteral("Jun"),
-                                       QStringLiteral("Jul"), QStringLiteral("Aug"), QStringLiteral("Sep"),
-                                       QStringLiteral("Oct"), QStringLiteral("Nov"), QStringLiteral("Dec")};
-    const QStringList parts = text.simplified().split(u' ');
-    if (parts.size() != 3)
+    // The program file's date, through the file layer where a drive maps the program's folder;
+    // otherwise from the running executable itself, whose host path the start read above.
+    if (const TDateTime date = GetFileAge(ProgFileName(), true); date > 0)
+        return date;
+    const QDateTime t = QFileInfo(progHostFile()).lastModified();
+    if (!t.isValid())
         return 0;
-    const int month = int(months.indexOf(parts.at(0))) + 1;
-    bool dayOk = false, yearOk = false;
-    const int day = parts.at(1).toInt(&dayOk);
-    const int year = parts.at(2).toInt(&yearOk);
-    TDateTime date = 0;
-    if (month < 1 || !dayOk || !yearOk || !TryEncodeDate(year, month, day, date))
-        return 0;
-    return date;
+    const QDate d = t.date();
+    const QTime h = t.time();
+    TDateTime time = 0;
+    TryEncodeTime(h.hour(), h.minute(), h.second(), h.msec(), time);
+    return EncodeDate(d.year(), d.month(), d.day()) + time;
 }
-
-TDateTime ProgramBuildDate() { return CompilerDateToDate(QStringLiteral(__DATE__)); }
 
 QString ProgFileName() { return progFile(); }
 

@@ -38,11 +38,8 @@ QString GetProgVersion(int parts, const QString &def);
 // (name + " (" + version text + ")") and the build date (ProgramBuildDate) in the short date format.
 void InitVersionInfo(const QString &defName, const QString &defVersion, const QString &defNotice, int parts,
                      QString &title, QString &buildDate);
-// The day this program was built: the compiler's date of this module, so the same whether the
-// program file was copied, installed or lies in a folder no drive maps. 0 when unreadable.
+// The day this program was built: the program file's date (0 when unreadable).
 TDateTime ProgramBuildDate();
-// A compiler date text ("Dec 17 2026", "Jan  5 2027") as a date; 0 when it is none.
-TDateTime CompilerDateToDate(const QString &text);
 // The version number of this build (the project version of the build) with four parts.
 QString BuildVersion();
 // The running executable as a Windows path.

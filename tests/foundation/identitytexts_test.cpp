@@ -7,7 +7,12 @@
 #include "platform/WinRegistry.h"
 #include "support/TestSupport.h"
 
+#include <QDateTime>
+#include <QFile>
 #include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -50,28 +55,23 @@ TEST(IdentityTexts, VersionFromTheExecutable)
     SetProgramTitleSource({});
 }
 
-TEST(IdentityTexts, BuildDateFromTheCompilersDate)
+// The build date of the version texts is the program file's date: this test program's own file is
+// given another date for a moment.
+TEST(IdentityTexts, BuildDateIsTheProgramFilesDate)
 {
-    struct Case {
-        const char *text;
-        int year, month, day; // 0: no date
+    const QByteArray self = QFile::encodeName(ProgHostFileName());
+    struct stat kept {};
+    ASSERT_EQ(::stat(self.constData(), &kept), 0);
+    const auto setTime = [&](const timespec &t) {
+        const timespec times[2] = {{0, UTIME_OMIT}, t};
+        return ::utimensat(AT_FDCWD, self.constData(), times, 0) == 0;
     };
-    const Case cases[] = {
-        {"Dec 17 2026", 2026, 12, 17}, {"Jan  5 2027", 2027, 1, 5}, {"Feb 29 2028", 2028, 2, 29},
-        {"Feb 29 2027", 0, 0, 0},      {"Foo 12 2026", 0, 0, 0},    {"Dec 2026", 0, 0, 0},
-        {"", 0, 0, 0},                 {"Dec xx 2026", 0, 0, 0},
-    };
-    for (const Case &c : cases) {
-        const TDateTime expected = c.year ? EncodeDate(c.year, c.month, c.day) : 0;
-        EXPECT_EQ(CompilerDateToDate(QString::fromLatin1(c.text)), expected) << c.text;
-    }
-    // The program's own date is the day this build compiled it: neither missing nor in the future,
-    // and the version facts give it in the short date format.
+    ASSERT_TRUE(setTime({QDateTime(QDate(2001, 2, 3), QTime(12, 0)).toSecsSinceEpoch(), 0}));
     const TDateTime built = ProgramBuildDate();
-    ASSERT_GT(built, EncodeDate(2020, 1, 1));
-    EXPECT_LE(built, Now());
     QString title, buildDate;
     InitVersionInfo("Orvane", "9.9.9", "notice", 3, title, buildDate);
+    setTime(kept.st_mtim);
+    EXPECT_EQ(DateToStr(built), DateToStr(EncodeDate(2001, 2, 3)));
     EXPECT_EQ(buildDate, FormatDateTime(FormatSettings().ShortDateFormat, built));
 }
 
