@@ -186,13 +186,13 @@ void TCopyPipeline::startCopy(TPendingCopy &Copy)
     TCopyProps &Props = Copy.Props;
     TCopyOptions flags = 0;
     if (Props.Compress)
-        flags |= CopyOptionBit(coCompress);
+        flags |= CopyOptionBit(TCopyOption::Compress);
     if (S.ZipCompress)
-        flags |= CopyOptionBit(coZipCompress);
+        flags |= CopyOptionBit(TCopyOption::ZipCompress);
     if (S.Verify)
-        flags |= CopyOptionBit(coVerify);
+        flags |= CopyOptionBit(TCopyOption::Verify);
     if (S.NoWriteCache)
-        flags |= CopyOptionBit(coNoCache);
+        flags |= CopyOptionBit(TCopyOption::NoCache);
     Props.Valid = true;
     Props.CRatio = -1;
     Props.ErrMsg.clear();

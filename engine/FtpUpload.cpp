@@ -275,11 +275,11 @@ int TFtpDest::uploadFile(TCopyProps &Props, const QString &RemoteDir, bool Exist
         return int(ceSevError | ceFtpClosed);
     quint32 flags = 0;
     if (Props.Compress)
-        flags |= CopyOptionBit(coCompress);
+        flags |= CopyOptionBit(TCopyOption::Compress);
     if (S.ZipCompress)
-        flags |= CopyOptionBit(coZipCompress);
+        flags |= CopyOptionBit(TCopyOption::ZipCompress);
     if (S.Verify) {
-        flags |= CopyOptionBit(coVerify);
+        flags |= CopyOptionBit(TCopyOption::Verify);
         log.WriteToLog(llVerbose, kSix + fc::rsVerifying() + QStringLiteral(": \"") + Props.TName + QLatin1Char('"'));
     }
     quint32 code = runUpload(Props.RName, RemoteDir, Props.TName, flags, Props.ErrMsg, true);

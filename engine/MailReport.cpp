@@ -154,7 +154,7 @@ bool TMailReport::SendMail(const TMailRequest &Request, const QStringList &Body,
     TCertInfos certs;
     InitCertInfos(program(), certs);
     TzMailer mailer(certs.CertDir, certs.RootCertFile, certs.CertFile, certs.KeyFile, QString::fromUtf8(certs.Password));
-    mailer.ContentType = ctUtf8;
+    mailer.ContentType = TContentType::Utf8;
     mailer.ContinueOnFailedRecipient = true;
     qint64 total = 0;
     mailer.OnBeginSend = [&total](qint64 size) { total = size; };
@@ -195,7 +195,7 @@ bool TMailReport::SendMail(const TMailRequest &Request, const QStringList &Body,
     mailer.Password = d.Password;
     mailer.SetSecureTransfer(d.SecureMode);
     mailer.HeloName = QStringLiteral("Orvane");
-    mailer.Priority = Request.HasErrors ? mpHigh : mpNormal;
+    mailer.Priority = Request.HasErrors ? TMailPriority::High : TMailPriority::Normal;
     mailer.SetLogname(win::toHostPath(AddPathDelimiter(GetLogFolder(prog)) + QStringLiteral("OrvSmtp.log")));
     mailer.SetWriteLogFile(prog.Settings.OtherSettings.SMTPLog);
     QString fromAddress;
@@ -259,7 +259,7 @@ bool TMailReport::SendMail(const TMailRequest &Request, const QStringList &Body,
         if (Log.Mode >= 3)
             for (const TSendError &e : mailer.ErrorList())
                 write(3, QStringLiteral("      - ")
-                                      + (e.ErrType == seFailedRecipient ? SafeFormat(rsNotDelivered(), e.ErrMsg) : e.ErrMsg));
+                                      + (e.ErrType == TSendErrorType::FailedRecipient ? SafeFormat(rsNotDelivered(), e.ErrMsg) : e.ErrMsg));
         if ((Request.Interaction == TInteraction::Prompt || Request.Interaction == TInteraction::ErrorPrompt) && Hooks.ErrorBox)
             Hooks.ErrorBox(text);
         sent = false;

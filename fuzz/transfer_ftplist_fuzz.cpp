@@ -17,7 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 
     TFtpReplyReader reader;
     for (const QString &line : lines) {
-        if (reader.Feed(line) != TFtpReplyReader::rsMore)
+        if (reader.Feed(line) != TFtpReplyReader::TState::More)
             reader.Reset();
         QString host;
         quint16 port;

@@ -434,7 +434,7 @@ bool TStarterRun::SendErrorMail(const TStarterMailData &mail)
     TCertInfos certs;
     InitCertInfos(Program ? *Program : NoProgramContext(), certs);
     TzMailer mailer(certs.CertDir, certs.RootCertFile, certs.CertFile, certs.KeyFile, QString::fromUtf8(certs.Password));
-    mailer.ContentType = ctUtf8;
+    mailer.ContentType = TContentType::Utf8;
     mailer.Subject = mail.Subject.isEmpty() ? rsMailSubject() : mail.Subject;
     mailer.Recipients.SetEMailAddresses(mail.Recipients);
     mailer.Host = mail.SMTP;

@@ -5,6 +5,7 @@
 #include "foundation/ProgramSettings.h"
 #include "foundation/Exceptions.h"
 #include "foundation/ExtSysUtils.h"
+#include "foundation/Ordinals.h"
 #include "foundation/OrvUtils.h"
 #include "foundation/StringUtils.h"
 #include "foundation/UnicodeIniFile.h"
@@ -113,7 +114,7 @@ void ReadFtpParams(const TMemIniFile &Ini, const QString &Section, TFtpParams &P
     Params.Proxy.Username = Ini.ReadString(kProxy, QStringLiteral("Username"), QString());
     Params.Proxy.Password = ReadPassword(Ini, kProxy, QStringLiteral("Password")).toUtf8();
     const int mode = Ini.ReadInteger(kProxy, QStringLiteral("ProxyType"), 0);
-    Params.Proxy.Mode = TIdFtpProxyType(mode < fpcmNone || mode > fpcmUserHostFireWallID ? fpcmNone : mode);
+    Params.Proxy.Mode = FromOrd(mode, TIdFtpProxyType::Direct, TIdFtpProxyType::UserHostFireWallID, TIdFtpProxyType::Direct);
 }
 
 void WriteFtpParams(TMemIniFile &Ini, const QString &Section, const TFtpParams &Params)
@@ -150,7 +151,7 @@ void WriteFtpParams(TMemIniFile &Ini, const QString &Section, const TFtpParams &
     Ini.WriteInteger(kProxy, QStringLiteral("Port"), Params.Proxy.Port);
     Ini.WriteString(kProxy, QStringLiteral("Username"), Params.Proxy.Username);
     WritePassword(Ini, kProxy, QStringLiteral("Password"), passwordText(Params.Proxy.Password));
-    Ini.WriteInteger(kProxy, QStringLiteral("ProxyType"), int(Params.Proxy.Mode));
+    Ini.WriteInteger(kProxy, QStringLiteral("ProxyType"), Ord(Params.Proxy.Mode));
 }
 
 void LoadFtpParams(const QString &TaskFile, TFtpParams &Params)
@@ -289,7 +290,7 @@ TFtpClientSetupResult SetUpFtpClient(const TFtpParams &Params, const TFtpClientS
                            params.Username),
                 password))
         return TFtpClientSetupResult::NoPassword;
-    if (params.Proxy.Mode != fpcmNone) {
+    if (params.Proxy.Mode != TIdFtpProxyType::Direct) {
         Ftp->ProxySettings.ProxyType = params.Proxy.Mode;
         Ftp->ProxySettings.Host = params.Proxy.Server;
         Ftp->ProxySettings.Port = quint16(params.Proxy.Port);

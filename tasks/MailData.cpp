@@ -70,7 +70,7 @@ void ReadMailData(const TMemIniFile &Ini, const QString &Section, TMailData &Mai
     MailData.ReplyTo = Ini.ReadString(Section, QStringLiteral("ReplyTo"), QString());
     MailData.Recipients = Ini.ReadString(Section, QStringLiteral("Recipients"), QString());
     MailData.Subject = Ini.ReadString(Section, QStringLiteral("Subject"), QString());
-    MailData.SecureMode = readOrdinal<TSecTransfer>(Ini, Section, QStringLiteral("UseTLS"), stNone, stImplicit);
+    MailData.SecureMode = readOrdinal<TSecTransfer>(Ini, Section, QStringLiteral("UseTLS"), TSecTransfer::Plain, TSecTransfer::Implicit);
     MailData.LogMode = readOrdinal<TMailMode>(Ini, Section, QStringLiteral("AttachLog"), TMailMode::Off, TMailMode::OnError);
     if (MailData.LogMode == TMailMode::Off && Ini.ReadBool(Section, QStringLiteral("SendLog"), false))
         MailData.LogMode = TMailMode::EveryRun; // key of older files
@@ -111,11 +111,11 @@ void WriteMailData(TMemIniFile &Ini, const QString &Section, const TMailData &Ma
 QString SecureModeText(TSecTransfer Mode)
 {
     switch (Mode) {
-    case stExplicit:
+    case TSecTransfer::Explicit:
         return QStringLiteral("STARTTLS");
-    case stRequired:
+    case TSecTransfer::Required:
         return QStringLiteral("TLS");
-    case stImplicit:
+    case TSecTransfer::Implicit:
         return QStringLiteral("SSL");
     default:
         return TaskFileConsts::rsNoTls();

@@ -28,7 +28,7 @@ struct TMailData
     QString Attachments; // comma text of further files to attach
     QString CryptKey;    // password of the zipped and encrypted log attachment
     int Port = 25;
-    TSecTransfer SecureMode = stNone;
+    TSecTransfer SecureMode = TSecTransfer::Plain;
     TMailMode LogMode = TMailMode::Off;
     TZipMode ZipMode = TZipMode::No;
 };

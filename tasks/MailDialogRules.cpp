@@ -92,7 +92,7 @@ int MailPortForSecureMode(TSecTransfer newMode, TSecTransfer oldMode, int port)
 {
     if (newMode == oldMode)
         return port;
-    return newMode == stImplicit ? 465 : 25;
+    return newMode == TSecTransfer::Implicit ? 465 : 25;
 }
 
 void PrepareTestMail(TzMailer &mailer, const TTestMail &m, const QString &now)
@@ -135,7 +135,7 @@ QString TestMailResultText(bool ok, const TzMailer &mailer, const TTestMail &m)
         QString s = SafeFormat(rsDeliveryError(), m.Server, m.Port);
         for (const TSendError &e : mailer.ErrorList()) {
             s += QStringLiteral("\r\n - ");
-            s += e.ErrType == seFailedRecipient ? SafeFormat(rsFailedRecipient(), e.ErrMsg) : e.ErrMsg;
+            s += e.ErrType == TSendErrorType::FailedRecipient ? SafeFormat(rsFailedRecipient(), e.ErrMsg) : e.ErrMsg;
         }
         return s;
     }

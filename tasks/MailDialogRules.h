@@ -47,7 +47,7 @@ struct TTestMail
     int Port = 25;
     QString Username;
     QString Password;
-    TSecTransfer SecureMode = stNone;
+    TSecTransfer SecureMode = TSecTransfer::Plain;
     QString Sender;
     QString ReplyTo;
     QStringList Recipients; // every address of the list, whatever its state

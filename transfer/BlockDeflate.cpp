@@ -236,7 +236,7 @@ TBlockDeflate::~TBlockDeflate()
 TBlockDeflate::TResult TBlockDeflate::Run(const TReader &read, const TWriter &write, const TStep &step)
 {
     if (d->HasRun)
-        return brStopped;
+        return TResult::Stopped;
     d->HasRun = true;
     d->Crc = quint32(crc32(0, nullptr, 0));
     if (d->Threads > 1)
@@ -264,25 +264,25 @@ TBlockDeflate::TResult TBlockDeflate::Run(const TReader &read, const TWriter &wr
         free.push_back(j);
         if (j->Failed) {
             d->Message = j->Message;
-            return brZlibFailed;
+            return TResult::ZlibFailed;
         }
         d->Crc = quint32(crc32_combine(d->Crc, j->Crc, z_off_t(j->Len)));
         if (j->OutLen > 0 && !write(j->Out.data(), j->OutLen))
-            return brWriteFailed;
+            return TResult::WriteFailed;
         d->TotalOut += j->OutLen;
-        return brOk;
+        return TResult::Ok;
     };
     auto submit = [&](TJob *j) {
         inFlight.push_back(j);
         d->submit(j);
     };
 
-    TResult result = brOk;
+    TResult result = TResult::Ok;
     TJob *held = nullptr; // read in full; whether it is the last one shows with the next read
-    for (bool more = true; more && result == brOk;) {
-        while (result == brOk && inFlight.size() >= window)
+    for (bool more = true; more && result == TResult::Ok;) {
+        while (result == TResult::Ok && inFlight.size() >= window)
             result = writeOldest();
-        if (result != brOk)
+        if (result != TResult::Ok)
             break;
         TJob *j = takeFree();
         qint64 got = 0;
@@ -298,7 +298,7 @@ TBlockDeflate::TResult TBlockDeflate::Run(const TReader &read, const TWriter &wr
         }
         if (got < 0) {
             free.push_back(j);
-            result = brReadFailed;
+            result = TResult::ReadFailed;
             break;
         }
         j->Len = got;
@@ -326,14 +326,14 @@ TBlockDeflate::TResult TBlockDeflate::Run(const TReader &read, const TWriter &wr
             submit(j);
         }
         if (!step(d->TotalIn))
-            result = brStopped;
+            result = TResult::Stopped;
     }
-    if (held && result == brOk) { // cannot happen: the loop ends after a short read
+    if (held && result == TResult::Ok) { // cannot happen: the loop ends after a short read
         held->Last = true;
         submit(held);
         held = nullptr;
     }
-    while (result == brOk && !inFlight.empty())
+    while (result == TResult::Ok && !inFlight.empty())
         result = writeOldest();
     d->stopHelpers();
     return result;

@@ -44,7 +44,7 @@ public:
     // stops the run (cancel).
     using TStep = std::function<bool(qint64 count)>;
 
-    enum TResult { brOk, brReadFailed, brWriteFailed, brStopped, brZlibFailed };
+    enum class TResult { Ok, ReadFailed, WriteFailed, Stopped, ZlibFailed };
 
     // level: a zlib level (-1 = zlib's default). threads 1 compresses in the calling thread.
     // Helper threads run at the given priority (InheritPriority: that of the calling thread).
@@ -58,7 +58,7 @@ public:
     TResult Run(const TReader &read, const TWriter &write, const TStep &step);
 
     // After Run: CRC-32 of the input read, input bytes read, output bytes written, and zlib's
-    // message for brZlibFailed.
+    // message for TResult::ZlibFailed.
     quint32 Crc() const;
     qint64 TotalIn() const;
     qint64 TotalOut() const;

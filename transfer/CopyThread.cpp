@@ -547,11 +547,11 @@ quint32 TCopyThread::DeflateInBlocks(QIODevice *S, QIODevice *D, bool speedLimit
     CTotal = z.TotalOut();
     FCrc = quint32(crc32_combine(FCrc, z.Crc(), z_off_t(z.TotalIn())));
     switch (r) {
-    case TBlockDeflate::brOk:
+    case TBlockDeflate::TResult::Ok:
         break;
-    case TBlockDeflate::brStopped:
+    case TBlockDeflate::TResult::Stopped:
         return ceUserBreak;
-    case TBlockDeflate::brZlibFailed:
+    case TBlockDeflate::TResult::ZlibFailed:
         FSysErrMsg = z.ZlibMessage();
         return ceSevError | ceWrite;
     default:
@@ -635,7 +635,7 @@ quint32 TCopyThread::InflateStream(QIODevice *S, QIODevice *D, bool speedLimit, 
         const qint64 got = z->read(Buffer(), FBufSize);
         if (got < 0) {
             code = ceSevError | ceRead;
-            FSysError = z->Error() == TCustomZStream::zeRead ? streamWinError(S) : 0;
+            FSysError = z->Error() == TCustomZStream::TZError::Read ? streamWinError(S) : 0;
             if (FSysError == 0)
                 FSysErrMsg = z->ErrorMessage();
             break;

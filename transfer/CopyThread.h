@@ -68,20 +68,20 @@ enum TShellCopyMode { scmCopy = 1, scmQuiet = 2 };
 using TShellCopyModes = unsigned; // set of TShellCopyMode bits
 
 // Options of the workers (bit i = option i).
-enum TCopyOption {
-    coCompress,
-    coZipCompress,
-    coVerify,
-    coOverwrite,
-    coStorage,
-    coAltStreams,
-    coPermissions,
-    coAttributes,
-    coTimeStamp,
-    coCreationTime,
-    coCheckTime,
-    coNoCache,
-    coResetArchive
+enum class TCopyOption {
+    Compress = 0,
+    ZipCompress = 1,
+    Verify = 2,
+    Overwrite = 3,
+    Storage = 4,
+    AltStreams = 5,
+    Permissions = 6,
+    Attributes = 7,
+    TimeStamp = 8,
+    CreationTime = 9,
+    CheckTime = 10,
+    NoCache = 11,
+    ResetArchive = 12
 };
 using TCopyOptions = quint16;
 constexpr TCopyOptions CopyOptionBit(TCopyOption o) { return TCopyOptions(1u << unsigned(o)); }
@@ -402,7 +402,7 @@ protected:
     bool FOverwrite = false;
     bool FVerify = false;
     bool FLongSteps = false;
-    TZCompressionLevel FCompLevel = zcDefault;
+    TZCompressionLevel FCompLevel = TZCompressionLevel::Default;
     qint64 FBlockDeflateFrom = TBlockDeflate::DefaultFrom;
     int FDeflateThreads = 0;
     qint64 FBlockBase = 0; // UTotal when DeflateInBlocks started

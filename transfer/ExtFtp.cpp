@@ -159,17 +159,17 @@ void TExtFtp::SetSecureTransfer(int Value)
 {
     fSecureMode = Value;
     if (fTLS && Value >= 1) {
-        UseTLS = Value == 1 ? utUseExplicitTLS : Value == 2 ? utUseRequireTLS : utUseImplicitTLS;
-        DataPortProtection = ftpdpsPrivate;
+        UseTLS = Value == 1 ? TFtpTlsMode::ExplicitTls : Value == 2 ? TFtpTlsMode::RequireTls : TFtpTlsMode::ImplicitTls;
+        DataPortProtection = TFtpDataPortProtection::Private;
     } else {
-        UseTLS = utNoTLSSupport;
-        DataPortProtection = ftpdpsClear;
+        UseTLS = TFtpTlsMode::NoTls;
+        DataPortProtection = TFtpDataPortProtection::Clear;
     }
 }
 
 QString TExtFtp::ServerName() const
 {
-    const QString scheme = UseTLS != utNoTLSSupport ? QStringLiteral("ftps") : QStringLiteral("ftp");
+    const QString scheme = UseTLS != TFtpTlsMode::NoTls ? QStringLiteral("ftps") : QStringLiteral("ftp");
     if (UseIPv6)
         return scheme + QStringLiteral("://[") + Host + QStringLiteral("]:") + QString::number(Port);
     return scheme + QStringLiteral("://") + Host + QLatin1Char(':') + QString::number(Port);
@@ -208,11 +208,11 @@ TFtpEncoding TExtFtp::Encoding() const
 {
     switch (TextEncoding()) {
     case TFtpTextEncoding::Utf8:
-        return feUtf8;
+        return TFtpEncoding::Utf8;
     case TFtpTextEncoding::Ansi:
-        return fe8Bit;
+        return TFtpEncoding::EightBit;
     default:
-        return feASCII;
+        return TFtpEncoding::Ascii;
     }
 }
 
@@ -227,14 +227,14 @@ void TExtFtp::SetEncoding(TFtpEncoding v)
             SetIndyError(e.Message);
         }
     } else {
-        SetTextEncoding(v == feUtf8 ? TFtpTextEncoding::Utf8 : v == fe8Bit ? TFtpTextEncoding::Ansi : TFtpTextEncoding::Ascii);
+        SetTextEncoding(v == TFtpEncoding::Utf8 ? TFtpTextEncoding::Utf8 : v == TFtpEncoding::EightBit ? TFtpTextEncoding::Ansi : TFtpTextEncoding::Ascii);
         fEncoding = v;
     }
 }
 
 void TExtFtp::ForceEncoding(TFtpEncoding Value, bool UseOpts)
 {
-    if (Value == feUtf8) {
+    if (Value == TFtpEncoding::Utf8) {
         if (UseOpts) {
             const int code = SendCmd(QStringLiteral("OPTS UTF8 ON"));
             if (code != 200 && code != 220)
@@ -244,7 +244,7 @@ void TExtFtp::ForceEncoding(TFtpEncoding Value, bool UseOpts)
     } else {
         if (UseOpts)
             SendCmd(QStringLiteral("OPTS UTF8 OFF"));
-        SetTextEncoding(Value == fe8Bit ? TFtpTextEncoding::Ansi : TFtpTextEncoding::Ascii);
+        SetTextEncoding(Value == TFtpEncoding::EightBit ? TFtpTextEncoding::Ansi : TFtpTextEncoding::Ascii);
     }
     fEncoding = Value;
 }
@@ -345,11 +345,11 @@ bool TExtFtp::DoConnect(int NRepeat, bool Verify)
     }
     try {
         if (fForceUtf8)
-            ForceEncoding(feUtf8, fUseOpts);
+            ForceEncoding(TFtpEncoding::Utf8, fUseOpts);
         else if (fUseOpts && fUTF8) {
             SendCmd(QStringLiteral("OPTS UTF8 ON"));
             SetTextEncoding(TFtpTextEncoding::Utf8);
-            fEncoding = feUtf8;
+            fEncoding = TFtpEncoding::Utf8;
         }
     } catch (const ENetError &e) {
         SetIndyError(e.Message);

@@ -16,7 +16,7 @@
 #include <functional>
 #include <memory>
 
-enum TFtpEncoding { feASCII, fe8Bit, feUtf8 };
+enum class TFtpEncoding { Ascii = 0, EightBit = 1, Utf8 = 2 };
 
 using TGetPassword = std::function<void(QString &APassword)>;
 using TConfirmPeerCert = std::function<bool(const TCerticateInfo &ACertInfo)>;
@@ -184,7 +184,7 @@ private:
     QByteArray fCertPwd;
     TGetPassword fGetSSLPassword;
     TConfirmPeerCert fConfirmCert;
-    TFtpEncoding fEncoding = feUtf8;
+    TFtpEncoding fEncoding = TFtpEncoding::Utf8;
     QString fPeerFingerprint;
     QString fRoot, fCert, fKey;
     QString fTmpDir;

@@ -73,9 +73,9 @@ TFtpReply TFtpClient::readReply()
             throw ENetError(TNetErrorKind::Other, QStringLiteral("Reply too long."));
         const QString line = decode(m_ctl.ReadLine());
         const TFtpReplyReader::TState st = reader.Feed(line);
-        if (st == TFtpReplyReader::rsInvalid)
+        if (st == TFtpReplyReader::TState::Invalid)
             throw ENetError(TNetErrorKind::Other, QStringLiteral("Invalid reply: %1").arg(line.left(200)));
-        if (st == TFtpReplyReader::rsDone)
+        if (st == TFtpReplyReader::TState::Done)
             break;
     }
     m_last = reader.Reply();
@@ -125,13 +125,13 @@ void TFtpClient::Connect()
     m_dataPrivate = false;
     m_ctl.SetAbortFlag(nullptr);
     m_ctl.ClearAbort();
-    const bool viaProxy = ProxySettings.ProxyType != fpcmNone && !ProxySettings.Host.isEmpty();
+    const bool viaProxy = ProxySettings.ProxyType != TIdFtpProxyType::Direct && !ProxySettings.Host.isEmpty();
     const QString host = viaProxy ? ProxySettings.Host : Host;
     const quint16 port = viaProxy ? ProxySettings.Port : Port;
     try {
         m_ctl.SetTimeout(ReadTimeout);
         m_ctl.Connect(host, port, ConnectTimeout, UseIPv6);
-        if (UseTLS == utUseImplicitTLS) {
+        if (UseTLS == TFtpTlsMode::ImplicitTls) {
             SSL_CTX *ctx = TlsContext();
             if (!ctx)
                 throw ENetError(TNetErrorKind::Tls, QStringLiteral("TLS is not available."));
@@ -144,7 +144,7 @@ void TFtpClient::Connect()
         m_greeting = r;
         if (r.Code != 220)
             throw ENetError(TNetErrorKind::Reply, r.Summary(), r.Code);
-        if (UseTLS == utUseExplicitTLS || UseTLS == utUseRequireTLS) {
+        if (UseTLS == TFtpTlsMode::ExplicitTls || UseTLS == TFtpTlsMode::RequireTls) {
             SSL_CTX *ctx = TlsContext();
             int code = 0;
             if (ctx) {
@@ -155,7 +155,7 @@ void TFtpClient::Connect()
             if (ctx && (code == 234 || code == 334)) {
                 m_ctl.StartTls(ctx, Host);
                 DoTlsEstablished(m_ctl.PeerCertificate());
-            } else if (UseTLS == utUseRequireTLS) {
+            } else if (UseTLS == TFtpTlsMode::RequireTls) {
                 // Never fall back to sending the credentials in clear.
                 throw ENetError(TNetErrorKind::Tls,
                                 ctx ? QStringLiteral("The server does not support TLS: %1").arg(m_last.Summary())
@@ -166,7 +166,7 @@ void TFtpClient::Connect()
         login();
         if (m_ctl.IsTls()) {
             SendCmd(QStringLiteral("PBSZ 0"));
-            if (DataPortProtection == ftpdpsPrivate)
+            if (DataPortProtection == TFtpDataPortProtection::Private)
                 m_dataPrivate = SendCmd(QStringLiteral("PROT P")) / 100 == 2;
             else
                 SendCmd(QStringLiteral("PROT C"));
@@ -203,39 +203,39 @@ void TFtpClient::sendLogin(const QString &user, const QString &pass)
 
 void TFtpClient::login()
 {
-    if (UseHOST && ProxySettings.ProxyType == fpcmNone) {
+    if (UseHOST && ProxySettings.ProxyType == TIdFtpProxyType::Direct) {
         // Servers without virtual hosts refuse HOST; that is no reason to stop.
         SendCmd(QStringLiteral("HOST ") + Host);
     }
     const QString target = Port == 21 ? Host : Host + QLatin1Char(':') + QString::number(Port);
     const TFtpProxySettings &p = ProxySettings;
     switch (p.ProxyType) {
-    case fpcmNone:
-    case fpcmTransparent:
+    case TIdFtpProxyType::Direct:
+    case TIdFtpProxyType::Transparent:
         sendLogin(Username, Password);
         break;
-    case fpcmUserSite:
+    case TIdFtpProxyType::UserSite:
         if (!p.UserName.isEmpty())
             sendLogin(p.UserName, p.Password);
         sendLogin(Username + QLatin1Char('@') + target, Password);
         break;
-    case fpcmSite:
+    case TIdFtpProxyType::Site:
         if (!p.UserName.isEmpty())
             sendLogin(p.UserName, p.Password);
         SendCmd(QStringLiteral("SITE ") + target, {200, 220, 230, 250});
         sendLogin(Username, Password);
         break;
-    case fpcmOpen:
+    case TIdFtpProxyType::Open:
         if (!p.UserName.isEmpty())
             sendLogin(p.UserName, p.Password);
         SendCmd(QStringLiteral("OPEN ") + target, {200, 220, 230, 250});
         sendLogin(Username, Password);
         break;
-    case fpcmUserPass:
+    case TIdFtpProxyType::UserPass:
         sendLogin(Username + QLatin1Char('@') + p.UserName + QLatin1Char('@') + target,
                   Password + QLatin1Char('@') + p.Password);
         break;
-    case fpcmUserHostFireWallID: {
+    case TIdFtpProxyType::UserHostFireWallID: {
         int code = SendCmd(QStringLiteral("USER ") + Username + QLatin1Char('@') + target + QLatin1Char(' ') + p.UserName);
         if (code == 331 || code == 332) {
             m_ctl.WriteLine(encode(QStringLiteral("PASS ") + Password));
@@ -372,7 +372,7 @@ int TFtpClient::transfer(const QString &cmd, QIODevice *in, QIODevice *out, QByt
                 data->Write(buf.constData(), n);
                 total += n;
                 if (OnWork)
-                    OnWork(wmWrite, total);
+                    OnWork(TWorkMode::Write, total);
             }
             data->Close(true);
         } else {
@@ -386,7 +386,7 @@ int TFtpClient::transfer(const QString &cmd, QIODevice *in, QIODevice *out, QByt
                     collect->append(buf.constData(), n);
                 total += n;
                 if (OnWork)
-                    OnWork(wmRead, total);
+                    OnWork(TWorkMode::Read, total);
             }
             data->Close(false);
         }

@@ -20,13 +20,13 @@
 
 typedef struct ssl_ctx_st SSL_CTX;
 
-enum TFtpTlsMode { utNoTLSSupport, utUseExplicitTLS, utUseRequireTLS, utUseImplicitTLS };
-enum TFtpDataPortProtection { ftpdpsClear, ftpdpsPrivate };
-enum TWorkMode { wmRead, wmWrite };
+enum class TFtpTlsMode { NoTls = 0, ExplicitTls = 1, RequireTls = 2, ImplicitTls = 3 };
+enum class TFtpDataPortProtection { Clear = 0, Private = 1 };
+enum class TWorkMode { Read, Write };
 enum class TFtpTextEncoding { Utf8, Ansi, Ascii };
 
 struct TFtpProxySettings {
-    TIdFtpProxyType ProxyType = fpcmNone;
+    TIdFtpProxyType ProxyType = TIdFtpProxyType::Direct;
     QString Host;
     quint16 Port = 0;
     QString UserName;
@@ -57,8 +57,8 @@ public:
     bool TransferKeepAlive = false;    // TCP keep-alive on the control connection during transfers
     int KeepAliveIdleTime = 30000;
     int KeepAliveInterval = 10000;
-    TFtpTlsMode UseTLS = utNoTLSSupport;
-    TFtpDataPortProtection DataPortProtection = ftpdpsClear;
+    TFtpTlsMode UseTLS = TFtpTlsMode::NoTls;
+    TFtpDataPortProtection DataPortProtection = TFtpDataPortProtection::Clear;
     TFtpProxySettings ProxySettings;
 
     // Called for every block of a data transfer with the bytes moved so far.

@@ -9,14 +9,14 @@
 #include <QString>
 
 // How the login passes an FTP proxy.
-enum TIdFtpProxyType {
-    fpcmNone,
-    fpcmUserSite,
-    fpcmSite,
-    fpcmOpen,
-    fpcmUserPass,
-    fpcmTransparent,
-    fpcmUserHostFireWallID
+enum class TIdFtpProxyType {
+    Direct = 0,
+    UserSite = 1,
+    Site = 2,
+    Open = 3,
+    UserPass = 4,
+    Transparent = 5,
+    UserHostFireWallID = 6
 };
 
 struct TFtpProxyParams {
@@ -24,7 +24,7 @@ struct TFtpProxyParams {
     QString Username;
     QByteArray Password;
     qint32 Port = 2121;
-    TIdFtpProxyType Mode = fpcmNone;
+    TIdFtpProxyType Mode = TIdFtpProxyType::Direct;
 };
 
 struct TFtpParams {

@@ -24,27 +24,27 @@ TFtpReplyReader::TState TFtpReplyReader::Feed(const QString &line)
 {
     if (!m_started) {
         if (!isCodeText(line) || (line.size() > 3 && line.at(3) != QLatin1Char(' ') && line.at(3) != QLatin1Char('-')))
-            return rsInvalid;
+            return TState::Invalid;
         m_started = true;
         m_codeText = line.left(3);
         m_reply.Code = m_codeText.toInt();
         m_multi = line.size() > 3 && line.at(3) == QLatin1Char('-');
         m_reply.Lines.append(line.mid(4));
-        return m_multi ? rsMore : rsDone;
+        return m_multi ? TState::More : TState::Done;
     }
     if (line.size() >= 4 && line.startsWith(m_codeText) && line.at(3) == QLatin1Char(' ')) {
         m_reply.Lines.append(line.mid(4));
-        return rsDone;
+        return TState::Done;
     }
     if (line.size() == 3 && line == m_codeText) {
         m_reply.Lines.append(QString());
-        return rsDone;
+        return TState::Done;
     }
     if (line.size() >= 4 && line.startsWith(m_codeText) && line.at(3) == QLatin1Char('-'))
         m_reply.Lines.append(line.mid(4));
     else
         m_reply.Lines.append(line);
-    return rsMore;
+    return TState::More;
 }
 
 bool ParsePasvReply(const QString &text, QString &host, quint16 &port)

@@ -26,7 +26,7 @@ struct TFtpReply {
 class TFtpReplyReader
 {
 public:
-    enum TState { rsMore, rsDone, rsInvalid };
+    enum class TState { More, Done, Invalid };
     // Hands one received line (without line end) to the reader.
     TState Feed(const QString &line);
     const TFtpReply &Reply() const { return m_reply; }

@@ -87,11 +87,11 @@ TWriteFtpThread::TWriteFtpThread(TExtFtp *AFtp, const QString &ASourceName, cons
                                  bool ASuspend, quint32 ABufSize, QThread::Priority APriority)
     : TGZipThread(ASourceName, ADestName, AEncryption, ASuspend, ABufSize, APriority),
       FFtp(AFtp),
-      FZipCompress(AOptions & CopyOptionBit(coZipCompress)),
-      FVerify(AOptions & CopyOptionBit(coVerify)),
+      FZipCompress(AOptions & CopyOptionBit(TCopyOption::ZipCompress)),
+      FVerify(AOptions & CopyOptionBit(TCopyOption::Verify)),
       FDestDir(ADestDir)
 {
-    FCompress = !FZipCompress && (AOptions & CopyOptionBit(coCompress));
+    FCompress = !FZipCompress && (AOptions & CopyOptionBit(TCopyOption::Compress));
     if (FZipCompress)
         FErrFlag = ceOpZip;
     else if (FCompress)
@@ -101,7 +101,7 @@ TWriteFtpThread::TWriteFtpThread(TExtFtp *AFtp, const QString &ASourceName, cons
     else
         FErrFlag = ceOpCopy;
     FFtp->OnWork = [this](TWorkMode mode, qint64 count) {
-        DoProgress(mode == wmWrite ? TFileAction::FtpWrite : TFileAction::FtpRead, true, count);
+        DoProgress(mode == TWorkMode::Write ? TFileAction::FtpWrite : TFileAction::FtpRead, true, count);
     };
 }
 
@@ -267,7 +267,7 @@ TReadFtpThread::TReadFtpThread(TExtFtp *AFtp, const QString &ASourceName, const 
     // A download replaces the file it is made for (once it arrived whole and checked).
     FOverwrite = true;
     FFtp->OnWork = [this](TWorkMode mode, qint64 count) {
-        if (mode == wmRead)
+        if (mode == TWorkMode::Read)
             DoProgress(TFileAction::FtpRead, true, count);
     };
 }

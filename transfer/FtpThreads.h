@@ -13,8 +13,8 @@ class TEncryption;
 class TWriteFtpThread : public TGZipThread
 {
 public:
-    // Uploads ASourceName as ADestName into ADestDir: coCompress gzip copy, coZipCompress one-entry
-    // zip copy, coVerify download and compare afterwards; encrypted when AEncryption is given.
+    // Uploads ASourceName as ADestName into ADestDir: TCopyOption::Compress gzip copy, TCopyOption::ZipCompress one-entry
+    // zip copy, TCopyOption::Verify download and compare afterwards; encrypted when AEncryption is given.
     TWriteFtpThread(TExtFtp *AFtp, const QString &ASourceName, const QString &ADestDir, const QString &ADestName,
                     TEncryption *AEncryption, TCopyOptions AOptions, bool ASuspend, quint32 ABufSize,
                     QThread::Priority APriority = QThread::NormalPriority);

@@ -1,5 +1,7 @@
 #include "transfer/MailMessage.h"
 
+#include "foundation/Ordinals.h"
+
 #include <QLocale>
 #include <QMimeDatabase>
 #include <QRegularExpression>
@@ -307,10 +309,10 @@ bool BuildMailMessage(const TMailMessage &msg, const TAttachmentReader &readFile
     // Text parts.
     QByteArray text;
     switch (msg.ContentType) {
-    case ctUtf8:
+    case TContentType::Utf8:
         text = textPart("text/plain; charset=utf-8", textBytes(msg.Body, true));
         break;
-    case ctHtml:
+    case TContentType::Html:
         if (!msg.Body.isEmpty()) {
             const QByteArray b = newBoundary();
             text = "Content-Type: multipart/alternative; boundary=\"" + b + "\"\r\n\r\n";
@@ -321,7 +323,7 @@ bool BuildMailMessage(const TMailMessage &msg, const TAttachmentReader &readFile
             text = textPart("text/html; charset=iso-8859-1", textBytes(msg.HTMLBody, false));
         }
         break;
-    case ctAscii:
+    case TContentType::Ascii:
     default:
         text = textPart("text/plain; charset=iso-8859-1", textBytes(msg.Body, false));
         break;
@@ -373,8 +375,8 @@ bool BuildMailMessage(const TMailMessage &msg, const TAttachmentReader &readFile
     head += "Date: " + rfc2822Date(msg.Date) + "\r\n";
     head += "MIME-Version: 1.0\r\n";
     static const char *const priorities[] = {"1 (Highest)", "2 (High)", "", "4 (Low)", "5 (Lowest)"};
-    if (msg.Priority != mpNormal && int(msg.Priority) >= 0 && int(msg.Priority) < 5)
-        head += QByteArray("X-Priority: ") + priorities[msg.Priority] + "\r\n";
+    if (msg.Priority != TMailPriority::Normal && Ord(msg.Priority) >= 0 && Ord(msg.Priority) < 5)
+        head += QByteArray("X-Priority: ") + priorities[Ord(msg.Priority)] + "\r\n";
     for (const auto &h : msg.ExtraHeaders) {
         QString name = h.first.trimmed();
         name.remove(QLatin1Char('\r')).remove(QLatin1Char('\n')).remove(QLatin1Char(':'));

@@ -12,10 +12,10 @@
 #include <functional>
 
 // Text kinds of a mail body.
-enum TContentType { ctAscii, ctHtml, ctUtf8 };
+enum class TContentType { Ascii = 0, Html = 1, Utf8 = 2 };
 
-// Priority of a mail; mpNormal writes no priority header.
-enum TMailPriority { mpHighest, mpHigh, mpNormal, mpLow, mpLowest };
+// Priority of a mail; TMailPriority::Normal writes no priority header.
+enum class TMailPriority { Highest = 0, High = 1, Normal = 2, Low = 3, Lowest = 4 };
 
 // One address: an optional display name and the address itself.
 struct TMailAddress {
@@ -38,8 +38,8 @@ struct TMailMessage {
     QString Subject;
     QStringList Body;                  // plain text lines
     QStringList HTMLBody;              // HTML lines
-    TContentType ContentType = ctAscii;
-    TMailPriority Priority = mpNormal;
+    TContentType ContentType = TContentType::Ascii;
+    TMailPriority Priority = TMailPriority::Normal;
     QList<QPair<QString, QString>> ExtraHeaders;
     // Attachments: a host file path, optionally followed by "|" and a MIME type.
     QStringList Attachments;

@@ -3,4 +3,4 @@
 #pragma once
 
 // No TLS, STARTTLS when offered, STARTTLS required, TLS from the start.
-enum TSecTransfer { stNone, stExplicit, stRequired, stImplicit };
+enum class TSecTransfer { Plain = 0, Explicit = 1, Required = 2, Implicit = 3 };

@@ -7,19 +7,19 @@ TWinCopyThread::TWinCopyThread(const QString &ASourceName, const QString &ADestN
     : TGZipThread(ASourceName, ADestName, AEncryption, ASuspend, ABufSize, APriority)
 {
     auto has = [AOptions](TCopyOption o) { return (AOptions & CopyOptionBit(o)) != 0; };
-    FCompress = has(coCompress);
-    FZipCompress = has(coZipCompress);
-    FVerify = has(coVerify);
-    SetOverwrite(has(coOverwrite));
-    SetCopyStorage(has(coStorage));
-    SetCopyAltStreams(has(coAltStreams));
-    SetCopyPermissions(has(coPermissions));
-    SetCopyAttr(has(coAttributes));
-    SetCopyTimeStamp(has(coTimeStamp));
-    SetCopyCreationTime(has(coCreationTime));
-    SetCheckTime(has(coCheckTime));
-    SetNoWriteCache(has(coNoCache));
-    SetResetArchiveBit(has(coResetArchive));
+    FCompress = has(TCopyOption::Compress);
+    FZipCompress = has(TCopyOption::ZipCompress);
+    FVerify = has(TCopyOption::Verify);
+    SetOverwrite(has(TCopyOption::Overwrite));
+    SetCopyStorage(has(TCopyOption::Storage));
+    SetCopyAltStreams(has(TCopyOption::AltStreams));
+    SetCopyPermissions(has(TCopyOption::Permissions));
+    SetCopyAttr(has(TCopyOption::Attributes));
+    SetCopyTimeStamp(has(TCopyOption::TimeStamp));
+    SetCopyCreationTime(has(TCopyOption::CreationTime));
+    SetCheckTime(has(TCopyOption::CheckTime));
+    SetNoWriteCache(has(TCopyOption::NoCache));
+    SetResetArchiveBit(has(TCopyOption::ResetArchive));
     if (FZipCompress)
         FErrFlag = ceOpZip;
     else if (FCompress)

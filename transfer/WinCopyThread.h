@@ -8,11 +8,11 @@
 class TWinCopyThread : public TGZipThread
 {
 public:
-    // Options (CopyOptionBit): coCompress gzip copy (or deflated zip entry with coZipCompress),
-    // coZipCompress one-entry zip copy, coVerify, coOverwrite, coStorage, coAltStreams,
-    // coPermissions, coAttributes, coTimeStamp, coCreationTime, coCheckTime, coNoCache,
-    // coResetArchive. An option left out turns its property off. With an encryption object and
-    // neither coCompress nor coZipCompress the copy is an encrypted copy (".enc").
+    // Options (CopyOptionBit): TCopyOption::Compress gzip copy (or deflated zip entry with TCopyOption::ZipCompress),
+    // TCopyOption::ZipCompress one-entry zip copy, TCopyOption::Verify, TCopyOption::Overwrite, TCopyOption::Storage, TCopyOption::AltStreams,
+    // TCopyOption::Permissions, TCopyOption::Attributes, TCopyOption::TimeStamp, TCopyOption::CreationTime, TCopyOption::CheckTime, TCopyOption::NoCache,
+    // TCopyOption::ResetArchive. An option left out turns its property off. With an encryption object and
+    // neither TCopyOption::Compress nor TCopyOption::ZipCompress the copy is an encrypted copy (".enc").
     TWinCopyThread(const QString &ASourceName, const QString &ADestName, TEncryption *AEncryption,
                    TCopyOptions AOptions, bool ASuspend, quint32 ABufSize,
                    QThread::Priority APriority = QThread::NormalPriority);

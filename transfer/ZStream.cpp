@@ -21,10 +21,10 @@ QString zlibMessage(const z_stream &zs, int result)
 int ZLevel(TZCompressionLevel level)
 {
     switch (level) {
-    case zcNone: return 0;
-    case zcFastest: return 1;
-    case zcMax: return 9;
-    case zcDefault:
+    case TZCompressionLevel::Stored: return 0;
+    case TZCompressionLevel::Fastest: return 1;
+    case TZCompressionLevel::Max: return 9;
+    case TZCompressionLevel::Default:
     default: return Z_DEFAULT_COMPRESSION;
     }
 }
@@ -92,7 +92,7 @@ TCustomZStream::~TCustomZStream() = default;
 
 void TCustomZStream::SetError(TZError error, const QString &message, quint32 winError)
 {
-    if (FError != zeNone)
+    if (FError != TZError::NoError)
         return; // the first failure is the one that counts
     FError = error;
     FErrorMessage = message;
@@ -103,15 +103,15 @@ void TCustomZStream::SetError(TZError error, const QString &message, quint32 win
 void TCustomZStream::RaiseError() const
 {
     switch (FError) {
-    case zeNone:
+    case TZError::NoError:
         return;
-    case zeWrite:
+    case TZError::Write:
         if (FWinError != 0)
             throw EWriteFileStreamError(FWinError, FErrorMessage);
         throw EZCompressionError(FErrorMessage);
-    case zeRead:
-    case zeZLib:
-    case zeInvalidOp:
+    case TZError::Read:
+    case TZError::ZLib:
+    case TZError::InvalidOp:
         if (openMode() & QIODevice::WriteOnly)
             throw EZCompressionError(FErrorMessage);
         throw EZDecompressionError(FErrorMessage);
@@ -184,7 +184,7 @@ bool TZCompressionStream::FlushBuffer(qint64 count)
                                           {TVarRec(SystemMessageText(code)), TVarRec(code)});
             else
                 message = FStream->errorString().isEmpty() ? gtx("Stream write error") : FStream->errorString();
-            SetError(zeWrite, message, code);
+            SetError(TZError::Write, message, code);
             return false;
         }
         NoteProgress();
@@ -196,8 +196,8 @@ bool TZCompressionStream::FlushBuffer(qint64 count)
 
 qint64 TZCompressionStream::writeData(const char *data, qint64 len)
 {
-    if (FFinished || FError != zeNone) {
-        SetError(zeInvalidOp, InvalidZStreamOperation());
+    if (FFinished || FError != TZError::NoError) {
+        SetError(TZError::InvalidOp, InvalidZStreamOperation());
         return -1;
     }
     qint64 left = len;
@@ -208,7 +208,7 @@ qint64 TZCompressionStream::writeData(const char *data, qint64 len)
         while (FZStream.avail_in > 0) {
             const int r = deflate(&FZStream, Z_NO_FLUSH);
             if (r < 0 && r != Z_BUF_ERROR) {
-                SetError(zeZLib, zlibMessage(FZStream, r));
+                SetError(TZError::ZLib, zlibMessage(FZStream, r));
                 return -1;
             }
             if (FZStream.avail_out == 0 && !FlushBuffer(BufferSize))
@@ -222,23 +222,23 @@ qint64 TZCompressionStream::writeData(const char *data, qint64 len)
 
 qint64 TZCompressionStream::readData(char *, qint64)
 {
-    SetError(zeInvalidOp, InvalidZStreamOperation());
+    SetError(TZError::InvalidOp, InvalidZStreamOperation());
     return -1;
 }
 
 bool TZCompressionStream::Finish()
 {
     if (FFinished)
-        return FError == zeNone;
+        return FError == TZError::NoError;
     FFinished = true;
-    bool ok = FError == zeNone;
+    bool ok = FError == TZError::NoError;
     if (ok) {
         FZStream.next_in = nullptr;
         FZStream.avail_in = 0;
         for (;;) {
             const int r = deflate(&FZStream, Z_FINISH);
             if (r < 0 && r != Z_BUF_ERROR) {
-                SetError(zeZLib, zlibMessage(FZStream, r));
+                SetError(TZError::ZLib, zlibMessage(FZStream, r));
                 ok = false;
                 break;
             }
@@ -324,7 +324,7 @@ void TZDecompressionStream::ReleaseState()
 
 qint64 TZDecompressionStream::writeData(const char *, qint64)
 {
-    SetError(zeInvalidOp, InvalidZStreamOperation());
+    SetError(TZError::InvalidOp, InvalidZStreamOperation());
     return -1;
 }
 
@@ -343,7 +343,7 @@ void TZDecompressionStream::GiveBackUnused()
 
 qint64 TZDecompressionStream::readData(char *data, qint64 maxlen)
 {
-    if (FError != zeNone)
+    if (FError != TZError::NoError)
         return -1;
     if (maxlen <= 0 || FStreamEnd)
         return 0;
@@ -359,7 +359,7 @@ qint64 TZDecompressionStream::readData(char *data, qint64 maxlen)
             if (n > 0) {
                 got = FStream->read(FBuffer, n);
                 if (got < 0) {
-                    SetError(zeRead, FStream->errorString());
+                    SetError(TZError::Read, FStream->errorString());
                     return -1;
                 }
             }
@@ -382,7 +382,7 @@ qint64 TZDecompressionStream::readData(char *data, qint64 maxlen)
             FStreamEnd = true;
             GiveBackUnused();
         } else if (r == Z_NEED_DICT || (r < 0 && r != Z_BUF_ERROR)) {
-            SetError(zeZLib, zlibMessage(FZStream, r == Z_NEED_DICT ? Z_DATA_ERROR : r));
+            SetError(TZError::ZLib, zlibMessage(FZStream, r == Z_NEED_DICT ? Z_DATA_ERROR : r));
             return -1;
         } else if (!inputLeft && made == 0) {
             break; // nothing held back and no more input: the data ends early
@@ -411,7 +411,7 @@ qint64 TZDecompressionStream::Seek(qint64 Offset, int Origin)
         FZStream.avail_in = 0;
         FSLength = FInitialLength;
         FStreamEnd = false;
-        FError = zeNone;
+        FError = TZError::NoError;
         FStreamPos = FStreamStartPos;
         if (FStream && !FStream->isSequential())
             FStream->seek(FStreamStartPos);
@@ -437,6 +437,6 @@ qint64 TZDecompressionStream::Seek(qint64 Offset, int Origin)
         }
         return TotalOut();
     }
-    SetError(zeInvalidOp, InvalidZStreamOperation());
+    SetError(TZError::InvalidOp, InvalidZStreamOperation());
     return -1;
 }

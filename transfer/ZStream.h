@@ -31,7 +31,7 @@ public:
     virtual void Detach() = 0;
 };
 
-enum TZCompressionLevel { zcNone, zcFastest, zcDefault, zcMax };
+enum class TZCompressionLevel { Stored = 0, Fastest = 1, Default = 2, Max = 3 };
 
 struct TZThreadState;
 
@@ -103,13 +103,13 @@ class TCustomZStream : public QIODevice
 public:
     static constexpr int BufferSize = 65536;
 
-    enum TZError {
-        zeNone,
-        zeZLib,       // zlib failed (damaged data, bad state): EZCompressionError / EZDecompressionError
-        zeWrite,      // the destination refused data; WinError() holds the Windows code, 0 when the
+    enum class TZError {
+        NoError,
+        ZLib,       // zlib failed (damaged data, bad state): EZCompressionError / EZDecompressionError
+        Write,      // the destination refused data; WinError() holds the Windows code, 0 when the
                       // destination is no file
-        zeRead,       // the source could not be read
-        zeInvalidOp,  // an operation the stream does not support
+        Read,       // the source could not be read
+        InvalidOp,  // an operation the stream does not support
     };
 
     ~TCustomZStream() override;
@@ -145,7 +145,7 @@ protected:
     TZThreadState *FThreadState = nullptr;
     z_stream &FZStream;
     char *FBuffer;
-    TZError FError = zeNone;
+    TZError FError = TZError::NoError;
     QString FErrorMessage;
     quint32 FWinError = 0;
 };
@@ -157,7 +157,7 @@ public:
     // zlib cannot be initialised.
     // ThreadState: compress with the deflate state of the calling thread (see TZThreadState).
     TZCompressionStream(QIODevice *Dest, int WindowBits, TZCompressionLevel Level, bool ThreadState = false);
-    explicit TZCompressionStream(QIODevice *Dest) : TZCompressionStream(Dest, 15, zcDefault) {}
+    explicit TZCompressionStream(QIODevice *Dest) : TZCompressionStream(Dest, 15, TZCompressionLevel::Default) {}
     TZCompressionStream(TZCompressionLevel Level, QIODevice *Dest) : TZCompressionStream(Dest, 15, Level) {}
     // Finishes the stream when Finish() was not called (errors are then lost).
     ~TZCompressionStream() override;
@@ -195,7 +195,7 @@ public:
     // Seek as a classic stream: origin 0 from the beginning, 1 from the current position,
     // 2 from the end. (0, 0) restarts at the beginning of the compressed data; a forward target
     // is reached by reading and discarding; (0, 2) reads to the end. Returns the bytes produced
-    // so far, or -1 for any other seek (error zeInvalidOp) or a failure while reading.
+    // so far, or -1 for any other seek (error TZError::InvalidOp) or a failure while reading.
     qint64 Seek(qint64 Offset, int Origin);
     // Decompressed bytes produced so far.
     qint64 TotalOut() const { return qint64(FZStream.total_out); }

@@ -123,7 +123,7 @@ TZip::TZip(const QString &ZipName, const QString &Password, int AKeyMode, int AB
       ZName(ZipName)
 {
     const QString path = LongPath(ZipName);
-    if (AMode == zmCreate) {
+    if (AMode == TZipOpenMode::Create) {
         try {
             FStream = std::make_shared<TZipStream>(path, true, FileFlagSequentialScan, win::ShareRead);
         } catch (const EWriteFileStreamError &e) {

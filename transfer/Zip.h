@@ -96,12 +96,12 @@ private:
 
 using TTimeOutEvent = std::function<bool()>;
 
-enum TZipOpenMode { zmOpenRead, zmCreate };
+enum class TZipOpenMode { Read, Create };
 
 class TZip
 {
 public:
-    // Opens (zmOpenRead) or creates (zmCreate) the archive file; raises EZipError 0x102 / 0x101.
+    // Opens (TZipOpenMode::Read) or creates (TZipOpenMode::Create) the archive file; raises EZipError 0x102 / 0x101.
     TZip(const QString &ZipName, const QString &Password, int AKeyMode, int ABufSize, TZipOpenMode AMode);
     virtual ~TZip();
     TZip(const TZip &) = delete;

@@ -125,7 +125,7 @@ bool isUtf8(const QByteArray &b)
 } // namespace
 
 TZipRead::TZipRead(const QString &ZipName, const QString &Password, int AKeyMode, int ABufSize)
-    : TZip(ZipName, Password, AKeyMode, ABufSize, zmOpenRead)
+    : TZip(ZipName, Password, AKeyMode, ABufSize, TZipOpenMode::Read)
 {
     FNumSeg = 0;
     FCurSeg = 0;
@@ -362,10 +362,10 @@ void TZipRead::RaiseExtractResult(const TZipExtractThread &w, const QString &Des
     if (code == 0)
         return;
     switch (w.FailedStep()) {
-    case TZipExtractThread::esTimes:
+    case TZipExtractThread::TStep::Times:
         throw EZipError(SafeFormatError(FileConsts::rsErrorSettingTimes(), {DestFilename}), code & 0xFFF,
                         w.SysErrorMsg());
-    case TZipExtractThread::esAttributes:
+    case TZipExtractThread::TStep::Attributes:
         throw EZipError(SafeFormatError(FileConsts::rsErrorSettingAttr(), {DestFilename}), code & 0xFFF,
                         w.SysErrorMsg());
     default:

@@ -701,7 +701,7 @@ quint32 TZipExtractThread::Restore()
     if (code)
         return code;
     if (timeError) {
-        FStep = esTimes;
+        FStep = TStep::Times;
         FSysErrMsg = SysErrorText(timeError);
         return ceSevWarning | ceTimestamp;
     }
@@ -709,7 +709,7 @@ quint32 TZipExtractThread::Restore()
     if (a == 0)
         a = faNormal;
     if (a != current && !win::setFileAttributes(DestNameXL, a & faSettable)) {
-        FStep = esAttributes;
+        FStep = TStep::Attributes;
         FSysErrMsg = SysErrorText(win::lastError());
         return ceSevWarning | ceAttributes;
     }

@@ -183,7 +183,7 @@ private:
 class TZipExtractThread : public TZipReadThread
 {
 public:
-    enum TStep { esRead, esTimes, esAttributes };
+    enum class TStep { Read, Times, Attributes };
 
     // AAttributes: the attributes the file takes (the entry's, or the archive attribute alone for
     // an entry whose folder bit is damaged, which the worker then reports as a warning).
@@ -213,7 +213,7 @@ private:
     quint32 FDosTime;
     quint32 FAttributes;
     bool FDamaged;
-    TStep FStep = esRead;
+    TStep FStep = TStep::Read;
     bool FPrepared = false;
 };
 

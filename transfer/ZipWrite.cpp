@@ -71,7 +71,7 @@ struct TZipWrite::TQueuedFile
 
 TZipWrite::TZipWrite(const QString &ZipName, const QString &BasicDirectory, qint64 AMaxSize,
                      const QString &Password, int AKeyMode, int ABufSize)
-    : TZip(ZipName, Password, AKeyMode, ABufSize, zmCreate),
+    : TZip(ZipName, Password, AKeyMode, ABufSize, TZipOpenMode::Create),
       fMaxSize(AMaxSize > 0 ? AMaxSize : 0)
 {
     FBaseDir = BasicDirectory.isEmpty() ? QString() : AddPathDelimiter(BasicDirectory);

@@ -42,9 +42,9 @@ SmtpReply readReply(TNetConnection &con)
     for (;;) {
         const QString line = QString::fromUtf8(con.ReadLine(4096));
         const TFtpReplyReader::TState state = reader.Feed(line);
-        if (state == TFtpReplyReader::rsInvalid)
+        if (state == TFtpReplyReader::TState::Invalid)
             throw ENetError(TNetErrorKind::Other, QStringLiteral("Invalid reply from the server: %1").arg(line));
-        if (state == TFtpReplyReader::rsDone)
+        if (state == TFtpReplyReader::TState::Done)
             break;
     }
     SmtpReply r;
@@ -203,8 +203,8 @@ bool TzMailer::Send()
 {
     fErrorList.clear();
     fAbort.store(false);
-    if (fSecure != stNone && !fTLSAvail) {
-        addError(seNoSecure, QString::fromLatin1(kNoSecure));
+    if (fSecure != TSecTransfer::Plain && !fTLSAvail) {
+        addError(TSendErrorType::NoSecure, QString::fromLatin1(kNoSecure));
         if (fLog.Active())
             fLog.Error(QStringLiteral("Error %1 %2").arg(QDateTime::currentDateTime().toString(QStringLiteral("hh:mm:ss")),
                                                         QString::fromLatin1(kNoSecure)));
@@ -214,7 +214,7 @@ bool TzMailer::Send()
         QByteArray msg;
         QString error;
         if (!buildMessage(&msg, &error)) {
-            addError(seUnknown, QString::fromLatin1(kUnknown));
+            addError(TSendErrorType::Unknown, QString::fromLatin1(kUnknown));
             return false;
         }
         if (OnBeginSend)
@@ -223,9 +223,9 @@ bool TzMailer::Send()
         if (OnEndSend)
             OnEndSend();
     } catch (const ENetError &e) {
-        addError(seSmtp, e.Message);
+        addError(TSendErrorType::Smtp, e.Message);
     } catch (...) {
-        addError(seUnknown, QString::fromLatin1(kUnknown));
+        addError(TSendErrorType::Unknown, QString::fromLatin1(kUnknown));
     }
     return fErrorList.isEmpty();
 }
@@ -295,7 +295,7 @@ void TzMailer::sendSession(const QByteArray &message)
     } closer{con, this};
 
     SSL_CTX *ctx = nullptr;
-    if (fSecure != stNone) {
+    if (fSecure != TSecTransfer::Plain) {
         ctx = fTls ? fTls->Handle() : nullptr;
         if (!ctx) {
             const QString why = fTls ? fTls->Error() : QString();
@@ -307,7 +307,7 @@ void TzMailer::sendSession(const QByteArray &message)
 
     con.Connect(Host, quint16(Port), Timeout, Host.contains(QLatin1Char(':')));
     closer.connected = true;
-    if (fSecure == stImplicit) {
+    if (fSecure == TSecTransfer::Implicit) {
         con.StartTls(ctx, Host);
         checkServerCertificate(con);
     }
@@ -328,13 +328,13 @@ void TzMailer::sendSession(const QByteArray &message)
     };
     QList<QByteArray> caps = hello();
 
-    if ((fSecure == stExplicit || fSecure == stRequired) && !con.IsTls()) {
+    if ((fSecure == TSecTransfer::Explicit || fSecure == TSecTransfer::Required) && !con.IsTls()) {
         if (hasCapability(caps, "STARTTLS")) {
             expect(con, "STARTTLS", {220});
             con.StartTls(ctx, Host);
             checkServerCertificate(con);
             caps = hello();
-        } else if (fSecure == stRequired) {
+        } else if (fSecure == TSecTransfer::Required) {
             throw ENetError(TNetErrorKind::Tls, QStringLiteral("SSL is not available on this server."));
         }
     }
@@ -362,7 +362,7 @@ void TzMailer::sendSession(const QByteArray &message)
             who = rr.Text();
             who.remove(QRegularExpression(QStringLiteral("[\\x00-\\x1f]")));
         }
-        addError(seFailedRecipient, who);
+        addError(TSendErrorType::FailedRecipient, who);
         if (!ContinueOnFailedRecipient)
             throw ENetError(TNetErrorKind::Reply, rr.Text(), rr.Code);
     }

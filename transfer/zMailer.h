@@ -18,10 +18,10 @@
 class TNetConnection;
 class TTlsContext;
 
-enum TSendErrorType { seUnknown, seSmtp, seFailedRecipient, seNoSecure };
+enum class TSendErrorType { Unknown, Smtp, FailedRecipient, NoSecure };
 
 struct TSendError {
-    TSendErrorType ErrType = seUnknown;
+    TSendErrorType ErrType = TSendErrorType::Unknown;
     QString ErrMsg;
 };
 using TSendErrors = QList<TSendError>;
@@ -83,8 +83,8 @@ public:
     TMailAddressList CCList;
     TMailAddressList BCCList;
     QString Subject;
-    TContentType ContentType = ctAscii;
-    TMailPriority Priority = mpNormal;
+    TContentType ContentType = TContentType::Ascii;
+    TMailPriority Priority = TMailPriority::Normal;
     TAttachement Attachments;
 
     void ClearBody() { Body.clear(); }
@@ -138,7 +138,7 @@ private:
     void checkServerCertificate(TNetConnection &con);
 
     QList<QPair<QString, QString>> fExtraHeaders;
-    TSecTransfer fSecure = stNone;
+    TSecTransfer fSecure = TSecTransfer::Plain;
     bool fTLSAvail = false;
     QString fCertPwd;
     std::unique_ptr<TTlsContext> fTls;

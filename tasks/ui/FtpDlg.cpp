@@ -264,7 +264,7 @@ void TFtpDialog::PasswordClick()
 void TFtpDialog::ProxyClick()
 {
     ShowFtpProxyDialog(this, FProxyPar, false);
-    cbProxy->setChecked(FProxyPar.Mode != fpcmNone);
+    cbProxy->setChecked(FProxyPar.Mode != TIdFtpProxyType::Direct);
     updateProxyText();
 }
 
@@ -339,7 +339,7 @@ TFtpParams TFtpDialog::CurrentParams(const TFtpParams &base) const
     p.Quotes = cbQuotes->isChecked();
     p.Proxy = FProxyPar;
     if (!cbProxy->isChecked())
-        p.Proxy.Mode = fpcmNone;
+        p.Proxy.Mode = TIdFtpProxyType::Direct;
     p.CertVerify = FtpCertVerifyCode(cbCertVerify->isChecked(), rbConfirm->isChecked());
     p.Fingerprint = edFingerprint->text().trimmed();
     return p;
@@ -395,7 +395,7 @@ bool TFtpDialog::Execute(TFtpParams &params, bool backup, int page)
     edInvalid->setText(params.InvalidChars);
     cbQuotes->setChecked(params.Quotes);
     FProxyPar = params.Proxy;
-    cbProxy->setChecked(params.Proxy.Mode != fpcmNone);
+    cbProxy->setChecked(params.Proxy.Mode != TIdFtpProxyType::Direct);
     updateProxyText();
     cbCertVerify->setChecked(params.CertVerify != 0);
     rbConfirm->setChecked(params.CertVerify == 1);

@@ -74,7 +74,7 @@ bool TFtpProxyDialog::Execute(TFtpProxyParams &proxy, bool showPwd)
     edtPort->setText(QString::number(proxy.Port));
     edUser->setText(proxy.Username);
     edProxyPwd->setText(QString::fromUtf8(proxy.Password));
-    rgMethod->SetItemIndex(proxy.Mode == fpcmNone ? 0 : int(proxy.Mode) - 1);
+    rgMethod->SetItemIndex(proxy.Mode == TIdFtpProxyType::Direct ? 0 : int(proxy.Mode) - 1);
     edProxy->setFocus();
     if (ShowModal() != mrOk)
         return false;

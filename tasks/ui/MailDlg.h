@@ -73,7 +73,7 @@ private:
     QString CryptPwd;
     QString MailPwd;
     QStringList hl;
-    TSecTransfer fSecureMode = stNone;
+    TSecTransfer fSecureMode = TSecTransfer::Plain;
     TzMailer *fMailer = nullptr;
     bool m_showing = false;
 };

@@ -83,7 +83,7 @@ protected:
     {
         const QString stored = QStringLiteral("E:\\Bak\\") + rel + QLatin1String(f.ext);
         QDir().mkpath(QFileInfo(drives.host(stored)).absolutePath());
-        const TCopyOptions o = CopyOptionBit(coAttributes) | CopyOptionBit(coTimeStamp) | CopyOptionBit(coOverwrite)
+        const TCopyOptions o = CopyOptionBit(TCopyOption::Attributes) | CopyOptionBit(TCopyOption::TimeStamp) | CopyOptionBit(TCopyOption::Overwrite)
             | f.options;
         TEncryption enc(QByteArray("restore pass"), 3, 65536);
         TWinCopyThread w(QStringLiteral("C:\\Data\\") + rel, stored, f.encrypt ? &enc : nullptr, o, true, 65536);
@@ -273,7 +273,7 @@ TEST_P(KilledRestore, EveryTargetIsTheOldOrTheRestoredVersion)
 
 INSTANTIATE_TEST_SUITE_P(Forms, KilledRestore,
                          ::testing::Values(FormCase{"plain", 0, false, "", false},
-                                           FormCase{"gzip", CopyOptionBit(coCompress), false, ".gz", false},
+                                           FormCase{"gzip", CopyOptionBit(TCopyOption::Compress), false, ".gz", false},
                                            FormCase{"encrypted", 0, true, ".enc", false},
                                            FormCase{"zip_archive", 0, false, "", true}),
                          [](const ::testing::TestParamInfo<FormCase> &i) { return std::string(i.param.name); });

@@ -166,7 +166,7 @@ protected:
     // Writes a copy of a file the way a backup stores it (plain, gzip, encrypted, one-entry zip).
     void store(const QString &source, const QString &stored, TCopyOptions extra, bool encrypt)
     {
-        TCopyOptions o = CopyOptionBit(coAttributes) | CopyOptionBit(coTimeStamp) | CopyOptionBit(coOverwrite) | extra;
+        TCopyOptions o = CopyOptionBit(TCopyOption::Attributes) | CopyOptionBit(TCopyOption::TimeStamp) | CopyOptionBit(TCopyOption::Overwrite) | extra;
         QDir().mkpath(QFileInfo(drives.host(stored)).absolutePath());
         TEncryption enc(QByteArray("secret"), 3, 65536);
         TWinCopyThread w(source, stored, encrypt ? &enc : nullptr, o, true, 65536);
@@ -209,10 +209,10 @@ TEST_F(OrvaneRestore, DeepPathsAndLongNamesComeBackInEveryStoredForm)
     };
     const Case cases[] = {
         {"plain", 0, false, ""},
-        {"gzip", CopyOptionBit(coCompress), false, ".gz"},
-        {"encrypted gzip", CopyOptionBit(coCompress), true, ".gze"},
+        {"gzip", CopyOptionBit(TCopyOption::Compress), false, ".gz"},
+        {"encrypted gzip", CopyOptionBit(TCopyOption::Compress), true, ".gze"},
         {"encrypted", 0, true, ".enc"},
-        {"zip copy", TCopyOptions(CopyOptionBit(coCompress) | CopyOptionBit(coZipCompress)), false, ".zip"},
+        {"zip copy", TCopyOptions(CopyOptionBit(TCopyOption::Compress) | CopyOptionBit(TCopyOption::ZipCompress)), false, ".zip"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -310,7 +310,7 @@ TEST_F(OrvaneRestore, UsersGzipFilesStayFilesAndOneTargetTakesOneFile)
 
     // two files of the backup for one target: the first stays, the second is an error
     drives.write(QStringLiteral("C:\\Work\\a.txt"), "packed");
-    store(QStringLiteral("C:\\Work\\a.txt"), QStringLiteral("E:\\Dup\\a.txt.gz"), CopyOptionBit(coCompress), false);
+    store(QStringLiteral("C:\\Work\\a.txt"), QStringLiteral("E:\\Dup\\a.txt.gz"), CopyOptionBit(TCopyOption::Compress), false);
     drives.write(QStringLiteral("E:\\Dup\\a.txt"), "plain");
     EXPECT_EQ(runRestore(restore(QStringLiteral("E:\\Dup"), QStringLiteral("C:\\DupOut"))), 4) << log().toStdString();
     EXPECT_EQ(drives.read(QStringLiteral("C:\\DupOut\\a.txt")), QByteArray("plain"));
@@ -322,9 +322,9 @@ TEST_F(OrvaneRestore, DamagedCopiesAreErrorsNotFiles)
     drives.write(QStringLiteral("C:\\Data\\f.txt"), QByteArray("zip copy ").repeated(100));
     drives.write(QStringLiteral("C:\\Data\\g.txt"), QByteArray("gzip copy ").repeated(100));
     drives.write(QStringLiteral("C:\\Data\\ok.txt"), "ok");
-    const TCopyOptions zip = CopyOptionBit(coCompress) | CopyOptionBit(coZipCompress);
+    const TCopyOptions zip = CopyOptionBit(TCopyOption::Compress) | CopyOptionBit(TCopyOption::ZipCompress);
     store(QStringLiteral("C:\\Data\\f.txt"), QStringLiteral("E:\\Dmg\\f.txt.zip"), zip, false);
-    store(QStringLiteral("C:\\Data\\g.txt"), QStringLiteral("E:\\Dmg\\g.txt.gz"), CopyOptionBit(coCompress), false);
+    store(QStringLiteral("C:\\Data\\g.txt"), QStringLiteral("E:\\Dmg\\g.txt.gz"), CopyOptionBit(TCopyOption::Compress), false);
     store(QStringLiteral("C:\\Data\\ok.txt"), QStringLiteral("E:\\Dmg\\ok.txt"), 0, false);
     // a one-entry zip copy with its end record cut off, a gzip copy with its header zeroed
     QByteArray f = drives.read(QStringLiteral("E:\\Dmg\\f.txt.zip"));

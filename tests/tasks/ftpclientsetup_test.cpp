@@ -47,15 +47,15 @@ TEST_F(FtpClientSetup, PasswordsAreAskedForWhereMissingAndServeTheClientOnly)
     const TFtpClientSetupResult ready = TFtpClientSetupResult::Ready, none = TFtpClientSetupResult::NoPassword;
     const QString u = QStringLiteral("u"), pu = QStringLiteral("pu");
     const Case cases[] = {
-        {"password asked", u, {}, {}, fpcmNone, false, true, ready, {ftpQ}},
-        {"password refused", u, {}, {}, fpcmNone, false, false, none, {ftpQ}},
-        {"stored password", u, {}, "stored", fpcmNone, false, true, ready, {}},
-        {"anonymous", {}, {}, {}, fpcmNone, false, true, ready, {}},
-        {"proxy user asked", u, pu, "stored", fpcmSite, false, true, ready, {proxyQ + pu}},
-        {"proxy refused", u, pu, "stored", fpcmSite, false, false, none, {proxyQ + pu}},
-        {"proxy without user", u, {}, "stored", fpcmSite, false, true, ready, {}},
-        {"proxy without user asked", u, {}, "stored", fpcmSite, true, true, ready, {proxyQ}},
-        {"both asked", u, pu, {}, fpcmOpen, false, true, ready, {ftpQ, proxyQ + pu}},
+        {"password asked", u, {}, {}, TIdFtpProxyType::Direct, false, true, ready, {ftpQ}},
+        {"password refused", u, {}, {}, TIdFtpProxyType::Direct, false, false, none, {ftpQ}},
+        {"stored password", u, {}, "stored", TIdFtpProxyType::Direct, false, true, ready, {}},
+        {"anonymous", {}, {}, {}, TIdFtpProxyType::Direct, false, true, ready, {}},
+        {"proxy user asked", u, pu, "stored", TIdFtpProxyType::Site, false, true, ready, {proxyQ + pu}},
+        {"proxy refused", u, pu, "stored", TIdFtpProxyType::Site, false, false, none, {proxyQ + pu}},
+        {"proxy without user", u, {}, "stored", TIdFtpProxyType::Site, false, true, ready, {}},
+        {"proxy without user asked", u, {}, "stored", TIdFtpProxyType::Site, true, true, ready, {proxyQ}},
+        {"both asked", u, pu, {}, TIdFtpProxyType::Open, false, true, ready, {ftpQ, proxyQ + pu}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -89,7 +89,7 @@ TEST_F(FtpClientSetup, PasswordsAreAskedForWhereMissingAndServeTheClientOnly)
         EXPECT_EQ(ftp->Password, c.password.isEmpty() && !c.user.isEmpty() ? QStringLiteral("typed1")
                                                                            : QString::fromUtf8(c.password));
         EXPECT_EQ(ftp->ProxySettings.ProxyType, c.proxy);
-        if (c.proxy != fpcmNone) {
+        if (c.proxy != TIdFtpProxyType::Direct) {
             EXPECT_EQ(ftp->ProxySettings.Password, asked.isEmpty() ? QString() : QStringLiteral("typed%1").arg(asked.size()));
         }
     }

@@ -75,10 +75,10 @@ TEST(MailDialogRules, ChecksInTheirOrder)
 
 TEST(MailDialogRules, PortFollowsTheTlsMode)
 {
-    EXPECT_EQ(MailPortForSecureMode(stImplicit, stNone, 25), 465);
-    EXPECT_EQ(MailPortForSecureMode(stExplicit, stImplicit, 465), 25);
-    EXPECT_EQ(MailPortForSecureMode(stRequired, stExplicit, 587), 25);
-    EXPECT_EQ(MailPortForSecureMode(stExplicit, stExplicit, 587), 587);
+    EXPECT_EQ(MailPortForSecureMode(TSecTransfer::Implicit, TSecTransfer::Plain, 25), 465);
+    EXPECT_EQ(MailPortForSecureMode(TSecTransfer::Explicit, TSecTransfer::Implicit, 465), 25);
+    EXPECT_EQ(MailPortForSecureMode(TSecTransfer::Required, TSecTransfer::Explicit, 587), 25);
+    EXPECT_EQ(MailPortForSecureMode(TSecTransfer::Explicit, TSecTransfer::Explicit, 587), 587);
 }
 
 TEST(MailDialogRules, TestMailPreparationAndResultText)

@@ -112,7 +112,7 @@ protected:
         s.MailData.Sender = QStringLiteral("Orvane");
         s.MailData.Recipients = QStringLiteral("#ops@example.org,*idle@example.org,me@example.org");
         s.MailData.Subject = QStringLiteral("Backup %taskname%");
-        s.MailData.SecureMode = stExplicit;
+        s.MailData.SecureMode = TSecTransfer::Explicit;
         s.MailData.LogMode = TMailMode::OnError;
         s.MailData.ZipMode = TZipMode::Yes;
         s.MailData.Attachments = QStringLiteral("C:\\a.txt,\"C:\\b, c.txt\"");
@@ -710,7 +710,7 @@ TEST_F(TaskFileTest, PasswordsAreStoredEncipheredAndReadBack)
     s.SetCryptPwd(QStringLiteral("crypt-pw-2"));
     s.FtpPar.Password = "ftp-pw-3";
     s.FtpPar.Proxy.Password = "proxy-pw-4";
-    s.FtpPar.Proxy.Mode = fpcmUserPass;
+    s.FtpPar.Proxy.Mode = TIdFtpProxyType::UserPass;
     s.MailData.Password = QStringLiteral("mail-pw-5");
     s.MailData.CryptKey = QStringLiteral("zip-pw-6");
     s.UserAccount = QStringLiteral("alice");

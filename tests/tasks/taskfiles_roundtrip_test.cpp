@@ -90,14 +90,14 @@ protected:
         P.Fingerprint = QStringLiteral("AB:CD:EF");
         P.Proxy.Server = QStringLiteral("proxy.example.net");
         P.Proxy.Username = QStringLiteral("p");
-        P.Proxy.Mode = fpcmUserSite;
+        P.Proxy.Mode = TIdFtpProxyType::UserSite;
     }
     static void fillMail(TMailData &M)
     {
         InitMailData(M);
         M.SMTP = QStringLiteral("mail.example.net");
         M.Port = 587;
-        M.SecureMode = stRequired;
+        M.SecureMode = TSecTransfer::Required;
         M.Sender = QStringLiteral("orvane@example.net");
         M.Recipients = QStringLiteral("admin@example.net,#errors@example.net");
         M.Subject = QStringLiteral("Report %taskname%");

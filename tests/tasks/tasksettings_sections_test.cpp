@@ -69,7 +69,7 @@ TEST(FtpSettings, RecordSurvivesWritingAndReading)
     p.Proxy.Port = 8021;
     p.Proxy.Username = QStringLiteral("pu");
     p.Proxy.Password = "pp";
-    p.Proxy.Mode = fpcmTransparent;
+    p.Proxy.Mode = TIdFtpProxyType::Transparent;
 
     MemIni ini;
     WriteFtpParams(ini, QStringLiteral("Ftp"), p);
@@ -113,7 +113,7 @@ TEST(FtpSettings, DefaultsOfMissingKeys)
     EXPECT_TRUE(p.Passive);
     EXPECT_EQ(p.Port, 21);
     EXPECT_EQ(p.Proxy.Port, 2121);
-    EXPECT_EQ(p.Proxy.Mode, fpcmNone);
+    EXPECT_EQ(p.Proxy.Mode, TIdFtpProxyType::Direct);
 }
 
 TEST(FtpSettings, SeveralFtpSectionsShareOneProxySection)
@@ -175,7 +175,7 @@ TEST(MailData, RecordSurvivesWritingAndReading)
     m.Subject = QStringLiteral("Backup %taskname%");
     m.Attachments = QStringLiteral("C:\\a.txt,\"C:\\b, c.txt\"");
     m.CryptKey = QStringLiteral("zip-secret");
-    m.SecureMode = stImplicit;
+    m.SecureMode = TSecTransfer::Implicit;
     m.LogMode = TMailMode::OnError;
     m.ZipMode = TZipMode::Encrypt;
     MemIni ini(QStringLiteral("[Mail]\nSendLog=1\nAttachment7=stale"));
@@ -244,7 +244,7 @@ TEST(MailData, ReadingRules)
          [](const TMailData &m) { EXPECT_EQ(m.Attachments, QStringLiteral("a,b,c,d,e,f,g,h,i,j")); }},
         {"", [](const TMailData &m) {
              EXPECT_EQ(m.Port, 25);
-             EXPECT_EQ(m.SecureMode, stNone);
+             EXPECT_EQ(m.SecureMode, TSecTransfer::Plain);
              EXPECT_EQ(m.LogMode, TMailMode::Off);
          }},
     };
@@ -255,10 +255,10 @@ TEST(MailData, ReadingRules)
         ReadMailData(ini, QStringLiteral("Mail"), m);
         row.check(m);
     }
-    EXPECT_EQ(SecureModeText(stExplicit), QStringLiteral("STARTTLS"));
-    EXPECT_EQ(SecureModeText(stRequired), QStringLiteral("TLS"));
-    EXPECT_EQ(SecureModeText(stImplicit), QStringLiteral("SSL"));
-    EXPECT_EQ(SecureModeText(stNone), QStringLiteral("No"));
+    EXPECT_EQ(SecureModeText(TSecTransfer::Explicit), QStringLiteral("STARTTLS"));
+    EXPECT_EQ(SecureModeText(TSecTransfer::Required), QStringLiteral("TLS"));
+    EXPECT_EQ(SecureModeText(TSecTransfer::Implicit), QStringLiteral("SSL"));
+    EXPECT_EQ(SecureModeText(TSecTransfer::Plain), QStringLiteral("No"));
 }
 
 // ---- External programs ----------------------------------------------------------------------------

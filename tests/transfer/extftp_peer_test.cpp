@@ -338,7 +338,7 @@ TEST(ExtFtpPeer, ListFallbackUtf8NamesAndUnsafeNames)
     ASSERT_TRUE(s.ftp->DoConnect(1, false));
     // The server answers 501 to "OPTS UTF8 ON"; the client goes on in UTF-8.
     EXPECT_TRUE(s.log().contains("OPTS UTF-8 NLST"));
-    EXPECT_EQ(s.ftp->Encoding(), feUtf8);
+    EXPECT_EQ(s.ftp->Encoding(), TFtpEncoding::Utf8);
     const QString name = QStringLiteral("Grüße €.txt");
     QBuffer src;
     src.setData("umlauts");

@@ -98,19 +98,19 @@ TEST(FtpListParser, WindowsLinesAndMlsd)
 TEST(FtpReply, ReaderAndTexts)
 {
     TFtpReplyReader r;
-    EXPECT_EQ(r.Feed(QStringLiteral("211-Features:")), TFtpReplyReader::rsMore);
-    EXPECT_EQ(r.Feed(QStringLiteral(" MDTM")), TFtpReplyReader::rsMore);
-    EXPECT_EQ(r.Feed(QStringLiteral("211-inner line")), TFtpReplyReader::rsMore);
-    EXPECT_EQ(r.Feed(QStringLiteral("212 other code goes on")), TFtpReplyReader::rsMore);
-    EXPECT_EQ(r.Feed(QStringLiteral("211 End")), TFtpReplyReader::rsDone);
+    EXPECT_EQ(r.Feed(QStringLiteral("211-Features:")), TFtpReplyReader::TState::More);
+    EXPECT_EQ(r.Feed(QStringLiteral(" MDTM")), TFtpReplyReader::TState::More);
+    EXPECT_EQ(r.Feed(QStringLiteral("211-inner line")), TFtpReplyReader::TState::More);
+    EXPECT_EQ(r.Feed(QStringLiteral("212 other code goes on")), TFtpReplyReader::TState::More);
+    EXPECT_EQ(r.Feed(QStringLiteral("211 End")), TFtpReplyReader::TState::Done);
     EXPECT_EQ(r.Reply().Code, 211);
     EXPECT_EQ(r.Reply().Lines, (QStringList{QStringLiteral("Features:"), QStringLiteral(" MDTM"), QStringLiteral("inner line"),
                                             QStringLiteral("212 other code goes on"), QStringLiteral("End")}));
     r.Reset();
-    EXPECT_EQ(r.Feed(QStringLiteral("250")), TFtpReplyReader::rsDone);
+    EXPECT_EQ(r.Feed(QStringLiteral("250")), TFtpReplyReader::TState::Done);
     r.Reset();
     for (const char *bad : {"", "25", "abc def", "600 out of range", "2500 no separator", "099 x"})
-        EXPECT_EQ(r.Feed(QString::fromLatin1(bad)), TFtpReplyReader::rsInvalid) << bad;
+        EXPECT_EQ(r.Feed(QString::fromLatin1(bad)), TFtpReplyReader::TState::Invalid) << bad;
 
     QString host;
     quint16 port = 0;

@@ -122,13 +122,13 @@ TEST(FtpThreadsPeer, UploadDownloadCompareEveryStorageForm)
     const quint32 srcTime = quint32(QFileInfo(f.drives.host(src)).lastModified().toSecsSinceEpoch());
     const QByteArray password = "pass word 1";
     const Mode modes[] = {
-        {"plain", CopyOptionBit(coVerify), 0, "plain.txt", ceOpCopy},
-        {"gzip", CopyOptionBit(coVerify) | CopyOptionBit(coCompress), 0, "data.txt.gz", ceOpGzip},
-        {"gzip-aes", CopyOptionBit(coVerify) | CopyOptionBit(coCompress), 3, "data.txt.gze", ceOpGzip},
-        {"zip", CopyOptionBit(coZipCompress), 0, "data.txt.zip", ceOpZip},
-        {"zip-aes128", CopyOptionBit(coZipCompress), 1, "aes128.zip", ceOpZip},
-        {"zip-aes256", CopyOptionBit(coZipCompress), 3, "aes256.zip", ceOpZip},
-        {"enc", CopyOptionBit(coVerify), 2, "data.txt.enc", ceOpEncrypt},
+        {"plain", CopyOptionBit(TCopyOption::Verify), 0, "plain.txt", ceOpCopy},
+        {"gzip", CopyOptionBit(TCopyOption::Verify) | CopyOptionBit(TCopyOption::Compress), 0, "data.txt.gz", ceOpGzip},
+        {"gzip-aes", CopyOptionBit(TCopyOption::Verify) | CopyOptionBit(TCopyOption::Compress), 3, "data.txt.gze", ceOpGzip},
+        {"zip", CopyOptionBit(TCopyOption::ZipCompress), 0, "data.txt.zip", ceOpZip},
+        {"zip-aes128", CopyOptionBit(TCopyOption::ZipCompress), 1, "aes128.zip", ceOpZip},
+        {"zip-aes256", CopyOptionBit(TCopyOption::ZipCompress), 3, "aes256.zip", ceOpZip},
+        {"enc", CopyOptionBit(TCopyOption::Verify), 2, "data.txt.enc", ceOpEncrypt},
     };
     for (const Mode &m : modes) {
         SCOPED_TRACE(m.name);
@@ -141,7 +141,7 @@ TEST(FtpThreadsPeer, UploadDownloadCompareEveryStorageForm)
         EXPECT_EQ(up.ErrorType(), m.opBits);
         const QString onServer = f.root() + QStringLiteral("/dest/") + QString::fromLatin1(m.remote);
         ASSERT_TRUE(QFileInfo::exists(onServer));
-        if (m.options & CopyOptionBit(coZipCompress))
+        if (m.options & CopyOptionBit(TCopyOption::ZipCompress))
             EXPECT_EQ(up.DestSize(), data.size());
         else
             EXPECT_EQ(up.DestSize(), QFileInfo(onServer).size());
@@ -163,7 +163,7 @@ TEST(FtpThreadsPeer, UploadDownloadCompareEveryStorageForm)
         f.ftp.SetValidDirectoryListing(false);
         ASSERT_TRUE(f.ftp.GetFileList());
         const qint64 listed = f.ftp.GetSize(QString::fromLatin1(m.remote));
-        const bool gz = m.options & CopyOptionBit(coCompress), zip = m.options & CopyOptionBit(coZipCompress);
+        const bool gz = m.options & CopyOptionBit(TCopyOption::Compress), zip = m.options & CopyOptionBit(TCopyOption::ZipCompress);
         std::unique_ptr<TEncryption> dec;
         if (m.keyMode)
             dec = std::make_unique<TEncryption>(password, m.keyMode, 65536);
@@ -238,7 +238,7 @@ TEST(FtpThreadsPeer, ErrorCodesCancelAndShortDownloads)
     // Cancel during a gzip upload: 128 with the gzip operation bits.
     const QString big = f.source(sampleData(60 * 1024 * 1024), QStringLiteral("big.bin"));
     TWriteFtpThread cancelled(&f.ftp, big, QStringLiteral("/"), QStringLiteral("big.bin.gz"), nullptr,
-                              CopyOptionBit(coCompress), true, 65536);
+                              CopyOptionBit(TCopyOption::Compress), true, 65536);
     bool cancelledOnce = false;
     const quint32 code = runWorker(&cancelled, [&](qint64 done) {
         if (!cancelledOnce && done > 2 * 1024 * 1024) {
@@ -280,10 +280,10 @@ TEST(FtpThreadsPeer, BrokenTransfersNeverPassForGood)
     ASSERT_TRUE(f.ftp.DoConnect(1, false));
     const QString src = f.source(sampleData(1024 * 1024));
     const Mode modes[] = {
-        {"plain", CopyOptionBit(coVerify), 0, "plain.txt", ceOpCopy},
-        {"gzip", CopyOptionBit(coVerify) | CopyOptionBit(coCompress), 0, "data.txt.gz", ceOpGzip},
-        {"zip", CopyOptionBit(coVerify) | CopyOptionBit(coZipCompress), 0, "data.txt.zip", ceOpZip},
-        {"zip-aes", CopyOptionBit(coVerify) | CopyOptionBit(coZipCompress), 3, "aes.zip", ceOpZip},
+        {"plain", CopyOptionBit(TCopyOption::Verify), 0, "plain.txt", ceOpCopy},
+        {"gzip", CopyOptionBit(TCopyOption::Verify) | CopyOptionBit(TCopyOption::Compress), 0, "data.txt.gz", ceOpGzip},
+        {"zip", CopyOptionBit(TCopyOption::Verify) | CopyOptionBit(TCopyOption::ZipCompress), 0, "data.txt.zip", ceOpZip},
+        {"zip-aes", CopyOptionBit(TCopyOption::Verify) | CopyOptionBit(TCopyOption::ZipCompress), 3, "aes.zip", ceOpZip},
     };
     for (const Mode &m : modes) {
         SCOPED_TRACE(m.name);

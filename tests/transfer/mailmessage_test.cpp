@@ -68,7 +68,7 @@ TEST(MailMessage, PartsFollowTheContentType)
     m.Body = {QStringLiteral("plain")};
     m.HTMLBody = {QStringLiteral("<b>html</b>")};
 
-    m.ContentType = ctHtml;
+    m.ContentType = TContentType::Html;
     QByteArray out = build(m);
     EXPECT_TRUE(out.contains("multipart/alternative"));
     EXPECT_LT(out.indexOf("text/plain; charset=iso-8859-1"), out.indexOf("text/html; charset=iso-8859-1"));
@@ -79,7 +79,7 @@ TEST(MailMessage, PartsFollowTheContentType)
     EXPECT_FALSE(out.contains("multipart/alternative"));
     EXPECT_TRUE(out.contains("Content-Type: text/html; charset=iso-8859-1"));
 
-    m.ContentType = ctUtf8;
+    m.ContentType = TContentType::Utf8;
     m.Body = {QStringLiteral("Grüße")};
     out = build(m);
     EXPECT_TRUE(out.contains("text/plain; charset=utf-8"));

@@ -52,12 +52,12 @@ bool zip(Form f) { return f == Form::ZipStored || f == Form::ZipDeflated || f ==
 
 TCopyOptions optionsOf(Form f)
 {
-    TCopyOptions o = CopyOptionBit(coVerify) | CopyOptionBit(coAttributes) | CopyOptionBit(coTimeStamp)
-        | CopyOptionBit(coOverwrite);
+    TCopyOptions o = CopyOptionBit(TCopyOption::Verify) | CopyOptionBit(TCopyOption::Attributes) | CopyOptionBit(TCopyOption::TimeStamp)
+        | CopyOptionBit(TCopyOption::Overwrite);
     if (gzip(f) || f == Form::ZipDeflated || f == Form::ZipAes)
-        o |= CopyOptionBit(coCompress);
+        o |= CopyOptionBit(TCopyOption::Compress);
     if (zip(f))
-        o |= CopyOptionBit(coZipCompress);
+        o |= CopyOptionBit(TCopyOption::ZipCompress);
     return o;
 }
 
@@ -295,12 +295,12 @@ TEST_F(SingleFile, OptionsChooseTheStorageForm)
         quint32 errorType;
     } cases[] = {
         {0, false, "line", 0, ceOpCopy},
-        {CopyOptionBit(coCompress), false, "\x1f\x8b", 0, ceOpGzip},
-        {CopyOptionBit(coCompress), true, "\x1f\x8b", 0, ceOpGzip},
+        {CopyOptionBit(TCopyOption::Compress), false, "\x1f\x8b", 0, ceOpGzip},
+        {CopyOptionBit(TCopyOption::Compress), true, "\x1f\x8b", 0, ceOpGzip},
         {0, true, "KXE", 0, ceOpEncrypt},
-        {CopyOptionBit(coZipCompress), false, "PK\x03\x04", ZipMethodStored, ceOpZip},
-        {CopyOptionBit(coZipCompress) | CopyOptionBit(coCompress), false, "PK\x03\x04", ZipMethodDeflated, ceOpZip},
-        {CopyOptionBit(coZipCompress), true, "PK\x03\x04", ZipMethodAes, ceOpZip},
+        {CopyOptionBit(TCopyOption::ZipCompress), false, "PK\x03\x04", ZipMethodStored, ceOpZip},
+        {CopyOptionBit(TCopyOption::ZipCompress) | CopyOptionBit(TCopyOption::Compress), false, "PK\x03\x04", ZipMethodDeflated, ceOpZip},
+        {CopyOptionBit(TCopyOption::ZipCompress), true, "PK\x03\x04", ZipMethodAes, ceOpZip},
     };
     int i = 0;
     for (const Case &c : cases) {
@@ -334,7 +334,7 @@ TEST_F(SingleFile, HeaderInformation)
     const QString src = source(textBytes(12345), 1650000000);
     TEncryption enc("pw", 2, 65536);
     const QString gz = dir.file(QStringLiteral("x.gz"));
-    TWinCopyThread g(winName(src), winName(gz), nullptr, CopyOptionBit(coCompress), true, 65536);
+    TWinCopyThread g(winName(src), winName(gz), nullptr, CopyOptionBit(TCopyOption::Compress), true, 65536);
     ASSERT_TRUE(run(g));
     ASSERT_EQ(g.ErrorCode(), 0u);
     EXPECT_LT(g.Ratio(), 200);
@@ -347,7 +347,7 @@ TEST_F(SingleFile, HeaderInformation)
     EXPECT_FALSE(info.Encrypted);
 
     const QString e = dir.file(QStringLiteral("x.enc"));
-    TWinCopyThread w(winName(src), winName(e), &enc, CopyOptionBit(coAttributes), true, 65536);
+    TWinCopyThread w(winName(src), winName(e), &enc, CopyOptionBit(TCopyOption::Attributes), true, 65536);
     ASSERT_TRUE(run(w));
     ASSERT_EQ(w.ErrorCode(), 0u);
     EXPECT_EQ(QFileInfo(e).size(), 12345 + 10 + 12 + 12);
@@ -570,7 +570,7 @@ TEST_F(SingleFile, LongKernelStepsReportLessOftenAndCopyTheSameBytes)
 {
     const QByteArray data = randomBytes(24 << 20, 3);
     const QString src = source(data);
-    const TCopyOptions plain = CopyOptionBit(coAttributes) | CopyOptionBit(coTimeStamp) | CopyOptionBit(coOverwrite);
+    const TCopyOptions plain = CopyOptionBit(TCopyOption::Attributes) | CopyOptionBit(TCopyOption::TimeStamp) | CopyOptionBit(TCopyOption::Overwrite);
     for (const bool longSteps : {false, true}) {
         SCOPED_TRACE(longSteps ? "long steps" : "one buffer per step");
         const QString dst = dir.file(longSteps ? QStringLiteral("long.bin") : QStringLiteral("short.bin"));

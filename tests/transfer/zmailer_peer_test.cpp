@@ -179,7 +179,7 @@ TEST_F(SmtpPeer, HtmlWithAlternativeAndAttachments)
         binData += char(i * 7);
     const QString bin = dir.write(QStringLiteral("log.zip"), binData);
     auto m = mailer();
-    m->ContentType = ctHtml;
+    m->ContentType = TContentType::Html;
     m->HTMLBody = {QStringLiteral("<html><body><b>Done</b></body></html>")};
     m->Attachments.SetAttachedFiles({txt + QStringLiteral("|text/plain"), bin + QStringLiteral("|octet-stream")});
     ASSERT_TRUE(m->Send()) << errors(*m).toStdString();
@@ -212,7 +212,7 @@ TEST_F(SmtpPeer, EverySaslMechanismLogsInAndAWrongPasswordFails)
         m->Password = QStringLiteral("wrong");
         EXPECT_FALSE(m->Send());
         ASSERT_EQ(m->ErrorList().size(), 1);
-        EXPECT_EQ(m->ErrorList()[0].ErrType, seSmtp);
+        EXPECT_EQ(m->ErrorList()[0].ErrType, TSendErrorType::Smtp);
         EXPECT_EQ(m->ErrorList()[0].ErrMsg, QStringLiteral("Authentication Failed"));
         EXPECT_FALSE(QFile::exists(out + QStringLiteral("/2.json")));
         stop();
@@ -233,7 +233,7 @@ TEST_F(SmtpPeer, StartTlsAndImplicitTlsWithATrustedServer)
     const struct {
         const char *serverTls;
         TSecTransfer mode;
-    } rows[] = {{"starttls", stExplicit}, {"starttls", stRequired}, {"implicit", stImplicit}};
+    } rows[] = {{"starttls", TSecTransfer::Explicit}, {"starttls", TSecTransfer::Required}, {"implicit", TSecTransfer::Implicit}};
     for (const auto &r : rows) {
         SCOPED_TRACE(r.serverTls);
         clearMails();
@@ -274,8 +274,8 @@ TEST_F(SmtpPeer, TlsWithoutClientCertificateFiles)
         const char *serverTls;
         TSecTransfer mode;
         bool systemRoots;
-    } rows[] = {{"starttls", stExplicit, true}, {"starttls", stRequired, true}, {"implicit", stImplicit, true},
-                {"starttls", stRequired, false}, {"implicit", stImplicit, false}};
+    } rows[] = {{"starttls", TSecTransfer::Explicit, true}, {"starttls", TSecTransfer::Required, true}, {"implicit", TSecTransfer::Implicit, true},
+                {"starttls", TSecTransfer::Required, false}, {"implicit", TSecTransfer::Implicit, false}};
     for (const auto &r : rows) {
         SCOPED_TRACE(std::string(r.serverTls) + (r.systemRoots ? " system roots" : " root file"));
         if (!r.systemRoots)
@@ -309,7 +309,7 @@ TEST_F(SmtpPeer, NothingIsSentWithoutTheDemandedTls)
     // The server offers no STARTTLS: the required mode sends nothing, not even the password.
     start({QStringLiteral("none"), QStringLiteral("orv"), QStringLiteral("pw"), QString()});
     auto m = mailer();
-    m->SetSecureTransfer(stRequired);
+    m->SetSecureTransfer(TSecTransfer::Required);
     m->UserId = QStringLiteral("orv");
     m->Password = QStringLiteral("pw");
     const QString log = dir.file(QStringLiteral("SmtpLog.txt"));
@@ -324,7 +324,7 @@ TEST_F(SmtpPeer, AnUntrustedServerCertificateIsRefusedBeforeLogin)
 {
     start({QStringLiteral("starttls"), QStringLiteral("orv"), QStringLiteral("pw"), QString()});
     auto m = mailer(QStringLiteral("other.pem")); // a root that did not sign the server's certificate
-    m->SetSecureTransfer(stExplicit);
+    m->SetSecureTransfer(TSecTransfer::Explicit);
     m->UserId = QStringLiteral("orv");
     m->Password = QStringLiteral("pw");
     const QString log = dir.file(QStringLiteral("SmtpLog.txt"));
@@ -332,7 +332,7 @@ TEST_F(SmtpPeer, AnUntrustedServerCertificateIsRefusedBeforeLogin)
     m->SetWriteLogFile(true);
     EXPECT_FALSE(m->Send());
     ASSERT_EQ(m->ErrorList().size(), 1);
-    EXPECT_EQ(m->ErrorList()[0].ErrType, seSmtp);
+    EXPECT_EQ(m->ErrorList()[0].ErrType, TSendErrorType::Smtp);
     EXPECT_TRUE(m->ErrorList()[0].ErrMsg.contains(QStringLiteral("not trusted")));
     EXPECT_FALSE(authSent(log));
     EXPECT_FALSE(QFile::exists(out + QStringLiteral("/1.json")));
@@ -343,11 +343,11 @@ TEST_F(SmtpPeer, RequiredTlsWithoutCertificateFilesMakesNoConnection)
     TzMailer m; // a mailer made without TLS
     m.Host = QStringLiteral("127.0.0.1");
     m.Port = orvtest::freePort();
-    m.SetSecureTransfer(stRequired);
+    m.SetSecureTransfer(TSecTransfer::Required);
     EXPECT_FALSE(m.TlsAvailable());
     EXPECT_FALSE(m.Send());
     ASSERT_EQ(m.ErrorList().size(), 1);
-    EXPECT_EQ(m.ErrorList()[0].ErrType, seNoSecure);
+    EXPECT_EQ(m.ErrorList()[0].ErrType, TSendErrorType::NoSecure);
     EXPECT_EQ(m.ErrorList()[0].ErrMsg, QStringLiteral("Error creating SSL session."));
 }
 
@@ -359,15 +359,15 @@ TEST_F(SmtpPeer, RefusedRecipientStopsOrContinues)
 
     EXPECT_FALSE(m->Send());
     ASSERT_EQ(m->ErrorList().size(), 2) << errors(*m).toStdString();
-    EXPECT_EQ(m->ErrorList()[0].ErrType, seFailedRecipient);
+    EXPECT_EQ(m->ErrorList()[0].ErrType, TSendErrorType::FailedRecipient);
     EXPECT_EQ(m->ErrorList()[0].ErrMsg, QStringLiteral("bad@example.org"));
-    EXPECT_EQ(m->ErrorList()[1].ErrType, seSmtp);
+    EXPECT_EQ(m->ErrorList()[1].ErrType, TSendErrorType::Smtp);
     EXPECT_FALSE(QFile::exists(out + QStringLiteral("/1.json")));
 
     m->ContinueOnFailedRecipient = true;
     EXPECT_FALSE(m->Send());
     ASSERT_EQ(m->ErrorList().size(), 1);
-    EXPECT_EQ(m->ErrorList()[0].ErrType, seFailedRecipient);
+    EXPECT_EQ(m->ErrorList()[0].ErrType, TSendErrorType::FailedRecipient);
     const QJsonArray rcpt = delivered()[QStringLiteral("rcpt_tos")].toArray();
     ASSERT_EQ(rcpt.size(), 1);
     EXPECT_EQ(rcpt[0].toString(), QStringLiteral("good@example.org"));
@@ -394,7 +394,7 @@ TEST_F(SmtpPeer, SessionLogNeverShowsCredentials)
 TEST_F(SmtpPeer, SavedMessageParses)
 {
     auto m = mailer();
-    m->ContentType = ctUtf8;
+    m->ContentType = TContentType::Utf8;
     m->Body = {QStringLiteral("Zeile 1 – äöü"), QString(1500, QLatin1Char('z'))};
     const QString file = dir.file(QStringLiteral("saved.eml"));
     ASSERT_TRUE(m->SaveToFile(file));

@@ -1,4 +1,5 @@
 #include "transfer/ZStream.h"
+#include "foundation/Ordinals.h"
 
 #include <QBuffer>
 #include <QRandomGenerator>
@@ -17,7 +18,7 @@ QByteArray sample(int size)
     return d;
 }
 
-QByteArray deflateRaw(const QByteArray &data, TZCompressionLevel level = zcDefault)
+QByteArray deflateRaw(const QByteArray &data, TZCompressionLevel level = TZCompressionLevel::Default)
 {
     QBuffer out;
     out.open(QIODevice::WriteOnly);
@@ -47,7 +48,7 @@ TEST(ZStream, RawDeflateRoundTripsAtEveryLevel)
 {
     for (int size : {0, 1, 65535, 65536, 300000}) {
         const QByteArray data = sample(size);
-        for (TZCompressionLevel level : {zcNone, zcFastest, zcDefault, zcMax}) {
+        for (TZCompressionLevel level : {TZCompressionLevel::Stored, TZCompressionLevel::Fastest, TZCompressionLevel::Default, TZCompressionLevel::Max}) {
             const QByteArray packed = deflateRaw(data, level);
             QBuffer in;
             in.setData(packed);
@@ -55,7 +56,7 @@ TEST(ZStream, RawDeflateRoundTripsAtEveryLevel)
             TZDecompressionStream z(&in, -15, 0);
             QByteArray back(size + 10, '\0');
             const qint64 got = z.read(back.data(), back.size());
-            ASSERT_EQ(got, size) << size << " level " << level;
+            ASSERT_EQ(got, size) << size << " level " << Ord(level);
             back.truncate(got);
             EXPECT_EQ(back, data);
             EXPECT_TRUE(z.AtStreamEnd());
@@ -94,7 +95,7 @@ TEST(ZStream, LimitedInputStopsAtTheTrailerAndGivesBackWhatItDidNotUse)
     const qint64 got = shortZ.read(part.data(), part.size());
     EXPECT_GT(got, 0);
     EXPECT_LT(got, data.size());
-    EXPECT_EQ(shortZ.Error(), TCustomZStream::zeNone);
+    EXPECT_EQ(shortZ.Error(), TCustomZStream::TZError::NoError);
     EXPECT_EQ(part.left(got), data.left(got));
 }
 
@@ -146,7 +147,7 @@ TEST(ZStream, SeekRestartsSkipsAndReadsToTheEnd)
     EXPECT_EQ(z.read(5), data.left(5));
     EXPECT_EQ(z.Seek(0, 2), data.size());
     EXPECT_EQ(z.Seek(-1, 1), -1);
-    EXPECT_EQ(z.Error(), TCustomZStream::zeInvalidOp);
+    EXPECT_EQ(z.Error(), TCustomZStream::TZError::InvalidOp);
     EXPECT_THROW(z.RaiseError(), EZDecompressionError);
 }
 
@@ -160,7 +161,7 @@ TEST(ZStream, CorruptDataIsAnErrorWithZlibsText)
     TZDecompressionStream z(&in, -15, 0);
     QByteArray back(100000, '\0');
     EXPECT_EQ(z.read(back.data(), back.size()), -1);
-    EXPECT_EQ(z.Error(), TCustomZStream::zeZLib);
+    EXPECT_EQ(z.Error(), TCustomZStream::TZError::ZLib);
     EXPECT_FALSE(z.ErrorMessage().isEmpty());
     try {
         z.RaiseError();
@@ -173,12 +174,12 @@ TEST(ZStream, CorruptDataIsAnErrorWithZlibsText)
 TEST(ZStream, AFileWriteFailureKeepsTheWindowsCode)
 {
     FailingDevice full(112);
-    TZCompressionStream z(&full, -15, zcFastest);
+    TZCompressionStream z(&full, -15, TZCompressionLevel::Fastest);
     const QByteArray data = sample(1 << 20);
     const qint64 w = z.write(data); // incompressible enough to fill the 64 KiB buffer
     const bool finished = z.Finish();
     EXPECT_TRUE(w == -1 || !finished);
-    EXPECT_EQ(z.Error(), TCustomZStream::zeWrite);
+    EXPECT_EQ(z.Error(), TCustomZStream::TZError::Write);
     EXPECT_EQ(z.WinError(), 112u);
     EXPECT_TRUE(z.ErrorMessage().endsWith(QStringLiteral("(0x00000070)"))) << z.ErrorMessage().toStdString();
     try {
@@ -231,8 +232,8 @@ TEST(ZStream, TheThreadsKeptStatesGiveTheResultsOfNewOnes)
         TZCompressionLevel level;
         int windowBits;
     } steps[] = {
-        {&a, zcDefault, -15}, {&b, zcDefault, -15}, {&a, zcMax, -15},  {&b, zcFastest, 15},
-        {&a, zcDefault, -15}, {&b, zcNone, -15},    {&a, zcDefault, -15},
+        {&a, TZCompressionLevel::Default, -15}, {&b, TZCompressionLevel::Default, -15}, {&a, TZCompressionLevel::Max, -15},  {&b, TZCompressionLevel::Fastest, 15},
+        {&a, TZCompressionLevel::Default, -15}, {&b, TZCompressionLevel::Stored, -15},    {&a, TZCompressionLevel::Default, -15},
     };
     for (const Step &s : steps) {
         SCOPED_TRACE(int(s.level));
@@ -246,7 +247,7 @@ TEST(ZStream, TheThreadsKeptStatesGiveTheResultsOfNewOnes)
         EXPECT_TRUE(deflateWithThreadState(*s.data, s.level, s.windowBits) == fresh.data());
         // a stream that failed in the middle leaves nothing behind for the next one
         FailingDevice broken(112);
-        TZCompressionStream bad(&broken, -15, zcDefault, true);
+        TZCompressionStream bad(&broken, -15, TZCompressionLevel::Default, true);
         bad.write(a);
         EXPECT_FALSE(bad.Finish());
     }
@@ -255,8 +256,8 @@ TEST(ZStream, TheThreadsKeptStatesGiveTheResultsOfNewOnes)
     first.open(QIODevice::WriteOnly);
     second.open(QIODevice::WriteOnly);
     {
-        TZCompressionStream z1(&first, -15, zcDefault, true);
-        TZCompressionStream z2(&second, -15, zcDefault, true);
+        TZCompressionStream z1(&first, -15, TZCompressionLevel::Default, true);
+        TZCompressionStream z2(&second, -15, TZCompressionLevel::Default, true);
         z1.write(a.left(100000));
         z2.write(b);
         z1.write(a.mid(100000));
@@ -285,7 +286,7 @@ TEST(ZStream, TheThreadsKeptStatesGiveTheResultsOfNewOnes)
             total += n;
         }
         if (packed == &corrupt) {
-            EXPECT_EQ(z.Error(), TCustomZStream::zeZLib);
+            EXPECT_EQ(z.Error(), TCustomZStream::TZError::ZLib);
         } else {
             EXPECT_EQ(total, a.size());
             EXPECT_TRUE(got.left(int(total)) == a);

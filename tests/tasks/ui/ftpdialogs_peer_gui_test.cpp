@@ -99,7 +99,7 @@ TEST_F(FtpDialogs, SettingsDialogStoresTheMappedRecord)
     params.UseTimeOffset = true;
     params.TimeOffset = 330;
     params.CaseMode = TTextChange::Lower;
-    params.Proxy = {QStringLiteral("proxy.lan"), QStringLiteral("pu"), "pp", 8021, fpcmSite};
+    params.Proxy = {QStringLiteral("proxy.lan"), QStringLiteral("pu"), "pp", 8021, TIdFtpProxyType::Site};
     params.CertVerify = 2;
     params.Fingerprint = QStringLiteral("aa:bb");
     const TFtpParams before = params;
@@ -134,7 +134,7 @@ TEST_F(FtpDialogs, SettingsDialogStoresTheMappedRecord)
     EXPECT_EQ(params.Port, 990);
     EXPECT_EQ(params.TimeOffset, 300);
     EXPECT_EQ(params.CaseMode, TTextChange::Upper);
-    EXPECT_EQ(params.Proxy.Mode, fpcmNone);
+    EXPECT_EQ(params.Proxy.Mode, TIdFtpProxyType::Direct);
     EXPECT_EQ(params.Proxy.Server, before.Proxy.Server);
     EXPECT_EQ(params.Proxy.Port, before.Proxy.Port);
     EXPECT_EQ(params.Proxy.Username, before.Proxy.Username);
@@ -417,7 +417,7 @@ TEST_F(FtpDialogs, ProxySettingsCheckThePortAndCheckTheBox)
     });
     ASSERT_TRUE(EditFtpSettings(program, nullptr, params, true, 1));
     EXPECT_TRUE(s.done());
-    EXPECT_EQ(params.Proxy.Mode, fpcmOpen);
+    EXPECT_EQ(params.Proxy.Mode, TIdFtpProxyType::Open);
     EXPECT_EQ(params.Proxy.Server, QStringLiteral("proxy.lan"));
     EXPECT_EQ(params.Proxy.Port, 8021);
     EXPECT_EQ(params.Proxy.Username, QStringLiteral("pu"));

@@ -61,7 +61,7 @@ TEST_P(FtpMailShots, FtpDialogs)
     p.SecureMode = 2;
     p.CertVerify = 2;
     p.Fingerprint = QStringLiteral("3f:12:aa:07:9c:41:de:55:0b:77:c2:19:e8:4a:60:d1");
-    p.Proxy = {QStringLiteral("proxy.lan"), QStringLiteral("pu"), "pp", 8021, fpcmSite};
+    p.Proxy = {QStringLiteral("proxy.lan"), QStringLiteral("pu"), "pp", 8021, TIdFtpProxyType::Site};
     const QString t = tag();
     DialogScript s;
     s.on(QStringLiteral("FtpDialog"), [t](QWidget *w) {

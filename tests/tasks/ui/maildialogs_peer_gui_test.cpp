@@ -124,7 +124,7 @@ TEST_F(MailDialogs, StoppedServerGivesTheDeliveryError)
 
 TEST_F(MailDialogs, SettingsDialogStoresTheMappedRecords)
 {
-    data.SecureMode = stImplicit;
+    data.SecureMode = TSecTransfer::Implicit;
     data.Port = 465;
     DialogScript s;
     s.on(QStringLiteral("MailDialog"), [](QWidget *w) {
@@ -157,7 +157,7 @@ TEST_F(MailDialogs, SettingsDialogStoresTheMappedRecords)
     ASSERT_TRUE(EditMailSettings(program, nullptr, mailer, QStringLiteral("Backup task: Daily"), data, mode));
     EXPECT_TRUE(s.done());
     EXPECT_EQ(mode, TMailMode::EveryRun);
-    EXPECT_EQ(data.SecureMode, stExplicit);
+    EXPECT_EQ(data.SecureMode, TSecTransfer::Explicit);
     EXPECT_EQ(data.Port, 25);
     EXPECT_EQ(data.Recipients, QStringLiteral("all@example.org,#errors@example.org,off@example.org,new@example.org"));
     EXPECT_EQ(data.LogMode, TMailMode::EveryRun);
