@@ -1,6 +1,7 @@
 #include "HostFileIo.h"
 
 #include "WinError.h"
+#include "WinInternal.h"
 
 #include <QByteArray>
 
@@ -50,8 +51,8 @@ KernelCopy copyRestInKernel(int in, int out, quint32 *error, bool *destinationFa
 
 bool hasHoles(int fd)
 {
-    struct stat st{};
-    return ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && qint64(st.st_blocks) * 512 < qint64(st.st_size);
+    detail::HostStat st;
+    return detail::descriptorStat(fd, &st) && st.hasHoles();
 }
 
 namespace {

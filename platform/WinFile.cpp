@@ -66,9 +66,8 @@ struct FileObject
     // A file this handle created: its identity and mode as the create left them.
     detail::HostStat created;
     bool createdKnown = false;
-    // The size read through the descriptor when the handle opened the file to read; -1: not read.
-    qint64 sizeAtOpen = -1;
-    // The facts the open to read saw (with sizeAtOpen >= 0).
+    // The open to read looked at the file through its descriptor: statAtOpen holds what it saw.
+    bool seenAtOpen = false;
     detail::HostStat statAtOpen;
     bool deleteOnClose = false;
     bool pathOnly = false;      // the descriptor was opened with O_PATH (no access to the data)
@@ -410,7 +409,7 @@ Handle openToRead(const QString &path, quint32 access, quint32 share, quint32 fl
     f->share = share & ShareAll;
     f->canRead = true;
     f->fd = fd;
-    f->sizeAtOpen = st.size;
+    f->seenAtOpen = true;
     f->statAtOpen = st;
     constexpr qint64 ReadAheadWindow = 128 * 1024;
     if (flags & FlagSequentialScan) {
@@ -913,8 +912,8 @@ bool getFileSize(Handle f, qint64 *size)
 
 bool getFileSizeAtOpen(Handle f, qint64 *size)
 {
-    if (f && f->sizeAtOpen >= 0) {
-        *size = f->sizeAtOpen;
+    if (f && f->seenAtOpen) {
+        *size = f->statAtOpen.size;
         return ok();
     }
     return getFileSize(f, size);
@@ -938,7 +937,7 @@ bool basicInformation(Handle f, FileInformation *info, HostStat *out, bool atOpe
         return fail(ErrorInvalidHandle);
     *info = FileInformation();
     HostStat st;
-    const bool seen = atOpen && f->kind == FileObject::File && f->sizeAtOpen >= 0;
+    const bool seen = atOpen && f->kind == FileObject::File && f->seenAtOpen;
     if (seen)
         st = f->statAtOpen;
     const bool good = seen || (f->fd >= 0 ? descriptorStat(f->fd, &st) : hostStat(f->host, true, &st));
@@ -990,8 +989,8 @@ bool getFileBasicInformationAtOpen(Handle f, FileAttributeData *data)
 
 bool hasHoles(Handle f)
 {
-    if (f && f->kind == FileObject::File && f->sizeAtOpen >= 0)
-        return S_ISREG(f->statAtOpen.mode) && f->statAtOpen.blocks * 512 < f->statAtOpen.size;
+    if (f && f->kind == FileObject::File && f->seenAtOpen)
+        return f->statAtOpen.hasHoles();
     const int fd = hostDescriptor(f);
     return fd >= 0 && hasHoles(fd);
 }

@@ -60,7 +60,7 @@ struct HostStat
     quint64 dev = 0;
     quint64 ino = 0;
     qint64 size = 0;
-    qint64 blocks = 0;        // 512-byte blocks on the disk (statx only; 0 elsewhere)
+    qint64 blocks = 0;        // 512-byte blocks on the disk
     quint32 nlink = 0;
     quint32 uid = 0;
     quint32 gid = 0;
@@ -71,6 +71,8 @@ struct HostStat
     bool hasBirthTime = false;
     // The host said the entry is not the root of a mount (so it lies on its parent's device).
     bool notMountRoot = false;
+    // A plain file with fewer blocks on the disk than its size needs.
+    bool hasHoles() const { return S_ISREG(mode) && blocks * 512 < size; }
 };
 
 // An open descriptor of a folder, closed with its last holder.

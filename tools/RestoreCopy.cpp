@@ -110,9 +110,9 @@ private:
     void makeFolder(const TFileTransferInfo *e);
     // True when the copy phase ends with this file.
     bool restoreFile(const TFileTransferInfo *e);
-    bool queueable(const TFileTransferInfo *e) const;
+    bool queueable(const TFileTransferInfo *e, const QString &dest) const;
     // The tries of one file, as restoreFile makes them (Queueable: it may go to a queue).
-    bool tryFile(const TFileTransferInfo *e, TargetFolder &Folder, bool Queueable);
+    bool tryFile(const TFileTransferInfo *e, const QString &Dest, TargetFolder &Folder, bool Queueable);
     // Whether the file can be read as it is to be (the password asked where needed); false: its
     // result is in Try.
     bool decryptionReady(const TFileTransferInfo *e, FileTry &Try);
@@ -450,8 +450,9 @@ void TRestoreTool::CopyPhase::takeQueued()
         (r.FromZip ? m_zipKeyProven : m_copyKeyProven) = false;
         // (the folder of the file in turn, which the caller may hold, stays as it is)
         const TargetFolder current = m_target;
-        TargetFolder folder = targetFolder(r.Entry->Dest());
-        const bool ended = tryFile(r.Entry, folder, false);
+        const QString dest = r.Entry->Dest();
+        TargetFolder folder = targetFolder(dest);
+        const bool ended = tryFile(r.Entry, dest, folder, false);
         m_target = current;
         if (ended && !m_queueEnded) {
             m_queueEnded = true;
@@ -474,12 +475,11 @@ bool TRestoreTool::CopyPhase::takeAllQueued()
     return m_queueEnded;
 }
 
-bool TRestoreTool::CopyPhase::queueable(const TFileTransferInfo *e) const
+bool TRestoreTool::CopyPhase::queueable(const TFileTransferInfo *e, const QString &dest) const
 {
     // A target named like the temporary name of another one is restored alone, after what the
     // queues hold: written beside it at the same time, it could take the place of that file's
     // temporary before its rename.
-    const QString dest = e->Dest();
     const bool tempLike = dest.endsWith(QLatin1String(".tmp"), Qt::CaseInsensitive)
         && dest.contains(QLatin1String(".~restore"), Qt::CaseInsensitive);
     if (m_queueCount == 0 || tempLike || e->FSize < 0 || e->USize < 0 || qMax(e->FSize, e->USize) > kQueuedRestoreSize)
@@ -492,17 +492,18 @@ bool TRestoreTool::CopyPhase::queueable(const TFileTransferInfo *e) const
 
 bool TRestoreTool::CopyPhase::restoreFile(const TFileTransferInfo *e)
 {
-    TargetFolder &folder = targetFolder(e->Dest());
+    const QString dest = e->Dest();
+    TargetFolder &folder = targetFolder(dest);
     if (folder.CrossesLink) {
         if (takeAllQueued())
             return true;
-        t.refusedByLink(m_root, e->Dest(), false, e->Source(), m_count, m_errors);
+        t.refusedByLink(m_root, dest, false, e->Source(), m_count, m_errors);
         t.updateStatus(m_count, m_errors, m_warnings, m_total);
         return false;
     }
     // small plain and gzip copies of a folder location go to the queues; anything else waits for
     // what they hold
-    const bool toQueue = queueable(e);
+    const bool toQueue = queueable(e, dest);
     if (!toQueue && takeAllQueued())
         return true;
     if (!e->FromZip && !folder.Exists) {
@@ -511,13 +512,14 @@ bool TRestoreTool::CopyPhase::restoreFile(const TFileTransferInfo *e)
         else if (makeFolderIn(folder.Folder))
             noteMadeFolder(folder.Folder);
     }
-    return tryFile(e, folder, toQueue);
+    return tryFile(e, dest, folder, toQueue);
 }
 
-bool TRestoreTool::CopyPhase::tryFile(const TFileTransferInfo *e, TargetFolder &folder, bool toQueue)
+bool TRestoreTool::CopyPhase::tryFile(const TFileTransferInfo *e, const QString &dest, TargetFolder &folder,
+                                      bool toQueue)
 {
     FileTry tr;
-    tr.Dest = e->Dest();
+    tr.Dest = dest;
     tr.Encrypted = e->Encrypted;
     tr.Compressed = e->Compressed;
     tr.Prompt = gtx("To restore encrypted file:\r\n%s\r\nrequires a password!");
