@@ -7,6 +7,7 @@
 #include "RunDisplay.h"
 #include "SecurityCopies.h"
 
+#include "foundation/Destinations.h"
 #include "foundation/DriveUtils.h"
 #include "foundation/ExtSysUtils.h"
 #include "foundation/FileUtils.h"
@@ -129,7 +130,7 @@ QString TLocalSyncDest::StoredName(const QString &File, bool Zip)
 bool TLocalSyncDest::CanRecycle(bool Folder) const
 {
     // Folders go to the Recycle Bin only from the volumes that keep them there whole.
-    return !Folder || m_targetType == TFileSystem::Ntfs || m_targetType == TFileSystem::ReFS;
+    return !Folder || IsNtfsOrReFSKind(m_targetType);
 }
 
 QString TLocalSyncDest::SecurityFolder(TSecDirMode Mode, const QString &SecName, const QString &Folder,

@@ -281,6 +281,11 @@ bool IsNtfsClassKind(TFileSystem kind)
     return kind == TFileSystem::Ntfs || kind == TFileSystem::ReFS || kind == TFileSystem::BTRFS || kind == TFileSystem::Ext4;
 }
 
+bool IsNtfsOrReFSKind(TFileSystem kind)
+{
+    return kind == TFileSystem::Ntfs || kind == TFileSystem::Ext4 || kind == TFileSystem::ReFS;
+}
+
 bool CopiesPermissionsOfKind(TFileSystem kind)
 {
     return IsNtfsClassKind(kind) || kind == TFileSystem::Ltfs || kind == TFileSystem::Remote;

@@ -60,6 +60,9 @@ TFileSystem GetFileSystemKind(const QString &path);
 // Kinds with named streams, permissions and large files: NTFS, ReFS, BTRFS and the host's
 // NTFS-class file systems (TFileSystem::Ext4).
 bool IsNtfsClassKind(TFileSystem kind);
+// Kinds that keep a folder whole in the Recycle Bin and take shadow copies: NTFS (with the
+// host's NTFS-class file systems, which stand for it) and ReFS.
+bool IsNtfsOrReFSKind(TFileSystem kind);
 // Kinds whose permissions a backup copies: the NTFS-class ones, LTFS and network shares.
 bool CopiesPermissionsOfKind(TFileSystem kind);
 QString FileSystemKindName(TFileSystem kind);

@@ -5,10 +5,6 @@
 
 namespace {
 
-// File systems that keep what the NTFS-only options need (the host's NTFS-class file systems
-// stand for NTFS here).
-bool isNtfs(TFileSystem Kind) { return Kind == TFileSystem::Ntfs || Kind == TFileSystem::Ext4; }
-
 TOptionState state(bool Enabled, bool Checked, bool Visible = true) { return TOptionState{Enabled, Visible, Checked}; }
 
 // A box that needs Base and a fitting destination file system (FsOk): disabled without them, and
@@ -66,9 +62,9 @@ TOptionStates OptionAvailability(const TTaskSettings &s, TFileSystem Target, con
     r.NoCompList = state(true, false, r.Compress.Checked && r.Compress.Enabled);
 
     // copy options of a local plain copy
-    r.CopySummary = fsDependent(r.LocalPlainCopy && !s.Encrypt && !r.Compress.Checked, isNtfs(Target),
+    r.CopySummary = fsDependent(r.LocalPlainCopy && !s.Encrypt && !r.Compress.Checked, IsNtfsClassKind(Target),
                                 s.CopySummary, Target);
-    r.AltStreams = fsDependent(r.LocalPlainCopy && !r.Compress.Checked, isNtfs(Target), s.AltStreams, Target);
+    r.AltStreams = fsDependent(r.LocalPlainCopy && !r.Compress.Checked, IsNtfsClassKind(Target), s.AltStreams, Target);
     r.CopyPerms = fsDependent(r.LocalPlainCopy, CopiesPermissionsOfKind(Target), s.CopyPerms, Target);
     r.CreationTime = state(r.LocalPlainCopy, r.LocalPlainCopy && s.CreationTime);
     r.NoAttributes = state(r.LocalDest, s.NoAttributes, r.LocalPlainCopy);
@@ -97,7 +93,7 @@ TOptionStates OptionAvailability(const TTaskSettings &s, TFileSystem Target, con
         r.VssBlock = TVssBlock::Bitness;
     else if (!ctx.SourcesOnOneDrive)
         r.VssBlock = TVssBlock::SeveralDrives;
-    else if (!(isNtfs(ctx.SourceType) || ctx.SourceType == TFileSystem::ReFS))
+    else if (!IsNtfsOrReFSKind(ctx.SourceType))
         r.VssBlock = TVssBlock::SourceFileSystem;
     const bool vss = r.VssBlock == TVssBlock::NotBlocked;
     r.UseVss = state(vss, vss && s.UseVss);
@@ -114,7 +110,7 @@ TOptionStates OptionAvailability(const TTaskSettings &s, TFileSystem Target, con
     r.KeepSync = state(syncBakOn, syncBakOn && s.KeepSync);
     r.SyncNameBtn = state(r.KeepSync.Checked, false);
     r.SyncRecycle = fsDependent(r.LocalDest && r.SyncMode != 0 && !r.KeepSync.Checked,
-                                isNtfs(Target) || Target == TFileSystem::ReFS, s.SyncRecycle, Target);
+                                IsNtfsOrReFSKind(Target), s.SyncRecycle, Target);
     return r;
 }
 

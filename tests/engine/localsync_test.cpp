@@ -300,6 +300,15 @@ TEST_F(LocalSyncTest, RecycleBinTakesFilesAndFolders)
     EXPECT_TRUE(logText().contains(QStringLiteral("File was moved to Recycle Bin: \"binned.txt\"")));
     EXPECT_TRUE(logText().contains(QStringLiteral("Directory was moved to Recycle Bin: \"binneddir\" (1 file)")));
 
+    // The host's own NTFS-class volumes stand for NTFS: a folder goes to the bin whole there too,
+    // as the task window offers it.
+    drives.setFileSystem('E', QStringLiteral("ext4"));
+    dest(QStringLiteral("extdir\\f.txt"));
+    run();
+    EXPECT_FALSE(inDest(QStringLiteral("extdir")));
+    EXPECT_TRUE(logText().contains(QStringLiteral("Directory was moved to Recycle Bin: \"extdir\" (1 file)")))
+        << logText().toStdString();
+
     // Folders on a FAT volume are deleted, not recycled.
     drives.setFileSystem('E', QStringLiteral("FAT32"));
     dest(QStringLiteral("fatdir\\f.txt"));

@@ -171,6 +171,26 @@ TEST(OptionRules, Table)
              EXPECT_FALSE(r.CopyPerms.Enabled);
              EXPECT_TRUE(r.CopyPerms.Checked && r.CopySummary.Checked && r.SyncRecycle.Checked);
          }},
+        {"the host's NTFS-class volumes offer the Recycle Bin and the NTFS options",
+         [](TTaskSettings &s, TFileSystem &t, TOptionContext &) {
+             t = TFileSystem::Ext4;
+             s.KeepSync = false;
+             s.SyncRecycle = true;
+         },
+         [](const TOptionStates &r) {
+             EXPECT_TRUE(r.SyncRecycle.Enabled && r.SyncRecycle.Checked);
+             EXPECT_TRUE(r.CopySummary.Enabled && r.AltStreams.Enabled && r.CopyPerms.Enabled);
+         }},
+        {"a BTRFS destination keeps streams and summaries as the backup copies them, but no folders in the bin",
+         [](TTaskSettings &s, TFileSystem &t, TOptionContext &) {
+             t = TFileSystem::BTRFS;
+             s.KeepSync = false;
+             s.SyncRecycle = true;
+         },
+         [](const TOptionStates &r) {
+             EXPECT_TRUE(r.CopySummary.Enabled && r.AltStreams.Enabled && r.CopyPerms.Enabled);
+             EXPECT_FALSE(r.SyncRecycle.Enabled || r.SyncRecycle.Checked);
+         }},
         {"permissions also on network, LTFS, ReFS and BTRFS; summary only on NTFS",
          [](TTaskSettings &, TFileSystem &t, TOptionContext &) { t = TFileSystem::Remote; },
          [](const TOptionStates &r) {

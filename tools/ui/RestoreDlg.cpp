@@ -4,7 +4,7 @@
 #include "tools/ui/ToolFormKit.h"
 #include "tools/ui/ToolWindows.h"
 
-#include "foundation/ProgramSettings.h"
+#include "foundation/Destinations.h"
 #include "foundation/ExtSysUtils.h"
 #include "foundation/FileUtils.h"
 #include "foundation/GetText.h"
@@ -12,6 +12,7 @@
 #include "foundation/OrvUtils.h"
 #include "foundation/PathUtils.h"
 #include "foundation/ProgramContext.h"
+#include "foundation/ProgramSettings.h"
 #include "tasks/FtpSettings.h"
 #include "ui/CheckGroupBox.h"
 #include "tasks/ui/TimeCompareDlg.h"
@@ -101,7 +102,12 @@ TRestoreDialog::TRestoreDialog(QWidget *parent) : TBackupToolForm(Tool, rsTitle(
     connect(btSource, &QPushButton::clicked, this, [this] {
         selectSource(gtx("Select directory from which to restore files"),
                      gtx("Select zip archive in root folder for restore"), gtx("Select zip archive for restore"));
+        updateControls();
     });
+    // a location chosen from the list, browsed to or typed in decides the options as a mode change does
+    connect(cbSource, &QComboBox::activated, this, [this] { updateControls(); });
+    if (QLineEdit *edit = cbSource->lineEdit())
+        connect(edit, &QLineEdit::editingFinished, this, [this] { updateControls(); });
     connect(btDest, &QPushButton::clicked, this, [this] { selectDest(); });
     // the time comparison applies to "existing files when older" only
     connect(rbOverOlder, &QRadioButton::toggled, btnTimeSettings, &QWidget::setEnabled);
@@ -216,11 +222,19 @@ void TRestoreDialog::updateControls()
         w->setVisible(mode == 0);
     cbSync->setVisible(mode == 0 && !ftp);
     const bool options = mode == 0 && !ftp;
-    for (QCheckBox *c : {cbCreationTime, cbAltStreams, cbPerms, cbSummary, cbJunctions}) {
-        c->setEnabled(options);
-        if (!options)
+    // What the copies can bring along depends on the file system of the backup's location. A
+    // location that cannot be reached now keeps what the task stores (the box only disabled).
+    const TFileSystem kind = options ? GetFileSystemKind(cbSource->currentText().trimmed()) : TFileSystem::NotAvailable;
+    const auto option = [&](QCheckBox *c, bool fits) {
+        c->setEnabled(options && fits);
+        if (!options || (!fits && kind != TFileSystem::NotAvailable))
             c->setChecked(false);
-    }
+    };
+    option(cbCreationTime, true);
+    option(cbJunctions, true);
+    option(cbPerms, CopiesPermissionsOfKind(kind));
+    option(cbAltStreams, IsNtfsClassKind(kind));
+    option(cbSummary, IsNtfsClassKind(kind));
     cbDecrypt->setVisible(options);
     if (!options)
         cbDecrypt->setChecked(false);

@@ -545,6 +545,49 @@ TEST_F(ToolWindows, RestoreLocationFollowsTheStorageMode)
     EXPECT_TRUE(d.done());
 }
 
+// The restore's "Restore of" options follow the file system of the backup's location: the
+// permissions on NTFS, network, LTFS, ReFS and BTRFS locations, the streams and summaries on the
+// NTFS class only. A location not reachable keeps what the task stores, its boxes only disabled.
+TEST_F(ToolWindows, RestoreOptionsFollowTheFileSystemOfTheLocation)
+{
+    makeDir(QStringLiteral("E:\\Bak"));
+    struct Row
+    {
+        const char *fileSystem, *location;
+        bool perms, streams, checked;
+    } rows[] = {
+        {"NTFS", "E:\\Bak", true, true, true},
+        {"BTRFS", "E:\\Bak", true, true, true},
+        {"LTFS", "E:\\Bak", true, false, false},
+        {"FAT32", "E:\\Bak", false, false, false},
+        {"exFAT", "E:\\Bak", false, false, false},
+        {"FAT32", "Q:\\Gone", false, false, true},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(std::string(row.fileSystem) + " " + row.location);
+        drives.setFileSystem('E', QLatin1String(row.fileSystem));
+        TRestoreDialog *r = RestoreWindow();
+        r->rbSingle->setChecked(true);
+        r->rbLocal->setChecked(true);
+        for (QCheckBox *c : {r->cbCreationTime, r->cbAltStreams, r->cbPerms, r->cbSummary, r->cbJunctions})
+            c->setChecked(true);
+        // a location typed in decides when its edit is left, as a mode change does
+        r->cbSource->setEditText(QLatin1String(row.location));
+        emit r->cbSource->lineEdit()->editingFinished();
+        EXPECT_EQ(r->cbPerms->isEnabled(), row.perms);
+        EXPECT_EQ(r->cbAltStreams->isEnabled(), row.streams);
+        EXPECT_EQ(r->cbSummary->isEnabled(), row.streams);
+        EXPECT_EQ(r->cbAltStreams->isChecked(), row.checked);
+        EXPECT_EQ(r->cbPerms->isChecked(), row.perms || row.checked);
+        EXPECT_TRUE(r->cbCreationTime->isEnabled() && r->cbJunctions->isEnabled());
+        // a zip mode keeps none of them
+        r->rbZip->setChecked(true);
+        for (QCheckBox *c : {r->cbCreationTime, r->cbAltStreams, r->cbPerms, r->cbSummary, r->cbJunctions})
+            EXPECT_FALSE(c->isEnabled() || c->isChecked()) << c->objectName().toStdString();
+        FreeToolWindows();
+    }
+}
+
 // A task file the program runs unattended through a window's entry function (the tools page,
 // a schedule) leaves the window as it was: a task made in the window afterwards holds what the
 // window shows, not the filter, password or mail of the task that ran.
