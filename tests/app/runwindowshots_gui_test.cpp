@@ -57,12 +57,12 @@ protected:
     }
     // A task over the eight files of writeFiles(8, 40 KiB) at a speed limit that lets the test act
     // while it runs, with the counts of its last scan (which the total bar measures against).
-    QString slowCountedTask(const QString &name)
+    QString slowCountedTask(const QString &name, int rate = 200)
     {
         return saveTask(
             name,
-            [](TTaskSettings &s) {
-                s.MaxRate = 200;
+            [rate](TTaskSettings &s) {
+                s.MaxRate = rate;
                 s.FullSpeed = false;
             },
             [](TExtensionList &e) {
@@ -138,6 +138,9 @@ TEST_P(RunWindowShots, CancelQuestionsDuringTheRun)
     writeFiles(8, 40 * 1024);
     // the counts of the last scan: the end screen of a canceled run counts against them
     const QString file = slowCountedTask(QStringLiteral("cancel"));
+    // The confirmed cancel must come while files are still to be copied, however late a loaded
+    // machine answers the question: that run goes slower (it ends at the cancel anyway).
+    const QString slowFile = slowCountedTask(QStringLiteral("cancelslow"), 50);
     enum Pass { Declined, AutomaticGoesOn, Confirmed };
     for (const Pass pass : {Declined, AutomaticGoesOn, Confirmed}) {
         QDir(drives.host(QStringLiteral("E:\\backup"))).removeRecursively();
@@ -164,7 +167,7 @@ TEST_P(RunWindowShots, CancelQuestionsDuringTheRun)
         if (pass == AutomaticGoesOn)
             service.DoBackupJob(control.NewRunRequest(file, 1, TThreadPriority::Normal, TInteraction::Prompt));
         else
-            runTask(file);
+            runTask(pass == Confirmed ? slowFile : file);
         during = nullptr;
         onEndScreen = nullptr;
         EXPECT_EQ(control.ResultCode(), pass == Confirmed ? 5 : 0);
