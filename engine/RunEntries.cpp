@@ -242,11 +242,7 @@ void TBackupRun::processEntries(bool AskFlag, bool MediaAsk, int AutoIndex)
         SourceType = TFileSystem(GetFileSystemKind(source));
         DstIgnore = S.DstIgnore;
         if (S.DstIgnore & 2)
-            DstIgnore = SourceType != TargetType
-                                && (SourceType == TFileSystem::ExtFat || SourceType == TFileSystem::Fat || TargetType == TFileSystem::ExtFat
-                                    || TargetType == TFileSystem::Fat)
-                            ? 3
-                            : 2;
+            DstIgnore = IgnoresDaylightHour(S.DstIgnore, SourceType, TargetType) ? 3 : 2;
         logSourceEntry(i + 1, source, e.VName);
         if (m_log.CurrentLogMode() > 1)
             m_log.WriteToLog(QStringLiteral("    ") + SafeFormat(rsFilter(), SelectionText(e, false)));

@@ -286,6 +286,15 @@ bool IsNtfsOrReFSKind(TFileSystem kind)
     return kind == TFileSystem::Ntfs || kind == TFileSystem::Ext4 || kind == TFileSystem::ReFS;
 }
 
+bool IgnoresDaylightHour(int DstIgnore, TFileSystem Source, TFileSystem Target)
+{
+    if (DstIgnore & 2) {
+        const auto fat = [](TFileSystem k) { return k == TFileSystem::ExtFat || k == TFileSystem::Fat; };
+        return Source != Target && (fat(Source) || fat(Target));
+    }
+    return (DstIgnore & 1) != 0;
+}
+
 bool CopiesPermissionsOfKind(TFileSystem kind)
 {
     return IsNtfsClassKind(kind) || kind == TFileSystem::Ltfs || kind == TFileSystem::Remote;

@@ -63,6 +63,10 @@ bool IsNtfsClassKind(TFileSystem kind);
 // Kinds that keep a folder whole in the Recycle Bin and take shadow copies: NTFS (with the
 // host's NTFS-class file systems, which stand for it) and ReFS.
 bool IsNtfsOrReFSKind(TFileSystem kind);
+// Whether times an hour apart count as equal (the daylight saving hour). DstIgnore bit 1 says
+// always; bit 2 says automatic: between a FAT or exFAT volume and a volume of another kind,
+// whose times the two keep apart by that hour.
+bool IgnoresDaylightHour(int DstIgnore, TFileSystem Source, TFileSystem Target);
 // Kinds whose permissions a backup copies: the NTFS-class ones, LTFS and network shares.
 bool CopiesPermissionsOfKind(TFileSystem kind);
 QString FileSystemKindName(TFileSystem kind);

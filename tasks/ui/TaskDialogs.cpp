@@ -8,6 +8,7 @@
 #include "SuffixDlg.h"
 #include "TimeCompareDlg.h"
 
+#include "foundation/Destinations.h"
 #include "tasks/FtpSettings.h"
 #include "transfer/zMailer.h"
 #include "foundation/ProgramContext.h"
@@ -62,7 +63,7 @@ bool EditSyncSecurityCopies(const TProgramContext &Program, QWidget *, TTaskSett
 
 bool EditTaskCompareSettings(QWidget *Opener, TTaskSettings &Settings, TFileSystem SourceType)
 {
-    bool ignoreHour = DaylightToleranceShown(Settings.DstIgnore, SourceType, Settings.TargetType);
+    bool ignoreHour = IgnoresDaylightHour(Settings.DstIgnore, SourceType, Settings.TargetType);
     const bool noSize = Settings.BuFtp() && (Settings.Compress || Settings.Encrypt);
     if (!EditCompareSettings(topLeft(Opener), false, true, noSize, Settings.CompareMode, Settings.DeltaTime, ignoreHour))
         return false;
@@ -90,11 +91,3 @@ bool EditMailSettings(const TProgramContext &Program, QWidget *Opener, TTaskSett
     return true;
 }
 
-bool DaylightToleranceShown(int DstIgnore, TFileSystem Source, TFileSystem Target)
-{
-    if (DstIgnore & 2) {
-        auto fat = [](TFileSystem k) { return k == TFileSystem::ExtFat || k == TFileSystem::Fat; };
-        return Source != Target && (fat(Source) || fat(Target));
-    }
-    return (DstIgnore & 1) != 0;
-}

@@ -34,7 +34,3 @@ bool EditFtpSettings(const TProgramContext &Program, QWidget *Opener, TFtpParams
 // Caption: the task's name as the window's header shows it.
 bool EditMailSettings(const TProgramContext &Program, QWidget *Opener, TTaskSettings &Settings, const QString &Caption);
 
-// The daylight-saving tolerance the comparison dialog shows: with the bit $2 of DstIgnore
-// (automatic) on exactly when source and destination file systems differ and one of them is FAT
-// or exFAT, else the bit $1.
-bool DaylightToleranceShown(int DstIgnore, TFileSystem Source, TFileSystem Target);

@@ -6,6 +6,7 @@
 #include "tasks/ui/OptionPages.h"
 #include "tasks/ui/TaskDialogs.h"
 
+#include "foundation/Destinations.h"
 #include "foundation/OrvUtils.h"
 #include "foundation/UnicodeIniFile.h"
 #include "foundation/ProgramContext.h"
@@ -594,9 +595,9 @@ TEST_F(OptionPages, LogSettingsDialogFromThePanel)
     EXPECT_EQ(ini->ReadInteger(QStringLiteral("Global"), QStringLiteral("LogFile"), -1) & 3, 3);
 
     // the daylight-saving hour the comparison dialog starts with
-    EXPECT_TRUE(DaylightToleranceShown(2, TFileSystem::Ntfs, TFileSystem::Fat));
-    EXPECT_FALSE(DaylightToleranceShown(2, TFileSystem::Ntfs, TFileSystem::Ntfs));
-    EXPECT_FALSE(DaylightToleranceShown(2, TFileSystem::Fat, TFileSystem::Fat));
-    EXPECT_TRUE(DaylightToleranceShown(1, TFileSystem::Ntfs, TFileSystem::Ntfs));
-    EXPECT_FALSE(DaylightToleranceShown(0, TFileSystem::Ntfs, TFileSystem::ExtFat));
+    EXPECT_TRUE(IgnoresDaylightHour(2, TFileSystem::Ntfs, TFileSystem::Fat));
+    EXPECT_FALSE(IgnoresDaylightHour(2, TFileSystem::Ntfs, TFileSystem::Ntfs));
+    EXPECT_FALSE(IgnoresDaylightHour(2, TFileSystem::Fat, TFileSystem::Fat));
+    EXPECT_TRUE(IgnoresDaylightHour(1, TFileSystem::Ntfs, TFileSystem::Ntfs));
+    EXPECT_FALSE(IgnoresDaylightHour(0, TFileSystem::Ntfs, TFileSystem::ExtFat));
 }
