@@ -2,6 +2,7 @@
 #include "app/TaskWindowLinks.h"
 #include "app/TaskSchedCmds.h"
 
+#include "engine/VssApi.h"
 #include "foundation/ProgramSettings.h"
 #include "tasks/ui/BackupForm.h"
 #include "tools/ui/ToolWindows.h"
@@ -20,6 +21,7 @@ void SetTaskCommandLinks(TMainWindowLinks &Links, const TProgramContext &Program
         ToolWindowHooks().Apply(*VerifyWindow(), Program);
         OpenVerifyForFtp(ftp, taskFile, sourceRoot, driveId);
     };
+    Links.ShadowCopiesAvailable = [] { return IsVssAvailable(); };
     // the wizard runs again while it asks for another round (inside NewScheduledTask)
     Links.EditScheduledTask = [&Program](const QString &taskFile) { NewScheduledTask(Program.TaskFolder, {taskFile}); };
 }

@@ -278,6 +278,8 @@ struct TMainWindowLinks
     std::function<void(const QString &taskFile)> EditScheduledTask;
     // Runs a backup task file as the main window's start command does (returns when it ended).
     std::function<void(const QString &taskFile)> StartBackup;
+    // Whether the shadow-copy service is there (the backup engine's answer); none: not there.
+    std::function<bool()> ShadowCopiesAvailable;
 };
 TMainWindowLinks &MainWindowLinks();
 

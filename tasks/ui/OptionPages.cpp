@@ -211,9 +211,8 @@ void TOptionPages::UpdateSettingsView()
     ctx.SourcesOnOneDrive = m_form->Editor.Checks.SourcesOnOneDrive();
     ctx.SourceType = m_form->Editor.Checks.SourceType;
     ctx.IsAdmin = IsElevated();
-    ctx.VssAvailable = false; // no shadow-copy service on this platform
-    if (SystemFacts)
-        SystemFacts(ctx);
+    const std::function<bool()> &vss = MainWindowLinks().ShadowCopiesAvailable;
+    ctx.VssAvailable = vss && vss();
     const TFileSystem target = TargetType();
     s.TargetType = target;
     const TOptionStates r = OptionAvailability(s, target, ctx);

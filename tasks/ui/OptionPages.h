@@ -40,8 +40,6 @@ public:
     std::function<bool(TTaskSettings &)> ExternalProgramsDialog, LogDialog, BakSecDialog, SyncSecDialog,
         CompareDialog, MailDialog;
     std::function<bool(TFtpParams &)> FtpDialog;
-    // Facts of the system for the rules (shadow copies, rights); tests may replace it.
-    std::function<void(TOptionContext &)> SystemFacts;
 
     // Every control from the task settings (after a task was opened, cleared or created).
     void LoadFromTask();

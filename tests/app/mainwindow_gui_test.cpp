@@ -614,7 +614,7 @@ TEST_F(MainWindow, LanguageMenuRebuildsTheWindowInTheChosenLanguageAndKeepsItsSt
 TEST_F(MainWindow, UnderlinedLettersOfTheBackupPageDoWhatTheButtonsSay)
 {
     open();
-    for (const QString lang : {QStringLiteral("en"), QStringLiteral("de")}) {
+    for (const QString &lang : {QStringLiteral("en"), QStringLiteral("de")}) {
         SCOPED_TRACE(lang.toStdString());
         orvtest::useShippedLanguage(lang);
         own.program.CurrentLangCode = lang;

@@ -6,6 +6,8 @@
 #include "app/EngineRunService.h"
 #include "app/DesktopIconDlg.h"
 #include "app/MainForm.h"
+#include "engine/VssApi.h"
+#include "tasks/OptionRules.h"
 #include "tasks/ui/BackupForm.h"
 #include "tools/ui/VerifyDlg.h"
 
@@ -147,4 +149,28 @@ TEST_F(TaskWindowCommands, VerifyOpensTheVerifyWindowOnTheBackup)
     EXPECT_FALSE(seen.Origin);
     EXPECT_EQ(seen.VerifyMode, 0);
     EXPECT_FALSE(seen.FtpBackup);
+}
+
+// "Use volume shadow copy" asks the backup engine whether the service is there: with a provider
+// the option is no longer blocked for want of one, without it the window says why it is off.
+TEST_F(TaskWindowCommands, ShadowCopyOptionAsksTheEngineForTheService)
+{
+    TVssFunctions provider;
+    provider.CreateVssBackupComponentsInternal = [](IVssBackupComponentsPtr &) { return vss::E_UNEXPECTED; };
+    provider.VssFreeSnapshotPropertiesInternal = [](TVssSnapshotProp &) {};
+    const QString notThere = VssBlockText(TVssBlock::NotAvailable);
+    for (const bool there : {true, false}) {
+        SCOPED_TRACE(there ? "with a provider" : "without");
+        SetVssFunctions(there ? &provider : nullptr);
+        QString reason;
+        ModalDriver d;
+        d.step([&reason](QWidget *w) {
+            reason = w->findChild<QLabel *>(QStringLiteral("laVssReason"))->text();
+            w->close();
+        });
+        form->EditBackupTask(QStringLiteral("C:\\Tasks\\Daily.buj"));
+        EXPECT_TRUE(d.done());
+        EXPECT_EQ(reason == notThere, !there) << reason.toStdString();
+    }
+    SetVssFunctions(nullptr);
 }
