@@ -16,7 +16,8 @@
 //   - one large file against cp -a;
 //   - the tree into one zip archive against zip -r -6, and its verification against 7z t;
 //   - the peak memory of the first backup, the restore, the verification and the clean-up of the
-//     tree (from /usr/bin/time -v);
+//     tree, and of its backup into one zip archive, that archive's restore and its verification
+//     (from /usr/bin/time -v);
 //   - the cost per file of first backups of a tenth, three tenths and all of the number of files,
 //     against cp -a on the same trees: once with 100 files in every folder (the number of folders
 //     grows with the files), once with 1,000 folders at every size as in the tree part; the cost
@@ -546,10 +547,9 @@ void verifyRows(const QString &treeTask)
     peakMemory("peak memory, verify", verifyTask, "/verify", 60);
 }
 
-// The verification of the tree's one zip archive (the task's storage "all files into one zip
-// archive") against the tree, against 7z t of the archive (which reads and checks every entry
-// too, without a file to compare it with).
-void zipVerifyRow(const QString &archive)
+// A verify task of the tree's one zip archive (the task's storage "all files into one zip
+// archive") against the tree.
+QString zipVerifyTask(const QString &archive)
 {
     const QString rel = QDir(g_root).relativeFilePath(archive);
     TVerifySettings v;
@@ -564,6 +564,14 @@ void zipVerifyRow(const QString &archive)
     QString error;
     if (!SaveVerifyTask(task, v, &error))
         bench::ProjectFailed(QStringLiteral("cannot save the verify task ") + task + QStringLiteral(": ") + error);
+    return task;
+}
+
+// The verification of the tree's one zip archive against 7z t of the archive (which reads and
+// checks every entry too, without a file to compare it with).
+void zipVerifyRow(const QString &archive)
+{
+    const QString task = zipVerifyTask(archive);
     const std::vector<double> m = bench::Alternate({
         {QStringLiteral("orvane, verify of the zip archive"), false,
          [&] { return fresh(QString(), [&] { return runOrvane(task, "/verify"); }); }},
@@ -571,6 +579,18 @@ void zipVerifyRow(const QString &archive)
          [&] { return fresh(QString(), [&] { return peer(QStringLiteral("7z"), {QStringLiteral("t"), archive}); }); }},
     });
     bench::PrintGoal("verify of the zip archive", m[0], m[1], "7z t", 1.0, "(issue 97)");
+}
+
+// The peak memory of the restore of the tree's one zip archive into a new folder and of its
+// verification against the tree.
+void archiveMemoryRows(const QString &archive)
+{
+    const QString back = saveRestoreTask(QStringLiteral("zip-back"), programPath(archive), QStringLiteral("C:\\back-zip"), 0, 2);
+    removeTree(QStringLiteral("back-zip"));
+    peakMemory("peak memory, zip restore", back, "/restore", 60);
+    same(host(QStringLiteral("tree")), textRootIn(QStringLiteral("back-zip")));
+    removeTree(QStringLiteral("back-zip"));
+    peakMemory("peak memory, zip verify", zipVerifyTask(archive), "/verify", 60);
 }
 
 // The clean-up's scan of the tree's backup for files older than 30 days (there are none: the
@@ -932,8 +952,9 @@ int main(int argc, char **argv)
         std::printf("%-34s goal <= 1.10 (issue 55): %s\n", "", bigRatio <= 1.10 ? "met" : "MISSED");
     }
 
-    // The tree into one zip archive, and the archive's verification.
-    if (part("zip") || part("zipverify")) {
+    // The tree into one zip archive, the archive's verification, and the peak memory of the
+    // archive's backup, restore and verification.
+    if (part("zip") || part("zipverify") || part("memory")) {
         const QString zipTask = saveTask(QStringLiteral("zip"), QStringLiteral("C:\\tree"), QStringLiteral("C:\\out-zip"), StorageModes::OneZip);
         std::vector<double> m;
         if (part("zip"))
@@ -950,7 +971,10 @@ int main(int argc, char **argv)
                      });
                  }},
             });
-        else if (fresh(QStringLiteral("out-zip"), [&] { return runOrvane(zipTask); }) < 0)
+        else if (part("memory")) {
+            removeTree(QStringLiteral("out-zip"));
+            peakMemory("peak memory, zip backup", zipTask, nullptr, 60);
+        } else if (fresh(QStringLiteral("out-zip"), [&] { return runOrvane(zipTask); }) < 0)
             bench::ProjectFailed(QStringLiteral("orvane, the zip archive before its verification"));
         const QStringList made = QDir(host(QStringLiteral("out-zip"))).entryList({QStringLiteral("*.zip")}, QDir::Files);
         if (made.size() != 1 || !bench::Check(QStringLiteral("unzip"), {QStringLiteral("-tq"), host(QStringLiteral("out-zip/")) + made.first()}))
@@ -959,6 +983,8 @@ int main(int argc, char **argv)
             bench::PrintRatio("the tree into one zip archive", m[0], m[1], "zip -r -6");
         if (part("zipverify"))
             zipVerifyRow(host(QStringLiteral("out-zip/")) + made.first());
+        if (part("memory"))
+            archiveMemoryRows(host(QStringLiteral("out-zip/")) + made.first());
         removeTree(QStringLiteral("out-zip"));
         QFile::remove(host(QStringLiteral("peer.zip")));
     }

@@ -603,13 +603,13 @@ void TRestoreTool::scanZipArchive(const QString &Folder, const QString &ZipName,
 bool TRestoreTool::claimZipTarget(ZipTargets &Targets, const TZipDirectory &Dir, int Index, const QString &Base,
                                   const QString &Archive)
 {
-    const QString &entry = Dir.Header(Index).Name;
+    const QString entry = Dir.Name(Index);
     const QString dest = Base + entry;
     const QString key = folded(dest);
     const size_t hash = qHash(key);
     bool taken = false;
     for (auto [it, end] = Targets.equal_range(hash); it != end && !taken; ++it)
-        taken = folded(Base + Dir.Header(*it).Name) == key;
+        taken = folded(Base + Dir.Name(*it)) == key;
     if (!taken) {
         Targets.insert(hash, Index);
         return true;

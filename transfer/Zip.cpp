@@ -19,6 +19,9 @@
 #include <QRandomGenerator>
 #include <QTimer>
 
+#include <algorithm>
+#include <cstring>
+
 EZipError::EZipError(const QString &ErrString, quint32 ErrCode, const QString &ASysErrMsg)
     : EInOutError(ErrString, int(ErrCode | ceOpZip)),
       ZipError(ErrCode | ceOpZip),
@@ -27,22 +30,6 @@ EZipError::EZipError(const QString &ErrString, quint32 ErrCode, const QString &A
 }
 
 // ---- entries ----------------------------------------------------------------------------------
-
-TPkHeader::TPkHeader(const QByteArray &AName, const QByteArray &AEBuffer, quint32 AErrCode, quint32 ATimeStamp,
-                     quint32 ACrc, quint16 APkVersion, quint16 AGpFlag, quint32 AAttr, quint16 ACompMethod, int ATag,
-                     int ADirLength, int ASegment, int AEncMode, int AEncVers, quint16 AEncMeth, qint64 AOffset,
-                     qint64 ACSize, qint64 AUSize)
-    : FName(AName), EBuffer(AEBuffer), ErrCode(AErrCode), TimeStamp(ATimeStamp), CRC(ACrc), PkVersion(APkVersion),
-      GpFlag(AGpFlag), Attr(AAttr), CompMethod(ACompMethod), Tag(ATag), DirLength(ADirLength), Segment(ASegment),
-      EncMode(AEncMode), EncVers(AEncVers), EncMeth(AEncMeth), Offset(AOffset), CSize(ACSize), USize(AUSize)
-{
-}
-
-void TPkHeader::Assign(const TPkHeader &other, qint64 AOffset)
-{
-    *this = other;
-    Offset = AOffset;
-}
 
 bool TPkHeader::IsDir() const
 {
@@ -87,32 +74,142 @@ TZipEntryRecord TPkHeader::Record() const
     return e;
 }
 
-int TZipDirectory::IndexOf(const QString &name) const
+namespace {
+
+// How an entry's name is kept after its encoded name in the directory's buffer.
+enum : quint8 {
+    NameOfEncoded = 0, // nothing kept: the name is the encoded name (ASCII) with "\\" for "/"
+    NameLatin1 = 1,    // one byte per character
+    NameUtf16 = 2      // two bytes per character
+};
+
+bool nameOfEncoded(const QString &name, const QByteArray &encoded)
 {
-    return FIndex.value(name.toLower(), -1);
+    if (name.size() != encoded.size())
+        return false;
+    for (qsizetype k = 0; k < name.size(); ++k) {
+        const char c = encoded.at(k);
+        if (quint8(c) >= 0x80 || name.at(k).unicode() != char16_t(c == '/' ? '\\' : c))
+            return false;
+    }
+    return true;
 }
 
-void TZipDirectory::Add(std::unique_ptr<TPkHeader> h)
+} // namespace
+
+TZipDirectory::TZipDirectory() = default;
+TZipDirectory::~TZipDirectory() = default;
+
+QString TZipDirectory::Name(int i) const
 {
-    // The first of equal names is the one found.
-    FIndex.insert(h->Name.toLower(), FIndex.value(h->Name.toLower(), int(FItems.size())));
-    FItems.push_back(std::move(h));
+    const Entry &e = entry(i);
+    const char *text = FText.data() + e.TextAt;
+    switch (e.NameForm) {
+    case NameOfEncoded: {
+        QString s = QString::fromLatin1(text, qsizetype(e.FNameSize));
+        s.replace(u'/', u'\\');
+        return s;
+    }
+    case NameLatin1:
+        return QString::fromLatin1(text + e.FNameSize, qsizetype(e.NameSize));
+    default: {
+        QString s(qsizetype(e.NameSize), Qt::Uninitialized);
+        std::memcpy(s.data(), text + e.FNameSize, size_t(e.NameSize) * 2);
+        return s;
+    }
+    }
+}
+
+TPkHeader TZipDirectory::Header(int i) const
+{
+    const Entry &e = entry(i);
+    TPkHeader h;
+    h.Name = Name(i);
+    h.FName = QByteArray(FText.data() + e.TextAt, qsizetype(e.FNameSize));
+    h.EBuffer = FNameBlocks.value(i);
+    h.TimeStamp = e.TimeStamp;
+    h.CRC = e.CRC;
+    h.PkVersion = e.PkVersion;
+    h.GpFlag = e.GpFlag;
+    h.Attr = e.Attr;
+    h.CompMethod = e.CompMethod;
+    h.Segment = e.Segment;
+    h.EncMode = e.EncMode;
+    h.EncVers = e.EncVers;
+    h.EncMeth = e.EncMeth;
+    h.Offset = e.Offset;
+    h.CSize = e.CSize;
+    h.USize = e.USize;
+    h.LocalZip64 = e.LocalZip64;
+    return h;
+}
+
+int TZipDirectory::IndexOf(const QString &name) const
+{
+    const QString key = name.toLower();
+    for (int i = 0; i < Count(); ++i)
+        if (Name(i).toLower() == key)
+            return i;
+    return -1;
+}
+
+void TZipDirectory::Add(const TPkHeader &h)
+{
+    Entry e;
+    e.Offset = h.Offset;
+    e.CSize = h.CSize;
+    e.USize = h.USize;
+    e.TextAt = qint64(FText.size());
+    e.TimeStamp = h.TimeStamp;
+    e.CRC = h.CRC;
+    e.Attr = h.Attr;
+    e.Segment = h.Segment;
+    e.FNameSize = quint32(h.FName.size());
+    e.NameSize = quint32(h.Name.size());
+    e.PkVersion = h.PkVersion;
+    e.GpFlag = h.GpFlag;
+    e.CompMethod = h.CompMethod;
+    e.EncMeth = h.EncMeth;
+    e.EncVers = quint16(h.EncVers);
+    e.EncMode = quint8(h.EncMode);
+    e.LocalZip64 = h.LocalZip64;
+    FText.insert(FText.end(), h.FName.cbegin(), h.FName.cend());
+    if (nameOfEncoded(h.Name, h.FName)) {
+        e.NameForm = NameOfEncoded;
+    } else if (std::all_of(h.Name.cbegin(), h.Name.cend(), [](QChar c) { return c.unicode() < 0x100; })) {
+        e.NameForm = NameLatin1;
+        for (QChar c : h.Name)
+            FText.push_back(char(c.unicode()));
+    } else {
+        e.NameForm = NameUtf16;
+        const char *units = reinterpret_cast<const char *>(h.Name.utf16());
+        FText.insert(FText.end(), units, units + h.Name.size() * 2);
+    }
+    if (!h.EBuffer.isEmpty())
+        FNameBlocks.insert(Count(), h.EBuffer);
+    FItems.push_back(e);
 }
 
 void TZipDirectory::RemoveLast()
 {
     if (FItems.empty())
         return;
-    const QString key = FItems.back()->Name.toLower();
-    if (FIndex.value(key) == int(FItems.size()) - 1)
-        FIndex.remove(key);
+    FNameBlocks.remove(Count() - 1);
+    FText.resize(size_t(FItems.back().TextAt));
     FItems.pop_back();
 }
 
 void TZipDirectory::Clear()
 {
     FItems.clear();
-    FIndex.clear();
+    FText.clear();
+    FNameBlocks.clear();
+}
+
+void TZipDirectory::Reserve(qsizetype entries, qsizetype nameBytes)
+{
+    FItems.reserve(size_t(entries));
+    FText.reserve(size_t(nameBytes));
 }
 
 // ---- the archive ------------------------------------------------------------------------------

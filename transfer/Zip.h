@@ -33,14 +33,6 @@ public:
 class TPkHeader
 {
 public:
-    TPkHeader() = default;
-    TPkHeader(const QByteArray &AName, const QByteArray &AEBuffer, quint32 AErrCode, quint32 ATimeStamp, quint32 ACrc,
-              quint16 APkVersion, quint16 AGpFlag, quint32 AAttr, quint16 ACompMethod, int ATag, int ADirLength,
-              int ASegment, int AEncMode, int AEncVers, quint16 AEncMeth, qint64 AOffset, qint64 ACSize,
-              qint64 AUSize);
-    // A copy of another header at a new offset.
-    void Assign(const TPkHeader &other, qint64 AOffset);
-
     // A folder entry: a name ending with a separator, or the folder attribute on an entry without
     // data. An entry without data is not a folder by its sizes alone (an empty file has none
     // either), and one with data is a file.
@@ -57,15 +49,12 @@ public:
     QString Name;          // entry name (as given when writing, decoded when reading)
     QByteArray FName;      // encoded name bytes as written
     QByteArray EBuffer;    // encrypted-name block
-    quint32 ErrCode = 0;
     quint32 TimeStamp = 0; // DOS time and date
     quint32 CRC = 0;
     quint16 PkVersion = 20;
     quint16 GpFlag = 0;
     quint32 Attr = 0;      // Windows attributes
     quint16 CompMethod = 0;
-    int Tag = 0;
-    int DirLength = 0;     // length of the central header with name and extra fields
     int Segment = 0;       // segment of the local header
     int EncMode = 0;       // AES key mode, 0 = not AES
     int EncVers = 0;       // AE version
@@ -76,22 +65,54 @@ public:
     bool LocalZip64 = false; // the local header carries a ZIP64 field
 };
 
-// The entry list in archive order, found by name without regard to case.
+// The entry list in archive order. An archive of 100,000 entries keeps no object per entry on the
+// heap: each entry is one fixed record, and the names of all entries lie in one buffer (the
+// encoded name only, where the entry's name is that name with "\\" for "/"). Header and Name put
+// an entry together when asked for.
 class TZipDirectory
 {
 public:
+    TZipDirectory();
+    ~TZipDirectory();
+
     int Count() const { return int(FItems.size()); }
-    const TPkHeader &Header(int i) const { return *FItems[size_t(i)]; }
-    TPkHeader &Header(int i) { return *FItems[size_t(i)]; }
-    QString Name(int i) const { return FItems[size_t(i)]->Name; }
+    TPkHeader Header(int i) const;
+    QString Name(int i) const;
+    // The first entry of that name without regard to case, or -1 (a search through the list).
     int IndexOf(const QString &name) const;
-    void Add(std::unique_ptr<TPkHeader> h);
+    void Add(const TPkHeader &h);
     void RemoveLast();
     void Clear();
+    // Room for this many entries with names of this many bytes in all.
+    void Reserve(qsizetype entries, qsizetype nameBytes);
 
 private:
-    std::vector<std::unique_ptr<TPkHeader>> FItems;
-    QHash<QString, int> FIndex;
+    struct Entry
+    {
+        qint64 Offset = 0;
+        qint64 CSize = 0;
+        qint64 USize = 0;
+        qint64 TextAt = 0;     // where the entry's names begin in FText
+        quint32 TimeStamp = 0;
+        quint32 CRC = 0;
+        quint32 Attr = 0;
+        qint32 Segment = 0;
+        quint32 FNameSize = 0; // bytes of the encoded name
+        quint32 NameSize = 0;  // characters of the name
+        quint16 PkVersion = 0;
+        quint16 GpFlag = 0;
+        quint16 CompMethod = 0;
+        quint16 EncMeth = 0;
+        quint16 EncVers = 0;
+        quint8 EncMode = 0;
+        quint8 NameForm = 0;   // see TZipDirectory::Add
+        bool LocalZip64 = false;
+    };
+    const Entry &entry(int i) const { return FItems[size_t(i)]; }
+
+    std::vector<Entry> FItems;
+    std::vector<char> FText;              // the entries' names, one after another
+    QHash<int, QByteArray> FNameBlocks;   // the encrypted-name blocks of the entries that have one
 };
 
 using TTimeOutEvent = std::function<bool()>;

@@ -206,6 +206,11 @@ void TZipRead::ReadDirectory(const TDirStat &Callback)
     bod = qint64(dirOffset);
 
     bool nameFailed = false;
+    // Room for the entries the end record counts, as far as the directory's bytes in its first
+    // file can hold them (a damaged count or size asks for no more than the file holds).
+    const quint64 held = qMin(dirSize, quint64(qMax<qint64>(0, first->size() - qint64(dirOffset))));
+    const quint64 entries = qMin(total, held / ZipCentralHeaderSize);
+    FileList.Reserve(qsizetype(entries), qsizetype(held - entries * ZipCentralHeaderSize));
     TDirReader in(first, int(dirDisk), FCurSeg, openDisk);
     in.SetLeft(qint64(qMin<quint64>(dirSize, quint64(std::numeric_limits<qint64>::max()))));
     try {
@@ -216,31 +221,30 @@ void TZipRead::ReadDirectory(const TDirStat &Callback)
             const char *p = c.constData();
             if (qFromLittleEndian<quint32>(p) != ZipCentralSignature)
                 throw ReadFailure{ceSevError | ceZipSignature};
-            auto h = std::make_unique<TPkHeader>();
+            TPkHeader h;
             const quint8 madeBy = quint8(p[5]);
-            h->PkVersion = qFromLittleEndian<quint16>(p + 6);
-            h->GpFlag = qFromLittleEndian<quint16>(p + 8);
-            h->CompMethod = qFromLittleEndian<quint16>(p + 10);
-            if (h->CompMethod != ZipMethodStored && h->CompMethod != ZipMethodDeflated
-                && h->CompMethod != ZipMethodAes)
+            h.PkVersion = qFromLittleEndian<quint16>(p + 6);
+            h.GpFlag = qFromLittleEndian<quint16>(p + 8);
+            h.CompMethod = qFromLittleEndian<quint16>(p + 10);
+            if (h.CompMethod != ZipMethodStored && h.CompMethod != ZipMethodDeflated
+                && h.CompMethod != ZipMethodAes)
                 throw ReadFailure{ceSevError | ceUnsupported};
-            h->TimeStamp = qFromLittleEndian<quint32>(p + 12);
-            h->CRC = qFromLittleEndian<quint32>(p + 16);
+            h.TimeStamp = qFromLittleEndian<quint32>(p + 12);
+            h.CRC = qFromLittleEndian<quint32>(p + 16);
             const quint32 cs = qFromLittleEndian<quint32>(p + 20);
             const quint32 us = qFromLittleEndian<quint32>(p + 24);
             const quint16 nameLen = qFromLittleEndian<quint16>(p + 28);
             const quint16 extraLen = qFromLittleEndian<quint16>(p + 30);
             const quint16 commentLen = qFromLittleEndian<quint16>(p + 32);
-            h->Segment = qFromLittleEndian<quint16>(p + 34);
-            h->Attr = qFromLittleEndian<quint32>(p + 38) & 0xFFFF;
+            h.Segment = qFromLittleEndian<quint16>(p + 34);
+            h.Attr = qFromLittleEndian<quint32>(p + 38) & 0xFFFF;
             const quint32 off = qFromLittleEndian<quint32>(p + 42);
-            h->CSize = cs;
-            h->USize = us;
-            h->Offset = off;
-            h->FName = in.Read(nameLen);
+            h.CSize = cs;
+            h.USize = us;
+            h.Offset = off;
+            h.FName = in.Read(nameLen);
             const QByteArray extra = in.Read(extraLen);
             in.Skip(commentLen);
-            h->DirLength = ZipCentralHeaderSize + nameLen + extraLen + commentLen;
             int pos = 0;
             while (pos + 4 <= extra.size()) {
                 const quint16 tag = qFromLittleEndian<quint16>(extra.constData() + pos);
@@ -256,41 +260,41 @@ void TZipRead::ReadDirectory(const TDirStat &Callback)
                         }
                     };
                     if (us == 0xFFFFFFFFu)
-                        take(h->USize);
+                        take(h.USize);
                     if (cs == 0xFFFFFFFFu)
-                        take(h->CSize);
+                        take(h.CSize);
                     if (off == 0xFFFFFFFFu)
-                        take(h->Offset);
+                        take(h.Offset);
                 } else if (tag == ZipExtraAes && avail >= 7) {
-                    h->EncVers = qFromLittleEndian<quint16>(d);
-                    h->EncMode = quint8(d[4]);
-                    h->EncMeth = qFromLittleEndian<quint16>(d + 5);
+                    h.EncVers = qFromLittleEndian<quint16>(d);
+                    h.EncMode = quint8(d[4]);
+                    h.EncMeth = qFromLittleEndian<quint16>(d + 5);
                 } else if (tag == ZipExtraEncName) {
-                    h->EBuffer = QByteArray(d, avail);
+                    h.EBuffer = QByteArray(d, avail);
                 }
                 pos += 4 + len;
             }
-            if (h->CSize < 0 || h->USize < 0 || h->Offset < 0)
+            if (h.CSize < 0 || h.USize < 0 || h.Offset < 0)
                 throw ReadFailure{ceSevError | ceZipFormat};
-            QByteArray name = h->FName;
-            if ((h->GpFlag & ZipFlagEncName) && FEncrypt && !h->EBuffer.isEmpty()) {
+            QByteArray name = h.FName;
+            if ((h.GpFlag & ZipFlagEncName) && FEncrypt && !h.EBuffer.isEmpty()) {
                 QByteArray plain;
-                FEncryption->SetKeyMode(h->EncMode);
-                if (FEncryption->DecryptBytes(h->EBuffer, plain) && plain.size() >= 2
+                FEncryption->SetKeyMode(h.EncMode);
+                if (FEncryption->DecryptBytes(h.EBuffer, plain) && plain.size() >= 2
                     && qFromLittleEndian<quint16>(plain.constData()) <= plain.size() - 2)
                     name = plain.mid(2, qFromLittleEndian<quint16>(plain.constData()));
                 else
                     nameFailed = true;
             }
-            quint16 nameFlag = h->GpFlag;
+            quint16 nameFlag = h.GpFlag;
             if (!(nameFlag & ZipFlagUtf8) && (madeBy == 3 || madeBy == 19) && isUtf8(name))
                 nameFlag |= ZipFlagUtf8; // Unix tools store names in their (UTF-8) character set
-            h->Name = DecodeZipName(name, nameFlag);
+            h.Name = DecodeZipName(name, nameFlag);
             if (FOnReadDirStatus)
-                FOnReadDirStatus(int(i), h->Name);
+                FOnReadDirStatus(int(i), h.Name);
             if (Callback)
-                Callback(int(i), h->Name);
-            FileList.Add(std::move(h));
+                Callback(int(i), h.Name);
+            FileList.Add(h);
         }
     } catch (const ReadFailure &f) {
         Fail(errText, f.code, msg);
@@ -314,7 +318,7 @@ void TZipRead::ExtractToFile(int Index, const QString &DestFilename, bool ResetA
     const QString errText = SafeFormatError(FileConsts::rsErrorReading(), {ZName});
     if (Index < 0 || Index >= FileList.Count())
         Fail(errText, ceSevError | ceRead, QString());
-    const TPkHeader &h = FileList.Header(Index);
+    const TPkHeader h = FileList.Header(Index);
     if (h.IsEncrypted() && !FEncrypt)
         Fail(errText, ceSevError | ceDecrypt, QString());
     ExtractToFile(h, DestFilename, ResetArchiveBit);
@@ -434,7 +438,7 @@ std::unique_ptr<Worker> TZipRead::PrepareWorker(int Index, quint32 MissingCode, 
     };
     if (Index < 0 || Index >= FileList.Count())
         return MissingCode ? failed(MissingCode, QString()) : nullptr;
-    const TPkHeader &h = FileList.Header(Index);
+    const TPkHeader h = FileList.Header(Index);
     if (h.IsEncrypted() && !FEncrypt)
         return failed(ceSevError | ceDecrypt, QString());
     TZipFileInfo info;
@@ -493,7 +497,7 @@ bool TZipRead::ExtractToStream(int Index, QIODevice *sDest)
     const QString errText = SafeFormatError(FileConsts::rsErrorExtracting(), {ZName});
     if (Index < 0 || Index >= FileList.Count())
         Fail(errText, ceSevError | ceRead, QString());
-    const TPkHeader &h = FileList.Header(Index);
+    const TPkHeader h = FileList.Header(Index);
     TZipFileInfo info;
     std::shared_ptr<QIODevice> data;
     QString msg;
@@ -525,7 +529,7 @@ void TZipRead::CompareToFile(int Index, const QString &RefFilename)
 {
     if (Index < 0 || Index >= FileList.Count())
         return;
-    const TPkHeader &h = FileList.Header(Index);
+    const TPkHeader h = FileList.Header(Index);
     if (h.IsEncrypted() && !FEncrypt)
         Fail(SafeFormatError(FileConsts::rsErrorReading(), {ZName}), ceSevError | ceDecrypt, QString());
     CompareToFile(h, RefFilename);

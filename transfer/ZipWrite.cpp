@@ -394,7 +394,7 @@ void TZipWrite::AddFileNow(const QString &SourceName, const QString &FileName, T
         }
     }
     ARatio = ratioOf(h->CSize, h->USize, h->CompMethod != ZipMethodStored);
-    FileList.Add(std::move(h));
+    FileList.Add(*h);
 }
 
 void TZipWrite::AddDir(const QString &DirName)
@@ -476,7 +476,7 @@ void TZipWrite::AddDirNow(const QString &DirName)
     const quint32 code = WriteBytes(local, msg);
     if (code)
         Fail(errText, code, msg, h->Offset);
-    FileList.Add(std::move(h));
+    FileList.Add(*h);
 }
 
 void TZipWrite::AddStream(QIODevice *ASource, const QString &AName, bool ACompress)
@@ -520,7 +520,7 @@ void TZipWrite::AddStream(QIODevice *ASource, const QString &AName, bool ACompre
     code = PatchLocalHeader(*h, msg);
     if (code)
         Fail(errText, code, msg, h->Offset);
-    FileList.Add(std::move(h));
+    FileList.Add(*h);
 }
 
 void TZipWrite::AddFiles(const QString &Directory, const QString &Filter, const QString &SubDir, int &Count,
@@ -570,7 +570,7 @@ QString TZipWrite::RemLastDir()
     FlushQueue();
     if (FileList.Count() == 0)
         return QString();
-    const TPkHeader &h = FileList.Header(FileList.Count() - 1);
+    const TPkHeader h = FileList.Header(FileList.Count() - 1);
     if (!h.IsDir() || h.Segment != FCurSeg)
         return QString();
     const QString name = h.Name;
@@ -589,11 +589,10 @@ void TZipWrite::WriteDirectory()
     qint64 dirSize = 0;
     quint64 onLast = 0;
     for (int i = 0; i < FileList.Count(); ++i) {
-        TPkHeader &h = FileList.Header(i);
+        const TPkHeader h = FileList.Header(i);
         QString msg;
         quint32 code = 0;
         const QByteArray c = BuildZipCentralHeader(h.Record());
-        h.DirLength = int(c.size());
         if (CheckSegment(c.size())) {
             code = NewSegment();
             onLast = 0;
@@ -687,7 +686,7 @@ void TZipWrite::Verify()
         FOnVerifyProgress(TFileAction::ZipVerify, -qint64(n), false);
     FCanceled = false;
     for (int i = 0; i < n && !FCanceled; ++i) {
-        const TPkHeader &h = FileList.Header(i);
+        const TPkHeader h = FileList.Header(i);
         if (FOnVerifyProgress)
             FOnVerifyProgress(TFileAction::ZipVerify, i, false);
         if (h.CSize == 0)
@@ -1015,7 +1014,7 @@ void TZipWrite::WriteQueued(TQueuedFile &q)
     if (FOnProgress)
         FOnProgress(action, h->USize, !FIsTemp);
     const int ratio = ratioOf(h->CSize, h->USize, h->CompMethod != ZipMethodStored);
-    FileList.Add(std::move(h));
+    FileList.Add(*h);
     q.Worker.reset();
     RecycleData(std::move(q.Data));
     report(ratio, nullptr);

@@ -177,6 +177,97 @@ TEST(Zip, EntryFieldsAsWritten)
     }
 }
 
+TEST(Zip, DirectoryGivesBackEveryEntryAsAdded)
+{
+    // the directory keeps its entries packed, with the names in one buffer; each comes back as
+    // it was added, whatever form its name takes
+    struct Case
+    {
+        QString name;
+        QByteArray encoded;
+        QByteArray block; // encrypted-name block
+    };
+    const Case cases[] = {
+        {QStringLiteral("sub\\file.txt"), "sub/file.txt", {}},            // the encoded name with "\\"
+        {QStringLiteral("sub\\"), "sub/", {}},                            // a folder
+        {QStringLiteral("a/b"), "a/b", {}},                                 // a "/" of its own
+        {QStringLiteral("x.txt"), "C:x.txt", {}},                           // a drive taken off
+        {QStringLiteral("S\\Grüße.txt"), "S/Gr\xc3\xbc\xc3\x9f" "e.txt", {}}, // Latin-1 text
+        {QStringLiteral("日本\\\u00e9.txt"), "\xe6\x97\xa5\xe6\x9c\xac/\xc3\xa9.txt", {}},
+        {QString(QChar(0xD800)) + QStringLiteral("x"), "?x", {}},             // a lone surrogate
+        {QStringLiteral("secret\\name.doc"), "00000008", QByteArray("\x01\x02\x00\x03", 4)},
+        {QString(), QByteArray(), {}},
+    };
+    TZipDirectory d;
+    auto add = [&](int i) {
+        const Case &c = cases[i];
+        TPkHeader h;
+        h.Name = c.name;
+        h.FName = c.encoded;
+        h.EBuffer = c.block;
+        h.TimeStamp = 0x5A2B0000u + quint32(i);
+        h.CRC = 0xDEADBEEFu - quint32(i);
+        h.PkVersion = quint16(45 + i);
+        h.GpFlag = quint16(0x0801 ^ i);
+        h.Attr = 0x20u + quint32(i);
+        h.CompMethod = ZipMethodAes;
+        h.Segment = 70000 + i;
+        h.EncMode = 3;
+        h.EncVers = 0x0102; // not AE-2 whatever its low byte says
+        h.EncMeth = ZipMethodDeflated;
+        h.Offset = (qint64(5) << 32) + i;
+        h.CSize = (qint64(1) << 33) + i;
+        h.USize = (qint64(1) << 34) + i;
+        h.LocalZip64 = i % 2 == 0;
+        d.Add(h);
+    };
+    const int n = int(std::size(cases));
+    for (int i = 0; i < n; ++i)
+        add(i);
+    // the last one taken back and added again: its name and block leave nothing behind
+    d.RemoveLast();
+    d.RemoveLast();
+    ASSERT_EQ(d.Count(), n - 2);
+    add(n - 2);
+    add(n - 1);
+    ASSERT_EQ(d.Count(), n);
+    for (int i = 0; i < n; ++i) {
+        SCOPED_TRACE(i);
+        const TPkHeader h = d.Header(i);
+        EXPECT_EQ(h.Name, cases[i].name);
+        EXPECT_EQ(d.Name(i), cases[i].name);
+        EXPECT_EQ(h.FName, cases[i].encoded);
+        EXPECT_EQ(h.EBuffer, cases[i].block);
+        EXPECT_EQ(h.TimeStamp, 0x5A2B0000u + quint32(i));
+        EXPECT_EQ(h.CRC, 0xDEADBEEFu - quint32(i));
+        EXPECT_EQ(h.PkVersion, 45 + i);
+        EXPECT_EQ(h.GpFlag, 0x0801 ^ i);
+        EXPECT_EQ(h.Attr, 0x20u + quint32(i));
+        EXPECT_EQ(h.CompMethod, ZipMethodAes);
+        EXPECT_EQ(h.Segment, 70000 + i);
+        EXPECT_EQ(h.EncMode, 3);
+        EXPECT_EQ(h.EncVers, 0x0102);
+        EXPECT_FALSE(h.IsAE2());
+        EXPECT_EQ(h.EncMeth, ZipMethodDeflated);
+        EXPECT_EQ(h.Offset, (qint64(5) << 32) + i);
+        EXPECT_EQ(h.CSize, (qint64(1) << 33) + i);
+        EXPECT_EQ(h.USize, (qint64(1) << 34) + i);
+        EXPECT_EQ(h.LocalZip64, i % 2 == 0);
+    }
+    EXPECT_TRUE(d.Header(1).IsDir());
+    // found without regard to case, the first of equal names
+    add(0);
+    EXPECT_EQ(d.IndexOf(QStringLiteral("SUB\\File.TXT")), 0);
+    EXPECT_EQ(d.IndexOf(QStringLiteral("s\\grÜSSe.txt")), -1);
+    EXPECT_EQ(d.IndexOf(QStringLiteral("s\\GRÜßE.TXT")), 4);
+    EXPECT_EQ(d.IndexOf(QStringLiteral("none")), -1);
+    d.Clear();
+    EXPECT_EQ(d.Count(), 0);
+    add(4);
+    EXPECT_EQ(d.Name(0), cases[4].name);
+    EXPECT_TRUE(d.Header(0).EBuffer.isEmpty());
+}
+
 TEST(Zip, FailuresGiveTheirCodes)
 {
     Tree t;
