@@ -100,6 +100,29 @@ QString defaultUserFolder(int index)
     return !dir.isEmpty() && DirectoryExists(dir) ? dir : QString();
 }
 
+// The top of every step's row of "< Back", "Next >" and "Cancel".
+constexpr int kStepButtonsTop = 380;
+
+QLabel *stepHeading(QWidget *p, const char *name, const QString &text)
+{
+    QLabel *l = Label(p, name, text, 16, 12, 568, 22);
+    QFont f = l->font();
+    f.setBold(true);
+    l->setFont(f);
+    return l;
+}
+
+// The "< Back", "Next >" (default) and "Cancel" buttons of a step, named after its number.
+void stepButtons(QWidget *p, int step, TButton *&back, TButton *&next, TButton *&cancel, const QString &nextCaption)
+{
+    back = Button(p, qPrintable(QStringLiteral("btnBack%1").arg(step)), gtx("< &Back"), QString(), 324, kStepButtonsTop, 84, 28);
+    next = Button(p, qPrintable(QStringLiteral("btnNext%1").arg(step)), nextCaption, QString(), 412, kStepButtonsTop, 84, 28);
+    next->SetDefault(true);
+    cancel = Button(p, qPrintable(QStringLiteral("btnCancel%1").arg(step)), gtx("Cancel"), QString(), 504, kStepButtonsTop, 84, 28);
+    cancel->SetCancel(true);
+    cancel->SetModalResult(mrCancel);
+}
+
 } // namespace
 
 TWizardDialog::TWizardDialog(const TProgramContext &Program, QWidget *parent) : TForm(parent), m_program(Program)
@@ -108,37 +131,34 @@ TWizardDialog::TWizardDialog(const TProgramContext &Program, QWidget *parent) : 
     SetBorderStyle(TFormBorderStyle::bsDialog);
     setWindowTitle(gtx("New backup task"));
     SetClientSize(600, 420);
-    const int bottom = 380;
 
     pcSteps = new QStackedWidget(this);
     pcSteps->setObjectName(QStringLiteral("pcSteps"));
     SetBounds(pcSteps, 0, 0, 600, 420);
-    auto page = [this](const char *name) {
-        auto *w = new QWidget(pcSteps);
-        w->setObjectName(QLatin1String(name));
-        pcSteps->addWidget(w);
-        return w;
-    };
-    auto heading = [](QWidget *p, const char *name, const QString &text) {
-        QLabel *l = Label(p, name, text, 16, 12, 568, 22);
-        QFont f = l->font();
-        f.setBold(true);
-        l->setFont(f);
-        return l;
-    };
-    auto buttons = [bottom](QWidget *p, int step, TButton *&back, TButton *&next, TButton *&cancel,
-                            const QString &nextCaption) {
-        back = Button(p, qPrintable(QStringLiteral("btnBack%1").arg(step)), gtx("< &Back"), QString(), 324, bottom, 84, 28);
-        next = Button(p, qPrintable(QStringLiteral("btnNext%1").arg(step)), nextCaption, QString(), 412, bottom, 84, 28);
-        next->SetDefault(true);
-        cancel = Button(p, qPrintable(QStringLiteral("btnCancel%1").arg(step)), gtx("Cancel"), QString(), 504, bottom, 84, 28);
-        cancel->SetCancel(true);
-        cancel->SetModalResult(mrCancel);
-    };
+    createStartStep();
+    createDestStep();
+    createSourceStep();
+    createMethodStep();
+    createAutoStep();
+    connectDestStep();
+    connectSourceStep();
+    connectMethodStep();
+    connectAutoStep();
+    installProgramPickers();
+}
 
-    // ---- step 1: start
-    tsStart = page("tsStart");
-    laProg = heading(tsStart, "laProg", QString());
+QWidget *TWizardDialog::addStep(const char *name)
+{
+    auto *w = new QWidget(pcSteps);
+    w->setObjectName(QLatin1String(name));
+    pcSteps->addWidget(w);
+    return w;
+}
+
+void TWizardDialog::createStartStep()
+{
+    tsStart = addStep("tsStart");
+    laProg = stepHeading(tsStart, "laProg", QString());
     laIntro = Label(tsStart, "laIntro",
                     gtx("This wizard helps you to create a new backup task in a few steps: the destination, the "
                         "directories to be backed up, the backup method and, if you like, a time schedule.\n\n"
@@ -150,13 +170,15 @@ TWizardDialog::TWizardDialog(const TProgramContext &Program, QWidget *parent) : 
     btnWizard->SetDefault(true);
     btnNew = Button(tsStart, "btnNew", gtx("C&onfigure task"), QString(), 16, 232, 200, 32);
     btnNew->SetModalResult(mrNo);
-    btnCancel1 = Button(tsStart, "btnCancel1", gtx("Cancel"), QString(), 504, bottom, 84, 28);
+    btnCancel1 = Button(tsStart, "btnCancel1", gtx("Cancel"), QString(), 504, kStepButtonsTop, 84, 28);
     btnCancel1->SetCancel(true);
     btnCancel1->SetModalResult(mrCancel);
+}
 
-    // ---- step 2: destination
-    tsDest = page("tsDest");
-    heading(tsDest, "laStep2", gtx("Step 1: Where shall the backup be stored?"));
+void TWizardDialog::createDestStep()
+{
+    tsDest = addStep("tsDest");
+    stepHeading(tsDest, "laStep2", gtx("Step 1: Where shall the backup be stored?"));
     rbWindows = Radio(tsDest, "rbWindows", gtx("&Local drive or Windows network"), 16, 48, 560);
     rbFtp = Radio(tsDest, "rbFtp", gtx("&FTP server"), 16, 74, 560);
     pcDest = new QStackedWidget(tsDest);
@@ -183,11 +205,13 @@ TWizardDialog::TWizardDialog(const TProgramContext &Program, QWidget *parent) : 
     edFtp = Edit(tsFtp, "edFtp", 0, 42, 420);
     edFtp->setReadOnly(true);
     btnFtpSettings = Button(tsFtp, "btnFtpSettings", gtx("FTP &settings"), QString(), 426, 40, 142);
-    buttons(tsDest, 2, btnBack2, btnNext2, btnCancel2, gtx("&Next >"));
+    stepButtons(tsDest, 2, btnBack2, btnNext2, btnCancel2, gtx("&Next >"));
+}
 
-    // ---- step 3: source folders
-    tsSource = page("tsSource");
-    heading(tsSource, "laStep3", gtx("Step 2: Which directories shall be backed up?"));
+void TWizardDialog::createSourceStep()
+{
+    tsSource = addStep("tsSource");
+    stepHeading(tsSource, "laStep3", gtx("Step 2: Which directories shall be backed up?"));
     lbDirectories = new QListWidget(tsSource);
     lbDirectories->setObjectName(QStringLiteral("lbDirectories"));
     lbDirectories->setSelectionMode(QAbstractItemView::ExtendedSelection);
@@ -207,11 +231,13 @@ TWizardDialog::TWizardDialog(const TProgramContext &Program, QWidget *parent) : 
         FolderBoxes << c;
     }
     btMyFiles = Button(tsSource, "btMyFiles", gtx("Add selected &user directories"), QString(), 420, 250, 172, 44);
-    buttons(tsSource, 3, btnBack3, btnNext3, btnCancel3, gtx("&Next >"));
+    stepButtons(tsSource, 3, btnBack3, btnNext3, btnCancel3, gtx("&Next >"));
+}
 
-    // ---- step 4: method and options
-    tsMethod = page("tsMethod");
-    heading(tsMethod, "laStep4", gtx("Step 3: How shall the files be stored?"));
+void TWizardDialog::createMethodStep()
+{
+    tsMethod = addStep("tsMethod");
+    stepHeading(tsMethod, "laStep4", gtx("Step 3: How shall the files be stored?"));
     rbSingleFiles = Radio(tsMethod, "rbSingleFiles", gtx("As separate &files"), 16, 44, 270);
     rbZipFiles = Radio(tsMethod, "rbZipFiles", gtx("Into &zip archive(s)"), 300, 44, 284);
     pcMethod = new QStackedWidget(tsMethod);
@@ -243,11 +269,13 @@ TWizardDialog::TWizardDialog(const TProgramContext &Program, QWidget *parent) : 
     btnZipPh = Button(tsZip, "btnZipPh", QStringLiteral("%"), gtx("Insert placeholder for date and/or time"), 404, 136, 26);
     cbVerify = Check(tsMethod, "cbVerify", gtx("&Verify files after backup"), 16, 300, 400);
     cbEncrypt = Check(tsMethod, "cbEncrypt", gtx("&Encrypt files"), 16, 326, 400);
-    buttons(tsMethod, 4, btnBack4, btnNext4, btnCancel4, gtx("&Next >"));
+    stepButtons(tsMethod, 4, btnBack4, btnNext4, btnCancel4, gtx("&Next >"));
+}
 
-    // ---- step 5: automatic start
-    tsAuto = page("tsAuto");
-    heading(tsAuto, "laStep5", gtx("Step 4: Shall the backup start automatically?"));
+void TWizardDialog::createAutoStep()
+{
+    tsAuto = addStep("tsAuto");
+    stepHeading(tsAuto, "laStep5", gtx("Step 4: Shall the backup start automatically?"));
     rbNot = Radio(tsAuto, "rbNot", gtx("N&o"), 16, 44, 560);
     rbSched = Radio(tsAuto, "rbSched", gtx("&Using following time schedule"), 16, 70, 560);
     gbAutoStart = Group(tsAuto, "gbAutoStart", gtx("Automatic start"), 16, 100, 568, 240);
@@ -276,11 +304,14 @@ TWizardDialog::TWizardDialog(const TProgramContext &Program, QWidget *parent) : 
     }
     cbRunIfMissed = Check(gbAutoStart, "cbRunIfMissed", gtx("Run on next logon if scheduled start was &missed"), 10,
                           156, 548);
-    buttons(tsAuto, 5, btnBack5, btnFinish, btnCancel5, gtx("&Done"));
+    stepButtons(tsAuto, 5, btnBack5, btnFinish, btnCancel5, gtx("&Done"));
     btnFinish->setObjectName(QStringLiteral("btnFinish"));
     btnFinish->SetModalResult(mrYes);
+}
 
-    // ---- handlers
+// The destination step's controls, and the start step's "Start wizard" that leads to it.
+void TWizardDialog::connectDestStep()
+{
     connect(btnWizard, &QPushButton::clicked, this, [this] { ShowStep(2); });
     connect(rbWindows, &QRadioButton::toggled, this, [this](bool) { destKindClick(); });
     connect(rbFtp, &QRadioButton::clicked, this, [this] {
@@ -321,7 +352,10 @@ TWizardDialog::TWizardDialog(const TProgramContext &Program, QWidget *parent) : 
     });
     connect(btnNext2, &QPushButton::clicked, this, [this] { Next2Click(); });
     connect(btnBack2, &QPushButton::clicked, this, [this] { ShowStep(1); });
+}
 
+void TWizardDialog::connectSourceStep()
+{
     connect(btFolder, &QPushButton::clicked, this, [this] {
         const QString start = GetExistingDir(LastPath, m_program.UserDocsDir);
         const QStringList dirs = PickFolders(rsSelectSource(), start);
@@ -339,7 +373,10 @@ TWizardDialog::TWizardDialog(const TProgramContext &Program, QWidget *parent) : 
     connect(btRemove, &QPushButton::clicked, this, [this] { RemoveClick(); });
     connect(btnNext3, &QPushButton::clicked, this, [this] { Next3Click(); });
     connect(btnBack3, &QPushButton::clicked, this, [this] { ShowStep(2); });
+}
 
+void TWizardDialog::connectMethodStep()
+{
     for (QRadioButton *r : {rbSingleFiles, rbZipFiles})
         connect(r, &QRadioButton::toggled, this, [this](bool) { methodClick(); });
     for (QRadioButton *r : {rbZip, rbZipRoot, rbZipDir, rbZipOrg})
@@ -351,13 +388,19 @@ TWizardDialog::TWizardDialog(const TProgramContext &Program, QWidget *parent) : 
     });
     connect(btnNext4, &QPushButton::clicked, this, [this] { Next4Click(); });
     connect(btnBack4, &QPushButton::clicked, this, [this] { ShowStep(3); });
+}
 
+void TWizardDialog::connectAutoStep()
+{
     connect(rbNot, &QRadioButton::clicked, this, [this] { AutoStartClick(); });
     connect(rbSched, &QRadioButton::clicked, this, [this] { AutoStartClick(); });
     connect(cbAutoStart, &QComboBox::activated, this, [this](int i) { SetAutoMode(TAutoStart(i)); });
     connect(btnBack5, &QPushButton::clicked, this, [this] { ShowStep(4); });
+}
 
-    // the pickers of the program
+// The pickers and questions of the program; tests replace them.
+void TWizardDialog::installProgramPickers()
+{
     PickFolder = [](const QString &title, const QString &start) {
         QString dir;
         return SelectDirectory(title, false, false, start, dir) ? dir : QString();

@@ -110,6 +110,18 @@ protected:
 
 private:
     const TProgramContext &m_program;
+    // The constructor's steps: one page of the step stack each, then their handlers.
+    QWidget *addStep(const char *name);
+    void createStartStep();
+    void createDestStep();
+    void createSourceStep();
+    void createMethodStep();
+    void createAutoStep();
+    void connectDestStep();
+    void connectSourceStep();
+    void connectMethodStep();
+    void connectAutoStep();
+    void installProgramPickers();
     void destKindClick();
     void methodClick();
     void zipModeClick();
