@@ -58,7 +58,15 @@ TFtpDialog::TFtpDialog(const TProgramContext &Program, QWidget *parent)
     pcSettings->addWidget(tsAdvanced);
     pcSettings->addWidget(tsCertificate);
 
-    // --- general page ---------------------------------------------------------------------------
+    createGeneralPage();
+    createAdvancedPage();
+    createCertificatePage();
+    createButtons();
+    connectControls();
+}
+
+void TFtpDialog::createGeneralPage()
+{
     QWidget *p = tsGeneral;
     edServer = NewHistory(p, "edServer", 10, 30, 400);
     NewLabel(p, Gs("&Server name"), 10, 10, 300, edServer);
@@ -79,6 +87,14 @@ TFtpDialog::TFtpDialog(const TProgramContext &Program, QWidget *parent)
     btnSecurity = NewButton(gbSecure, "btnSecurity", Gs("Server &certificate ..."), 320, 24, 190, 25,
                             Gs("Server certificate vericfiation"));
 
+    createOptionTabs(p);
+
+    btnAdvanced = NewButton(p, "btnAdvanced", Gs("Ad&vanced settings"), 10, 390, 200);
+}
+
+// The tabs of options below the general page: options, more options, time zone.
+void TFtpDialog::createOptionTabs(QWidget *p)
+{
     pcOptions = new QTabWidget(p);
     pcOptions->setObjectName(QStringLiteral("pcOptions"));
     SetBounds(pcOptions, 10, 230, 520, 150);
@@ -106,11 +122,11 @@ TFtpDialog::TFtpDialog(const TProgramContext &Program, QWidget *parent)
     SetBounds(udOffset, 330, 10, 17, 23);
     udOffset->SetAssociate(edOffset);
     laOffset = NewLabel(tsTime, Gs("hour(s)"), 355, 13, 140);
+}
 
-    btnAdvanced = NewButton(p, "btnAdvanced", Gs("Ad&vanced settings"), 10, 390, 200);
-
-    // --- advanced page --------------------------------------------------------------------------
-    p = tsAdvanced;
+void TFtpDialog::createAdvancedPage()
+{
+    QWidget *p = tsAdvanced;
     auto *gbNames = Group(p, "gbNames", Gs("Filenames"), 10, 10, 520, 110);
     edInvalid = NewEdit(gbNames, "edInvalid", 290, 24, 220);
     NewLabel(gbNames, Gs("Use &encoding for these characters:"), 10, 27, 275, edInvalid);
@@ -142,9 +158,11 @@ TFtpDialog::TFtpDialog(const TProgramContext &Program, QWidget *parent)
     cbAlive = NewCheck(gbControl, "cbAlive", Gs("Send &keep-alive command during data transfer"), 10, 52, 500);
 
     btnGeneral = NewButton(p, "btnGeneral", Gs("&General settings"), 10, 390, 200);
+}
 
-    // --- certificate page -----------------------------------------------------------------------
-    p = tsCertificate;
+void TFtpDialog::createCertificatePage()
+{
+    QWidget *p = tsCertificate;
     auto *gbCert = Group(p, "gbCert", Gs("Server integrity"), 10, 10, 520, 160);
     cbCertVerify = NewCheck(gbCert, "cbCertVerify", Gs("&Verify server certificate"), 10, 24, 500);
     rbConfirm = NewRadio(gbCert, "rbConfirm", Gs("&Interactively by user"), 30, 50, 480);
@@ -159,7 +177,11 @@ TFtpDialog::TFtpDialog(const TProgramContext &Program, QWidget *parent)
     edKeyPwd->setEchoMode(QLineEdit::Password);
     NewLabel(gbClientKey, Gs("&Pass phrase of the key file:"), 10, 27, 235, edKeyPwd);
     btnGeneral1 = NewButton(p, "btnGeneral1", Gs("&General settings"), 10, 390, 200);
+}
 
+// OK and Cancel below the pages, and the history menus of the boxes that keep one.
+void TFtpDialog::createButtons()
+{
     btnOk = NewButton(this, "btnOk", Gs("OK"), 370, 435, 75);
     btnOk->SetModalResult(mrOk);
     btnOk->SetDefault(true);
@@ -169,7 +191,10 @@ TFtpDialog::TFtpDialog(const TProgramContext &Program, QWidget *parent)
 
     for (THistoryCombo *c : {edServer, edUsername, edDir})
         AddHistoryMenu(this, c);
+}
 
+void TFtpDialog::connectControls()
+{
     connect(btnAdvanced, &QPushButton::clicked, this, [this] { pcSettings->setCurrentIndex(1); });
     connect(btnGeneral, &QPushButton::clicked, this, [this] { pcSettings->setCurrentIndex(0); });
     connect(btnGeneral1, &QPushButton::clicked, this, [this] { pcSettings->setCurrentIndex(0); });

@@ -74,6 +74,13 @@ protected:
 
 private:
     const TProgramContext &m_program;
+    // The constructor's steps: the pages of the stack, the buttons, the handlers.
+    void createGeneralPage();
+    void createOptionTabs(QWidget *p);
+    void createAdvancedPage();
+    void createCertificatePage();
+    void createButtons();
+    void connectControls();
     void updateCertControls();
     void updateProxyText();
     QString FIniName;

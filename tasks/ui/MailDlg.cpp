@@ -83,7 +83,18 @@ TMailDialog::TMailDialog(const TProgramContext &Program, QWidget *parent)
     lbTask->setFont(bold);
     SetBounds(lbTask, 10, 8, 620, 20);
 
-    // --- left: server, account, addresses, subject ---------------------------------------------
+    createServerControls();
+    createListControls();
+    createBottomGroups();
+    createButtons();
+    installFilePicker();
+    connectControls();
+    addHistoryMenus();
+}
+
+// Left: server, account, addresses, subject.
+void TMailDialog::createServerControls()
+{
     edServer = NewHistory(this, "edServer", 10, 52, 220);
     NewLabel(this, Gs("SMTP ser&ver:"), 10, 33, 220, edServer);
     edPort = NewRange(this, "edPort", 240, 52, 65, 0, 65535);
@@ -104,8 +115,11 @@ TMailDialog::TMailDialog(const TProgramContext &Program, QWidget *parent)
     edSubject = NewHistory(this, "edSubject", 10, 358, 260);
     NewLabel(this, Gs("Su&bject:"), 10, 339, 260, edSubject);
     btnPhSubject = NewButton(this, "btnPhSubject", QStringLiteral("%"), 275, 357, 30, 25, Gs("Insert placeholder"));
+}
 
-    // --- right: recipients and attachments -----------------------------------------------------
+// Right: recipients and attachments.
+void TMailDialog::createListControls()
+{
     lbRecipients = new QListWidget(this);
     lbRecipients->setObjectName(QStringLiteral("lbRecipients"));
     SetBounds(lbRecipients, 320, 52, 270, 100);
@@ -124,8 +138,11 @@ TMailDialog::TMailDialog(const TProgramContext &Program, QWidget *parent)
     btnAddAtt = NewButton(this, "btnAddAtt", QStringLiteral("+"), 600, 214, 30, 25, Gs("Select files to be attached"));
     btnRemAtt = NewButton(this, "btnRemAtt", QStringLiteral("-"), 600, 242, 30, 25, Gs("Remove attachments from list"));
     btnEditAtt = NewButton(this, "btnEditAtt", QStringLiteral("..."), 600, 270, 30, 25, Gs("Edit selected attachment"));
+}
 
-    // --- bottom: log, zip, when ----------------------------------------------------------------
+// Bottom: the log, zip and when.
+void TMailDialog::createBottomGroups()
+{
     auto *gbLog = new QGroupBox(Gs("Attach log file"), this);
     gbLog->setObjectName(QStringLiteral("gbLog"));
     SetBounds(gbLog, 10, 396, 200, 110);
@@ -146,7 +163,10 @@ TMailDialog::TMailDialog(const TProgramContext &Program, QWidget *parent)
     // Each group has its own exclusive set.
     for (QRadioButton *r : {rbLogAlways, rbLogError, rbLogNever, rbNever, rbError, rbAlways})
         r->setAutoExclusive(true);
+}
 
+void TMailDialog::createButtons()
+{
     btnTest = NewButton(this, "btnTest", Gs("Te&st"), 10, 525, 100, 25, Gs("Send mail to check settings"));
     btnOk = NewButton(this, "btnOk", Gs("OK"), 470, 525, 75);
     btnOk->SetModalResult(mrOk);
@@ -154,7 +174,10 @@ TMailDialog::TMailDialog(const TProgramContext &Program, QWidget *parent)
     btnCancel = NewButton(this, "btnCancel", Gs("Cancel"), 555, 525, 75);
     btnCancel->SetModalResult(mrCancel);
     btnCancel->SetCancel(true);
+}
 
+void TMailDialog::installFilePicker()
+{
     PickFiles = [this](const QString &title, const QString &folder) {
         QStringList out;
         for (const QString &f : QFileDialog::getOpenFileNames(this, title, folder.isEmpty() ? QString() : win::toHostPath(folder),
@@ -162,7 +185,10 @@ TMailDialog::TMailDialog(const TProgramContext &Program, QWidget *parent)
             out << win::fromHostPath(f);
         return out;
     };
+}
 
+void TMailDialog::connectControls()
+{
     connect(cbSecure, &QComboBox::activated, this, [this](int index) {
         const auto mode = TSecTransfer(index);
         edPort->SetValue(MailPortForSecureMode(mode, fSecureMode, int(edPort->Value())));
@@ -201,8 +227,11 @@ TMailDialog::TMailDialog(const TProgramContext &Program, QWidget *parent)
         e->insert(ph); // replaces the selected text
     });
     connect(btnTest, &QPushButton::clicked, this, &TMailDialog::TestClick);
+}
 
-    // "Edit list ...": the address boxes share one history, the others have their own.
+// "Edit list ...": the address boxes share one history, the others have their own.
+void TMailDialog::addHistoryMenus()
+{
     for (THistoryCombo *c : {edServer, edUsername, edSubject})
         AddHistoryMenu(this, c);
     for (QComboBox *c : {edSender, edReply})

@@ -67,6 +67,15 @@ protected:
 
 private:
     TTestMail testMail() const;
+    // The constructor's steps: the controls from left to right and the bottom, the buttons, the
+    // file picker, the handlers, the history menus.
+    void createServerControls();
+    void createListControls();
+    void createBottomGroups();
+    void createButtons();
+    void installFilePicker();
+    void connectControls();
+    void addHistoryMenus();
     const TProgramContext &m_program;
     QString FIniName;
     QString Action;

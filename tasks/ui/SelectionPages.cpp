@@ -36,19 +36,52 @@ using named::Button;
 
 constexpr int kDataRole = Qt::UserRole + 1;
 
+// One of the two lists of file types of the types page.
+QTreeWidget *makeTypeView(QWidget *t, const char *name, int x, const QString &hint)
+{
+    auto *v = named::Place(new QTreeWidget(t), name, x, 24, 196, 142, hint);
+    v->setColumnCount(3);
+    v->setHeaderLabels({Gs("Type"), Gs("Count"), Gs("Size")});
+    v->setRootIsDecorated(false);
+    v->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    SetupTypeView(v);
+    v->setColumnWidth(1, 44);
+    // the size column takes the rest, so that no row needs scrolling sideways
+    v->header()->setStretchLastSection(false);
+    v->header()->setSectionResizeMode(2, QHeaderView::Stretch);
+    v->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    return v;
+}
+
 } // namespace
 
 TSelectionPages::TSelectionPages(TTaskEditor &Editor, QWidget *FilesPage, QWidget *TypesPage, TButton *FilterBtn)
     : QObject(FilesPage), m_editor(Editor), m_files(FilesPage), m_types(TypesPage), m_filterBtn(FilterBtn)
 {
-    // ---- Files ----------------------------------------------------------------------------
-    QWidget *p = FilesPage;
+    createFilesPage(FilesPage, FilterBtn);
+    createTypesPage(TypesPage);
+    setUpBackgroundScan();
+
+    ShowSelectionSettings();
+    ShowTypes();
+}
+
+// The files page: the filter button with its mask, then the groups of attributes, size and time.
+void TSelectionPages::createFilesPage(QWidget *p, TButton *FilterBtn)
+{
     SetBounds(FilterBtn, 4, 4, 110, 25);
     paFilterMask = named::Place(new QLabel(p), "paFilterMask", 120, 4, 250, 25);
     paFilterMask->setTextFormat(Qt::PlainText);
     lbRegular = named::Place(new QLabel(Gs("As regular expression"), p), "lbRegular", 374, 4, 88, 25);
     lbRegular->setVisible(false);
 
+    createAttributeGroup(p);
+    createSizeGroup(p);
+    createTimeSlotGroup(p);
+}
+
+void TSelectionPages::createAttributeGroup(QWidget *p)
+{
     gbAttributes = named::Place(new QGroupBox(Gs("Attributes"), p), "gbAttributes", 2, 32, 142, 160);
     // The two column heads stand centred over their check boxes, with room between them for
     // longer translations.
@@ -80,7 +113,10 @@ TSelectionPages::TSelectionPages(TTaskEditor &Editor, QWidget *FilesPage, QWidge
         connect(n, &QCheckBox::clicked, this, [this, n] { AttrClick(n); });
         y += 26;
     }
+}
 
+void TSelectionPages::createSizeGroup(QWidget *p)
+{
     gbSize = named::Place(new QGroupBox(Gs("File size"), p), "gbSize", 146, 32, 166, 160);
     rbSzAll = named::Place(new QRadioButton(Gs("All"), gbSize), "rbSzAll", 8, 22, 90, 20);
     rbSzSmaller = named::Place(new QRadioButton(Gs("Smaller than"), gbSize), "rbSzSmaller", 8, 50, 90, 20);
@@ -96,7 +132,10 @@ TSelectionPages::TSelectionPages(TTaskEditor &Editor, QWidget *FilesPage, QWidge
     connect(rbSzBetween, &QRadioButton::clicked, this, [this] { SizeModeClick(TSizeMode::Between); });
     connect(edMin, &QLineEdit::editingFinished, this, [this] { edMinExit(); });
     connect(edMax, &QLineEdit::editingFinished, this, [this] { edMaxExit(); });
+}
 
+void TSelectionPages::createTimeSlotGroup(QWidget *p)
+{
     gbTimeSlot = named::Place(new QGroupBox(Gs("Time slot"), p), "gbTimeSlot", 314, 32, 148, 160);
     cbTimeSlot = named::Place(new QComboBox(gbTimeSlot), "cbTimeSlot", 6, 18, 136, 23, Gs("Select files by their time stamp"));
     cbTimeSlot->addItems({Gs("All"), Gs("All since"), Gs("All before"), Gs("Time period"), Gs("Today from"),
@@ -130,27 +169,15 @@ TSelectionPages::TSelectionPages(TTaskEditor &Editor, QWidget *FilesPage, QWidge
     rbModified->setChecked(true);
     for (QRadioButton *r : {rbModified, rbCreated, rbBoth})
         connect(r, &QRadioButton::clicked, this, [this] { rgTimeSelectClick(); });
+}
 
-    // ---- File types ------------------------------------------------------------------------
-    QWidget *t = TypesPage;
-    auto makeView = [t](const char *name, int x, const QString &hint) {
-        auto *v = named::Place(new QTreeWidget(t), name, x, 24, 196, 142, hint);
-        v->setColumnCount(3);
-        v->setHeaderLabels({Gs("Type"), Gs("Count"), Gs("Size")});
-        v->setRootIsDecorated(false);
-        v->setSelectionMode(QAbstractItemView::ExtendedSelection);
-        SetupTypeView(v);
-        v->setColumnWidth(1, 44);
-        // the size column takes the rest, so that no row needs scrolling sideways
-        v->header()->setStretchLastSection(false);
-        v->header()->setSectionResizeMode(2, QHeaderView::Stretch);
-        v->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        return v;
-    };
+// The file types page: the two lists, the buttons that move types between them, the mode.
+void TSelectionPages::createTypesPage(QWidget *t)
+{
     laInclude = named::Place(new QLabel(Gs("Back up only these file types"), t), "laInclude", 4, 4, 196, 18);
     laExclude = named::Place(new QLabel(Gs("Never back up these file types"), t), "laExclude", 262, 4, 196, 18);
-    lvInclude = makeView("lvInclude", 4, Gs("Back up only these file types"));
-    lvExclude = makeView("lvExclude", 262, Gs("Never back up these file types"));
+    lvInclude = makeTypeView(t, "lvInclude", 4, Gs("Back up only these file types"));
+    lvExclude = makeTypeView(t, "lvExclude", 262, Gs("Never back up these file types"));
     IncludeBtn = Button(t, "IncludeBtn", QStringLiteral("<"), Gs("Include selected file types"), 208, 28, 46);
     ExcludeBtn = Button(t, "ExcludeBtn", QStringLiteral(">"), Gs("Exclude selected file types"), 208, 58, 46);
     IncludeAllBtn = Button(t, "IncludeAllBtn", QStringLiteral("<<"), Gs("Include all file types"), 208, 98, 46);
@@ -169,8 +196,11 @@ TSelectionPages::TSelectionPages(TTaskEditor &Editor, QWidget *FilesPage, QWidge
     // a double click on an item moves it; on an empty area nothing is selected and nothing moves
     connect(lvExclude, &QTreeWidget::itemDoubleClicked, this, [this] { IncludeBtnClick(); });
     connect(lvInclude, &QTreeWidget::itemDoubleClicked, this, [this] { ExcludeBtnClick(); });
+}
 
-    // the counts of a changed entry arrive from the background scan
+// The counts of a changed entry arrive from the background scan.
+void TSelectionPages::setUpBackgroundScan()
+{
     Rescan = new TBackgroundScan(this);
     Rescan->IsCurrent = [this](const TExtensionList *e) {
         for (int i = 0; i < m_editor.Sources().Count(); ++i)
@@ -184,9 +214,6 @@ TSelectionPages::TSelectionPages(TTaskEditor &Editor, QWidget *FilesPage, QWidge
         if (&e == entry())
             ShowTypes();
     };
-
-    ShowSelectionSettings();
-    ShowTypes();
 }
 
 TExtensionList *TSelectionPages::entry() const

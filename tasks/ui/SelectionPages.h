@@ -90,6 +90,13 @@ public:
     int ExcludeItem = -1;
 
 private:
+    // The constructor's steps: the files page group by group, the types page, the background scan.
+    void createFilesPage(QWidget *p, TButton *FilterBtn);
+    void createAttributeGroup(QWidget *p);
+    void createSizeGroup(QWidget *p);
+    void createTimeSlotGroup(QWidget *p);
+    void createTypesPage(QWidget *t);
+    void setUpBackgroundScan();
     TExtensionList *entry() const;
     void autoRescan();
     void entryChanged(bool Rescan);
