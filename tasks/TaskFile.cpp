@@ -193,9 +193,22 @@ void TTaskFile::ReadTaskSettings(const TUnicodeIniFile &Ini)
 
 void TTaskFile::readGlobal(const TUnicodeIniFile &Ini)
 {
+    readDestinationAndMail(Ini);
+    readCompressionAndEncryption(Ini);
+    readCopyControls(Ini);
+    readUser(Ini);
+    readStorageMode(Ini);
+    readSyncAndSecurityCopies(Ini);
+    readCopyExtrasAndCommands(Ini);
+    readArchiveAndLastRun(Ini);
+    readDirFilter(Ini);
+}
+
+// The destination, its FTP server, the note, the task password, speed and mail.
+void TTaskFile::readDestinationAndMail(const TUnicodeIniFile &Ini)
+{
     const TOrvSettings &g = m_program.Settings;
     TTaskSettings &s = Settings;
-
     s.DestKind = DestKindFromFlag(Ini.ReadBool(kGlobal, QStringLiteral("FtpBackup"), false));
     s.Destination = Ini.ReadString(kGlobal, QStringLiteral("Destination"), QString());
     s.TargetType = TFileSystem(GetFileSystemKind(s.Destination));
@@ -215,6 +228,13 @@ void TTaskFile::readGlobal(const TUnicodeIniFile &Ini)
     s.MailMode = !s.MailData.SMTP.isEmpty() && !s.MailData.Recipients.isEmpty()
         ? FromOrd(mail, TMailMode::Off, TMailMode::OnError, TMailMode::Off)
         : TMailMode::Off;
+}
+
+// Source deletion, verification, shadow copies, compression, encryption and name changes.
+void TTaskFile::readCompressionAndEncryption(const TUnicodeIniFile &Ini)
+{
+    const TOrvSettings &g = m_program.Settings;
+    TTaskSettings &s = Settings;
     s.SourceDelete = Ini.ReadBool(kGlobal, QStringLiteral("DeleteFile"), false);
     s.DelSourceDelDir = Ini.ReadInteger(kGlobal, QStringLiteral("DeleteDirs"), 0);
     s.Verify = Ini.ReadBool(kGlobal, QStringLiteral("Verify"), false);
@@ -249,6 +269,13 @@ void TTaskFile::readGlobal(const TUnicodeIniFile &Ini)
         s.CryptPwd.clear();
     const int fnMode = Ini.ReadInteger(kGlobal, QStringLiteral("ChangeNames"), Ord(TTextChange::None));
     s.FnMode = FromOrd(fnMode, TTextChange::None, TTextChange::Upper, TTextChange::None);
+}
+
+// Buffer and time-outs, the log, file comparison, junctions and the other copy switches.
+void TTaskFile::readCopyControls(const TUnicodeIniFile &Ini)
+{
+    const TOrvSettings &g = m_program.Settings;
+    TTaskSettings &s = Settings;
     s.TaskBufferSize = Ini.ReadInteger(kGlobal, QStringLiteral("BufferSize"),
                                        s.BuFtp() ? g.CopySettings.FTPBufferSize : g.CopySettings.BufferSize);
     s.CopyTimeout = Ini.ReadInteger(kGlobal, QStringLiteral("Timeout"), 60);
@@ -285,7 +312,12 @@ void TTaskFile::readGlobal(const TUnicodeIniFile &Ini)
     s.NoVolCheck = Ini.ReadBool(kGlobal, QStringLiteral("NoVolumeCheck"), false);
     s.ReplMode = Ini.ReadInteger(kGlobal, QStringLiteral("ReplMode"), Ord(TCharRepl::None)) == Ord(TCharRepl::Simple) ? TCharRepl::Simple : TCharRepl::None;
     s.ReplChar = Ini.ReadInteger(kGlobal, QStringLiteral("ReplChar"), '~');
-    readUser(Ini);
+}
+
+// How the files are stored: the storage mode and the zip names and part size.
+void TTaskFile::readStorageMode(const TUnicodeIniFile &Ini)
+{
+    TTaskSettings &s = Settings;
     s.DestMode = StorageModeFromNumber(Ini.ReadInteger(kGlobal, QStringLiteral("DestMode"), 0));
     if (!s.DestMode.IsZip())
         s.EncNames = false;
@@ -303,6 +335,13 @@ void TTaskFile::readGlobal(const TUnicodeIniFile &Ini)
     if (s.MaxZipSize != zipSize && s.DestMode.IsZip())
         LoadNotes.append(TaskFileConsts::rsInvalidSize() + QStringLiteral(" (") + QString::number(zipSize)
                          + QLatin1Char(')'));
+}
+
+// Synchronisation and the security copies of backup and synchronisation.
+void TTaskFile::readSyncAndSecurityCopies(const TUnicodeIniFile &Ini)
+{
+    const TOrvSettings &g = m_program.Settings;
+    TTaskSettings &s = Settings;
     s.SyncMode = Ini.ReadInteger(kGlobal, QStringLiteral("SyncMode"), 0);
     s.SyncBefore = Ini.ReadBool(kGlobal, QStringLiteral("SyncBefore"), false);
     s.SyncRecycle = Ini.ReadBool(kGlobal, QStringLiteral("UseRecycler"), false);
@@ -325,6 +364,12 @@ void TTaskFile::readGlobal(const TUnicodeIniFile &Ini)
     if (s.SyncSec.FileSuffix.isEmpty() && s.SyncSec.DirMode == TSecDirMode::None)
         s.SyncSec.FileSuffix = g.SecCopySettings.SyncSuffix;
     s.SyncSec.GetBDateSeparator();
+}
+
+// What is copied besides the contents, and the commands before and after the backup.
+void TTaskFile::readCopyExtrasAndCommands(const TUnicodeIniFile &Ini)
+{
+    TTaskSettings &s = Settings;
     s.CopySummary = Ini.ReadBool(kGlobal, QStringLiteral("CopySummary"), false);
     s.AltStreams = Ini.ReadBool(kGlobal, QStringLiteral("CopyAltStreams"), false);
     s.CopyPerms = Ini.ReadBool(kGlobal, QStringLiteral("CopyPermissions"), false);
@@ -339,6 +384,12 @@ void TTaskFile::readGlobal(const TUnicodeIniFile &Ini)
     s.BuPostCmd.Command = CommandFromStored(Ini.ReadString(kGlobal, QStringLiteral("PostCommand"), QString()), encrypted);
     s.BuPostCmd.Wait = Ini.ReadInteger(kGlobal, QStringLiteral("PostWait"), 0);
     s.BuPostCmd.ErrorLevel = Ini.ReadInteger(kGlobal, QStringLiteral("PostConditions"), 1);
+}
+
+// Clearing the destination, the archive attribute, and the count and time of the last backup.
+void TTaskFile::readArchiveAndLastRun(const TUnicodeIniFile &Ini)
+{
+    TTaskSettings &s = Settings;
     s.ClearDest = Ini.ReadBool(kGlobal, QStringLiteral("ClearDest"), false) && !s.DestMode.IsZip();
     s.ResetArchive = Ini.ReadBool(kGlobal, QStringLiteral("ArchBit"), false);
     s.UseArchive = Ini.ReadBool(kGlobal, QStringLiteral("UseArch"), false);
@@ -352,7 +403,6 @@ void TTaskFile::readGlobal(const TUnicodeIniFile &Ini)
     s.LastBuTime = Ini.ReadString(kGlobal, QStringLiteral("LastBackup"), QString());
     TDateTime last = 0;
     s.LastBackupTime = !s.LastBuTime.isEmpty() && TryStrToDateTime(s.LastBuTime, last) ? last : 0;
-    readDirFilter(Ini);
 }
 
 void TTaskFile::readUser(const TMemIniFile &Ini)

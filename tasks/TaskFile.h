@@ -114,6 +114,14 @@ public:
 
 private:
     void readGlobal(const TUnicodeIniFile &Ini);
+    // readGlobal's parts, one per kind of key of the global section, in the order they are read.
+    void readDestinationAndMail(const TUnicodeIniFile &Ini);
+    void readCompressionAndEncryption(const TUnicodeIniFile &Ini);
+    void readCopyControls(const TUnicodeIniFile &Ini);
+    void readStorageMode(const TUnicodeIniFile &Ini);
+    void readSyncAndSecurityCopies(const TUnicodeIniFile &Ini);
+    void readCopyExtrasAndCommands(const TUnicodeIniFile &Ini);
+    void readArchiveAndLastRun(const TUnicodeIniFile &Ini);
     void readUser(const TMemIniFile &Ini);
     void readDirFilter(const TMemIniFile &Ini);
     // False when the load is to stop (the entry is added all the same).
