@@ -365,9 +365,9 @@ bool TBackupRun::enterFolder(TWalkDest &Dest, TWalkFolder &F, bool Selected, qui
             m_log.WriteToLog(llVerbose, kSix + SafeFormat(rsCurrentDirectory(), F.CurSrc) + QStringLiteral(" (")
                                             + AttributeLetters(DirAttr) + QLatin1Char(')'));
         const TWalkDest::TEnter e = Dest.EnterFolder(F);
-        if (e == TWalkDest::weStop)
+        if (e == TWalkDest::TEnter::Stop)
             return false;
-        FilesOk = e == TWalkDest::weFiles;
+        FilesOk = e == TWalkDest::TEnter::Files;
     } else if (Verbose) {
         m_log.WriteToLog(llVerbose, kSix + SafeFormat(Entry.IncludeDirs ? rsNotSelected() : rsExcludedDirectory(), F.CurSrc)
                                         + QStringLiteral(" (") + AttributeLetters(DirAttr) + QLatin1Char(')'));

@@ -295,7 +295,7 @@ TWalkDest::TEntryStart TFtpDest::BeginEntry(const QString &Source, const QString
     if (!m_ftp->ReConnect(RemoteRoot, true, false) || !m_ftp->ForceDir(ftpDir)) {
         R.Log.WriteErrorToLog(llShort, kB, fc::rsErrorChangingDir() + ftpDir, m_ftp->GetIndyError());
         ++R.ErrorCount;
-        return esNext;
+        return TEntryStart::Next;
     }
     R.Log.WriteToLog(llVerbose, kSix + SafeFormat(fc::rsCurrentFtpDir(), ftpDir));
     const QString shown = sub.isEmpty() ? R.BaseDir : IncludeTrailingSlash(R.BaseDir) + sub;
@@ -307,7 +307,7 @@ TWalkDest::TEntryStart TFtpDest::BeginEntry(const QString &Source, const QString
     Place.Shown = shown;
     // The remote folder in the form of the run's written folders.
     Place.Folder = QString(ftpDir).replace(QLatin1Char('/'), QLatin1Char('\\'));
-    return esGo;
+    return TEntryStart::Go;
 }
 
 bool TFtpDest::ClearEntry(const TEntryPlace &Place, const TExtensionList &Entry, int &Deleted, QString &Detail,
@@ -406,11 +406,11 @@ TWalkDest::TEnter TFtpDest::EnterFolder(TWalkFolder &F)
         ++R.ErrorCount;
         R.Display.SetStopped(true);
         R.BuStatus = TBuStatus::Broken;
-        return weStop;
+        return TEnter::Stop;
     }
     if (F.SubPath.isEmpty()) {
         F.RemoteDir = m_ftp->CurrentDir();
-        return weFiles;
+        return TEnter::Files;
     }
     const QString target = IncludeTrailingSlash(F.DestDir) + DosPathToFtpPath(F.SubPath);
     QString rel = ExtractRelativeFtpPath(IncludeTrailingSlash(m_ftp->CurrentDir()), target);
@@ -449,9 +449,9 @@ TWalkDest::TEnter TFtpDest::EnterFolder(TWalkFolder &F)
     if (!last) {
         log.WriteErrorToLog(llShort, kB, fc::rsErrorChangingDir() + target);
         R.CountFolderError(F.SubPath, true);
-        return weNoFiles;
+        return TEnter::NoFiles;
     }
-    return weFiles;
+    return TEnter::Files;
 }
 
 bool TFtpDest::ListFolder(TWalkFolder &F)

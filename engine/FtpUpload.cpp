@@ -406,7 +406,7 @@ bool TFtpDest::makeSecurityCopy(const QString &EName, const TStoredNames *Names,
     if (IsNumberedHistory(sec.MaxHist, suffix)) {
         const QList<TSecCopyOp> plan = PlanRemoteRotation(sec.MaxHist, nameOf, [this](const QString &n) { return listed(n); });
         for (const TSecCopyOp &op : plan) {
-            if (op.Kind == TSecCopyOp::Delete) {
+            if (op.Kind == TSecCopyOp::TKind::Delete) {
                 if (m_ftp->DeleteFile(op.From, true))
                     log.WriteToLog(llVerbose, kSix + SafeFormat(rsFileDeleted(), prefix + op.From));
                 else

@@ -265,7 +265,7 @@ TWalkDest::TEntryStart TLocalDest::BeginEntry(const QString &Source, const QStri
     r.Display.ProcessMessages();
     r.LogDestination(destFolder);
     Place.Folder = Place.Shown = Place.WalkDir = destFolder;
-    return esGo;
+    return TEntryStart::Go;
 }
 
 bool TLocalDest::ClearEntry(const TEntryPlace &Place, const TExtensionList &Entry, int &Deleted, QString &Detail,
@@ -334,15 +334,15 @@ QString TLocalDest::LinkTreeFolder(const QString &Drive, const QString &RelPath)
 TWalkDest::TEnter TLocalDest::EnterFolder(TWalkFolder &F)
 {
     if (S.DelEmptyDirs)
-        return weFiles;
+        return TEnter::Files;
     if (!makeWalkFolder(F.CurDst, F.DestDir, F.SubPath, &F.DestMade, F.DestMissing)) {
         r.CountFolderError(F.SubPath, true);
-        return weNoFiles;
+        return TEnter::NoFiles;
     }
     // The folder's first file needs no second look at it unless the walk has been in other
     // folders meanwhile.
     m_curDir = F.CurDst;
-    return weFiles;
+    return TEnter::Files;
 }
 
 bool TLocalDest::makeWalkFolder(const QString &Folder, const QString &DestDir, const QString &SubPath, bool *Made,

@@ -259,9 +259,9 @@ void TBackupRun::processEntries(bool AskFlag, bool MediaAsk, int AutoIndex)
 
         TEntryPlace place;
         const TWalkDest::TEntryStart start = dest.BeginEntry(source, drive, rel, place);
-        if (start == TWalkDest::esEnd)
+        if (start == TWalkDest::TEntryStart::End)
             break;
-        if (start == TWalkDest::esNext)
+        if (start == TWalkDest::TEntryStart::Next)
             continue;
         const int snapErrors = ErrorCount, snapProcessed = FilesProcessed, snapCopied = FilesCopied;
         EntryErrorFolders = TErrorFolders();

@@ -291,11 +291,11 @@ QList<TSecCopyOp> PlanRemoteRotation(int MaxHist, const TNumberedName &NameOf,
         }
     for (const Mark &m : std::as_const(marks)) {
         if (m.Delete && present.contains(key(m.Cur))) {
-            ops.append({TSecCopyOp::Delete, m.Cur, QString()});
+            ops.append({TSecCopyOp::TKind::Delete, m.Cur, QString()});
             present.remove(key(m.Cur));
         }
         if (m.Rename && present.contains(key(m.Prev)) && !present.contains(key(m.Cur))) {
-            ops.append({TSecCopyOp::Rename, m.Prev, m.Cur});
+            ops.append({TSecCopyOp::TKind::Rename, m.Prev, m.Cur});
             present.remove(key(m.Prev));
             present.insert(key(m.Cur));
         }

@@ -96,7 +96,7 @@ bool BackupSecurityFolderMask(const TSecSettings &Sec, const QString &CurDst, co
 // One step of a remote rotation.
 struct TSecCopyOp
 {
-    enum TKind { Delete, Rename } Kind = Delete;
+    enum class TKind { Delete, Rename } Kind = TKind::Delete;
     QString From; // the name deleted, or the old name of a rename
     QString To;   // the new name of a rename
 };

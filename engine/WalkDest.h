@@ -123,9 +123,9 @@ public:
     virtual void Cancel() {}
 
     // ---- one source entry (the entry loop of the run) ----
-    enum TEntryStart { esGo, esNext, esEnd };
-    // The destination of an entry is set up, shown and logged. esNext skips the entry (an error
-    // was counted), esEnd ends the entry loop.
+    enum class TEntryStart { Go, Next, End };
+    // The destination of an entry is set up, shown and logged. TEntryStart::Next skips the entry (an error
+    // was counted), TEntryStart::End ends the entry loop.
     virtual TEntryStart BeginEntry(const QString &Source, const QString &Drive, const QString &RelPath,
                                    TEntryPlace &Place) = 0;
     // Clears the entry's folder. Deleted gets the number of files deleted; false when that failed
@@ -152,7 +152,7 @@ public:
 
     // ---- the walk ----
 
-    enum TEnter { weFiles, weNoFiles, weStop };
+    enum class TEnter { Files, NoFiles, Stop };
 
     // A link of the source that is not followed, or followed into its own drive folder: the
     // information file that records it at the destination.

@@ -194,11 +194,11 @@ TWalkDest::TEntryStart TZipDest::BeginEntry(const QString &Source, const QString
     r.TreeRoot.clear();
     QString shown;
     if (!beginArchive(Source, Drive, RelPath, shown))
-        return esEnd;
+        return TEntryStart::End;
     r.LogDestination(shown);
     r.Display.ProcessMessages();
     Place.Folder = Place.Shown = Place.WalkDir = r.BaseDir;
-    return esGo;
+    return TEntryStart::Go;
 }
 
 bool TZipDest::ClearEntry(const TEntryPlace &Place, const TExtensionList &Entry, int &Deleted, QString &Detail,
@@ -557,8 +557,8 @@ void TZipDest::WriteLinkInfo(const TWalkFolder &F, const QString &Target, int Ki
 TWalkDest::TEnter TZipDest::EnterFolder(TWalkFolder &F)
 {
     if (perFolder())
-        return m_folders ? m_folders->EnterFolder(F) : weFiles;
-    return addFolder(F.CurSrc, F.SubPath.isEmpty()) ? weFiles : weNoFiles;
+        return m_folders ? m_folders->EnterFolder(F) : TEnter::Files;
+    return addFolder(F.CurSrc, F.SubPath.isEmpty()) ? TEnter::Files : TEnter::NoFiles;
 }
 
 bool TZipDest::addFolder(const QString &CurSrc, bool Root)

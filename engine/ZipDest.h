@@ -91,7 +91,7 @@ public:
 
     // ---- entry loop ----
     // The archives of the run or of each entry prepare the archive of an entry: a new one for
-    // every entry, the run's one with the first available entry; esEnd when the archive could not be created. The folder
+    // every entry, the run's one with the first available entry; TEntryStart::End when the archive could not be created. The folder
     // archive modes take the entry's place from their folder destination.
     TEntryStart BeginEntry(const QString &Source, const QString &Drive, const QString &RelPath,
                            TEntryPlace &Place) override;

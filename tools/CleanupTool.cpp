@@ -255,10 +255,10 @@ void TCleanupTool::scanFolder(TBackupSource &Src, const QString &Base, const QSt
         return;
     const QString shown = Src.FolderPath(folder);
     if (Rel.isEmpty()) {
-        m_list->AddItem(ShortenPath(RemovePathDelimiter(shown), 50), ftRoot, folder, 0, 0, 0);
-        m_list->AddItem(RemovePathDelimiter(shown), ftDir, folder, QString(), 0, 0, 0, 0, 0, false, false, false, true);
+        m_list->AddItem(ShortenPath(RemovePathDelimiter(shown), 50), TFileType::Root, folder, 0, 0, 0);
+        m_list->AddItem(RemovePathDelimiter(shown), TFileType::Dir, folder, QString(), 0, 0, 0, 0, 0, false, false, false, true);
     } else
-        m_list->AddItem(QStringLiteral(".\\") + Rel, ftDir, folder, QString(), 0, 0, 0, 0, 0, false, false, false,
+        m_list->AddItem(QStringLiteral(".\\") + Rel, TFileType::Dir, folder, QString(), 0, 0, 0, 0, 0, false, false, false,
                         true);
     const int dirEntry = m_list->Count() - 1;
     Ui().SetScanStatus(shown, QString());
@@ -328,7 +328,7 @@ void TCleanupTool::scanFolder(TBackupSource &Src, const QString &Base, const QSt
             continue;
         ++Count;
         ++passed;
-        m_list->AddItem(listName, ftFile, subPath(folder, name), QString(), e.LocalTime, int(e.Attr), 0, e.Size, e.Size,
+        m_list->AddItem(listName, TFileType::File, subPath(folder, name), QString(), e.LocalTime, int(e.Attr), 0, e.Size, e.Size,
                         packed, zip, false, true);
         Ui().ProcessEvents();
     }
@@ -362,7 +362,7 @@ void TCleanupTool::scanRootDirs(TBackupSource &Src, int &Count)
         if (!ageOk || !m_dFilter.MatchesFilter(DelExt(d.Name)))
             continue;
         ++Count;
-        m_list->AddItem(d.Name, ftDir, d.Name, QString(), d.LocalTime, int(d.Attr), 0, 0, 0, false, false, false, true);
+        m_list->AddItem(d.Name, TFileType::Dir, d.Name, QString(), d.LocalTime, int(d.Attr), 0, 0, 0, false, false, false, true);
         Ui().ProcessEvents();
     }
 }
@@ -395,7 +395,7 @@ void TCleanupTool::deleteSelectedFiles(TBackupSource &Src, int &Deleted, int &Er
     const QString text = trash ? gtx("File was moved to Recycle Bin: \"%s\"") : gtx("File was deleted: \"%s\"");
     for (int i = 0; i < n; ++i) {
         const TFileTransferInfo *e = m_list->GetFileTransferInfo(i);
-        if (e->FType != ftFile || !e->IsSelected)
+        if (e->FType != TFileType::File || !e->IsSelected)
             continue;
         if (Ui().Stopped())
             return;
@@ -482,7 +482,7 @@ void TCleanupTool::deleteSelectedDirs(TBackupSource &Src, int &DirsDeleted, int 
     const bool trash = Settings.UseRecycler && Src.HasTrash();
     for (int i = 0; i < n; ++i) {
         const TFileTransferInfo *e = m_list->GetFileTransferInfo(i);
-        if (!e->IsSelected || e->FType != ftDir)
+        if (!e->IsSelected || e->FType != TFileType::Dir)
             continue;
         if (Ui().Stopped())
             return;
@@ -563,7 +563,7 @@ bool TCleanupTool::confirmOrSelectAll(bool Interactive, const QString &Source, c
             return false;
         }
         TConfirmRequest req;
-        req.Mode = Settings.Subject == 1 ? 3 : 2;
+        req.Mode = Settings.Subject == 1 ? TConfMode::CleanupDirs : TConfMode::CleanupFiles;
         req.TaskName = m_taskFile;
         req.Source = Source;
         req.Dest = Dest;
@@ -577,7 +577,7 @@ bool TCleanupTool::confirmOrSelectAll(bool Interactive, const QString &Source, c
     if (!Message.isEmpty())
         return false;
     for (int i = 0; i < m_list->Count(); ++i)
-        if (m_list->GetFileType(i) == ftFile || (Settings.Subject == 1 && m_list->GetFileType(i) == ftDir))
+        if (m_list->GetFileType(i) == TFileType::File || (Settings.Subject == 1 && m_list->GetFileType(i) == TFileType::Dir))
             m_list->SetSelected(i, true);
     return true;
 }
@@ -614,7 +614,7 @@ void TCleanupTool::deletionEnd(int Deleted, int Dirs, int Errors, int Wait, cons
         const QString errText = CountPhrase("", "1 error", "%u errors", Errors);
         counts = roots ? dirsText + QStringLiteral(" - ") + errText + QStringLiteral(" (") + files + u')'
                        : files + QStringLiteral(" - ") + errText;
-        End.StatusCode = Ui().ShowStatus(tsError, Texts().FinishTitle, counts, LostText, 0x0000FF, Wait);
+        End.StatusCode = Ui().ShowStatus(TToolStatusKind::Error, Texts().FinishTitle, counts, LostText, 0x0000FF, Wait);
         Message = SafeFormat(gtx("%u error(s) on deleting"), Errors);
         SetResultCode(4);
     } else if (Ui().Stopped()) {
@@ -622,7 +622,7 @@ void TCleanupTool::deletionEnd(int Deleted, int Dirs, int Errors, int Wait, cons
         Message = gtx("Canceled by user");
         SetResultCode(5);
     } else {
-        End.StatusCode = Ui().ShowStatus(tsOK, Texts().FinishTitle, counts, QString(), 0xA07000, Wait);
+        End.StatusCode = Ui().ShowStatus(TToolStatusKind::OK, Texts().FinishTitle, counts, QString(), 0xA07000, Wait);
         Message = gtx("OK");
         ErrorFlag = false;
     }
@@ -693,7 +693,7 @@ TBuResult TCleanupTool::runCleanup(TBackupSource &Src, bool Interactive, bool Qu
         if (!origin.isEmpty()) {
             // the location inside a drive folder
             if (originUsable(origin)) {
-                m_list->AddItem(origin + QStringLiteral(" <=>"), ftTarget, QString(), 0, 0, 0);
+                m_list->AddItem(origin + QStringLiteral(" <=>"), TFileType::Target, QString(), 0, 0, 0);
                 scanFolder(Src, QString(), origin, QString(), 0, count);
                 origins = 1;
             }
@@ -711,7 +711,7 @@ TBuResult TCleanupTool::runCleanup(TBackupSource &Src, bool Interactive, bool Qu
                 const QString driveOrigin = QString(letter.toUpper()) + QStringLiteral(":\\");
                 if (!originUsable(driveOrigin))
                     continue;
-                m_list->AddItem(driveOrigin + QStringLiteral(" <=>"), ftTarget, QString(), 0, 0, 0);
+                m_list->AddItem(driveOrigin + QStringLiteral(" <=>"), TFileType::Target, QString(), 0, 0, 0);
                 scanFolder(Src, d.Name, driveOrigin, QString(), 0, count);
                 ++origins;
             }
@@ -737,8 +737,8 @@ TBuResult TCleanupTool::runCleanup(TBackupSource &Src, bool Interactive, bool Qu
         TFileTransferList files;
         for (int i = 0; i < m_list->Count(); ++i) {
             const TFileTransferInfo *e = m_list->GetFileTransferInfo(i);
-            if (e->FType == ftFile)
-                files.AddItem(m_list->Strings(i), ftFile, e->Source(), e->FTimeStamp, e->FSize, e->FAttr);
+            if (e->FType == TFileType::File)
+                files.AddItem(m_list->Strings(i), TFileType::File, e->Source(), e->FTimeStamp, e->FSize, e->FAttr);
         }
         files.SortByDate();
         QSet<QString> taken;
@@ -750,7 +750,7 @@ TBuResult TCleanupTool::runCleanup(TBackupSource &Src, bool Interactive, bool Qu
         count = 0;
         for (int i = m_list->Count() - 1; i >= 0; --i) {
             const TFileTransferInfo *e = m_list->GetFileTransferInfo(i);
-            if (e->FType != ftFile)
+            if (e->FType != TFileType::File)
                 continue;
             if (taken.contains(e->Source()))
                 ++count;

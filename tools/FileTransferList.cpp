@@ -29,12 +29,12 @@ bool sameText(const QString &a, const QString &b)
 
 bool IsFileEntry(TFileType kind)
 {
-    return kind == ftFile || kind == ftLink;
+    return kind == TFileType::File || kind == TFileType::Link;
 }
 
 bool IsDirEntry(TFileType kind, bool EmptyDirs)
 {
-    return kind == ftDir || (EmptyDirs && kind == ftEmpty);
+    return kind == TFileType::Dir || (EmptyDirs && kind == TFileType::Empty);
 }
 
 QString TFileTransferInfo::Source() const
@@ -99,12 +99,12 @@ TFileTransferInfo TFileTransferList::makeEntry(TFileType AType, const QString &A
                                                bool AComp, bool AZip, bool AEnc, bool ASel)
 {
     TFileTransferInfo e;
-    e.FType = AType == ftZipFile ? ftFile : AType;
+    e.FType = AType == TFileType::ZipFile ? TFileType::File : AType;
     e.IsSelected = ASel;
     e.Compressed = AComp;
     e.ZipCompressed = AZip;
     e.Encrypted = AEnc;
-    e.FromZip = AType == ftZipFile;
+    e.FromZip = AType == TFileType::ZipFile;
     e.DirIndex = AIndex;
     e.FAttr = AAttr;
     e.FTimeStamp = ATmSt;
@@ -159,7 +159,7 @@ int TFileTransferList::AddAndSelectItem(const QString &AName, TFileType AType, c
 
 int TFileTransferList::AddError(const QString &AMsg)
 {
-    return AddItem(AMsg, ftError, QString(), QString(), 0, 0);
+    return AddItem(AMsg, TFileType::Error, QString(), QString(), 0, 0);
 }
 
 void TFileTransferList::SetPaths(int Index, const QString &ASource, const QString &ADest)
@@ -192,9 +192,9 @@ void TFileTransferList::SetError(int FIndex, const QString &AMsg)
     if (!valid(FIndex))
         return;
     if (present(FIndex))
-        m_items[size_t(FIndex)].FType = ftError;
+        m_items[size_t(FIndex)].FType = TFileType::Error;
     else
-        m_items[size_t(FIndex)] = makeEntry(ftError, QString(), QString(), 0, 0, 0, 0, 0, false, false, false, false);
+        m_items[size_t(FIndex)] = makeEntry(TFileType::Error, QString(), QString(), 0, 0, 0, 0, 0, false, false, false, false);
     m_names[FIndex] = AMsg;
 }
 
@@ -233,7 +233,7 @@ TFileTransferInfo *TFileTransferList::GetFileTransferInfo(int Index) const
 
 TFileType TFileTransferList::GetFileType(int Index) const
 {
-    return present(Index) ? m_items[size_t(Index)].FType : ftNone;
+    return present(Index) ? m_items[size_t(Index)].FType : TFileType::NoEntry;
 }
 
 bool TFileTransferList::GetSelected(int Index) const

@@ -16,19 +16,19 @@
 #include <deque>
 #include <memory>
 
-enum TFileType : quint8 {
-    ftRoot,    // root folder of a scan; FSource is the base of the relative directory paths
-    ftZipName, // a zip archive; the following entries with FromZip are its members
-    ftDir,     // a directory; the file entries up to the next directory entry belong to it
-    ftFile,
-    ftZipFile, // accepted by the constructors only: stored as ftFile with FromZip
-    ftDirUp,   // bookkeeping of the FTP restore scan
-    ftEmpty,   // an empty directory
-    ftTarget,  // bookkeeping of the restore tool
-    ftLink,    // a junction or symbolic link, restored from a link information file
-    ftSubRoot, // a sub-root below the root
-    ftError,   // an error message; the list string is the message
-    ftNone     // no entry: the kind of NoItem and of an invalid index
+enum class TFileType : quint8 {
+    Root,    // root folder of a scan; FSource is the base of the relative directory paths
+    ZipName, // a zip archive; the following entries with FromZip are its members
+    Dir,     // a directory; the file entries up to the next directory entry belong to it
+    File,
+    ZipFile, // accepted by the constructors only: stored as TFileType::File with FromZip
+    DirUp,   // bookkeeping of the FTP restore scan
+    Empty,   // an empty directory
+    Target,  // bookkeeping of the restore tool
+    Link,    // a junction or symbolic link, restored from a link information file
+    SubRoot, // a sub-root below the root
+    Error,   // an error message; the list string is the message
+    NoEntry  // no entry: the kind of NoItem and of an invalid index
 };
 
 using TIndexArray = QList<int>;
@@ -55,7 +55,7 @@ public:
     // The file-name part of Dest.
     const QString &Name() const { return m_name; }
 
-    TFileType FType = ftNone;
+    TFileType FType = TFileType::NoEntry;
     bool IsSelected = false;
     bool Compressed = false;
     bool ZipCompressed = false;

@@ -166,7 +166,7 @@ TRestoreTool::CopyPhase::CopyPhase(TRestoreTool &Tool, TBackupSource &Src, int &
 {
     const TFileTransferList &list = *t.m_plan.List;
     for (int i = 0; i < list.Count(); ++i)
-        if (list.GetFileType(i) == ftFile && list.GetSelected(i))
+        if (list.GetFileType(i) == TFileType::File && list.GetSelected(i))
             ++m_total;
     m_queueCount = !Src.ReadsInParallel() ? 0 : QThread::idealThreadCount() < 2 ? 1 : 2;
     for (int q = 0; q < m_queueCount; ++q)
@@ -196,26 +196,26 @@ void TRestoreTool::CopyPhase::Run()
     for (int i = 0; i < list.Count() && !t.Ui().Stopped() && !m_queueEnded; ++i) {
         const TFileTransferInfo *e = list.GetFileTransferInfo(i);
         switch (e->FType) {
-        case ftZipName:
+        case TFileType::ZipName:
             openArchive(e);
             break;
-        case ftRoot:
+        case TFileType::Root:
             m_root = e->Dest();
             t.Ui().SetPrompt(e->Dest());
             break;
-        case ftSubRoot:
+        case TFileType::SubRoot:
             t.Ui().SetPrompt(e->Dest());
             break;
-        case ftDir:
-        case ftEmpty:
-            if (e->IsSelected && (e->FType == ftDir || S.EmptyDirs) && !folderThere(e->Dest()))
+        case TFileType::Dir:
+        case TFileType::Empty:
+            if (e->IsSelected && (e->FType == TFileType::Dir || S.EmptyDirs) && !folderThere(e->Dest()))
                 makeFolder(e);
             break;
-        case ftLink:
+        case TFileType::Link:
             if (e->IsSelected)
                 m_links.append({i, m_root});
             break;
-        case ftFile:
+        case TFileType::File:
             if (e->IsSelected && restoreFile(e))
                 i = list.Count(); // the copy phase ends
             break;
@@ -744,9 +744,9 @@ void TRestoreTool::CopyPhase::setFolderProperties()
     m_root.clear();
     for (int i = 0; i < list.Count(); ++i) {
         const TFileTransferInfo *e = list.GetFileTransferInfo(i);
-        if (e->FType == ftRoot)
+        if (e->FType == TFileType::Root)
             m_root = e->Dest();
-        if (!e->IsSelected || (e->FType != ftDir && e->FType != ftEmpty))
+        if (!e->IsSelected || (e->FType != TFileType::Dir && e->FType != TFileType::Empty))
             continue;
         const QString dest = e->Dest();
         const bool made = m_madeFolders.contains(AddPathDelimiter(dest));

@@ -61,7 +61,7 @@ struct TRestoreTool::StoredEntry
     QString Name;   // the name it is restored under
     QString Source; // its path in the location
     QString Dest;
-    TFileType Kind = ftFile;
+    TFileType Kind = TFileType::File;
     qint64 Time = 0;
     int Attr = 0;
     qint64 FSize = 0, USize = 0;
@@ -133,7 +133,7 @@ void TRestoreTool::scanBackupDir(TBackupSource &Src, const QString &Base, const 
     }
     Ui().SetScanStatus(f.Folder, gtx("Found: ") + CountPhrase("No files", "1 file", "%u files", s.Found));
     if (!Rel.isEmpty() && f.DirEntry == m_plan.List->Count() - 1)
-        m_plan.List->SetFileType(f.DirEntry, ftEmpty);
+        m_plan.List->SetFileType(f.DirEntry, TFileType::Empty);
     for (const TSourceEntry &e : std::as_const(f.Listing.Dirs)) {
         if (Ui().ScanCancelled() || Src.Lost())
             break;
@@ -177,10 +177,10 @@ bool TRestoreTool::enterBackupFolder(TBackupSource &Src, ScanFolder &f, Scan &s)
     const QString dot = QString(u'.') + Src.Separator();
     TFileTransferList &list = *m_plan.List;
     if (f.Rel.isEmpty())
-        list.AddItem(Src.RootName(f.Sub), ftRoot, f.Folder, f.DestFolder, 0, 0);
+        list.AddItem(Src.RootName(f.Sub), TFileType::Root, f.Folder, f.DestFolder, 0, 0);
     else if (s.Found == 0)
-        list.AddItem(ShortenPath(RemovePathDelimiter(f.Folder), 50), ftSubRoot, f.Folder, f.DestFolder, 0, 0);
-    list.AddItem(dot + RemovePathDelimiter(f.Rel), ftDir, f.Folder, f.DestFolder, written ? LocalOf(written) : 0,
+        list.AddItem(ShortenPath(RemovePathDelimiter(f.Folder), 50), TFileType::SubRoot, f.Folder, f.DestFolder, 0, 0);
+    list.AddItem(dot + RemovePathDelimiter(f.Rel), TFileType::Dir, f.Folder, f.DestFolder, written ? LocalOf(written) : 0,
                  int(folderAttr), 0, 0, 0, false, false, false, true);
     f.DirEntry = list.Count() - 1;
     Ui().SetScanStatus(f.Folder, QString());
@@ -226,7 +226,7 @@ bool TRestoreTool::readStoredEntry(TBackupSource &Src, ScanFolder &f, const TSou
         return false;
     }
     Out.Stored = stored;
-    Out.Kind = isLink ? ftLink : ftFile;
+    Out.Kind = isLink ? TFileType::Link : TFileType::File;
     Out.Time = e.UnixTime;
     Out.Attr = int(e.Attr);
     Out.FSize = Out.USize = e.Size;
@@ -251,7 +251,7 @@ bool TRestoreTool::readStoredForm(TBackupSource &Src, const ScanFolder &f, const
 {
     const QString &stored = e.Name;
     const QString lower = stored.toLower();
-    const bool isLink = Out.Kind == ftLink;
+    const bool isLink = Out.Kind == TFileType::Link;
     StoredFile sf;
     if (!isLink && (Settings.UnCompress & 3)) {
         QStringList secNames;
@@ -336,8 +336,8 @@ void TRestoreTool::addStoredEntry(const StoredEntry &x, Scan &s)
                          + gtx("Restoring") + u' ' + x.Source + gtx(" to ") + old->Dest());
             return;
         }
-        if (x.AgeOk && (old->FType == ftNone || (old->FType == ftFile && old->FTimeStamp < stamp))) {
-            if (old->FType == ftNone)
+        if (x.AgeOk && (old->FType == TFileType::NoEntry || (old->FType == TFileType::File && old->FTimeStamp < stamp))) {
+            if (old->FType == TFileType::NoEntry)
                 ++s.Found;
             old->FType = x.Kind;
             m_plan.List->SetPaths(at, x.Source, x.Dest);
@@ -353,7 +353,7 @@ void TRestoreTool::addStoredEntry(const StoredEntry &x, Scan &s)
             m_plan.Versions.insert(at);
         return;
     }
-    const int i = m_plan.List->AddItem(x.Name, x.AgeOk ? x.Kind : ftNone, x.Source, x.Dest, stamp, x.Attr, 0, x.USize,
+    const int i = m_plan.List->AddItem(x.Name, x.AgeOk ? x.Kind : TFileType::NoEntry, x.Source, x.Dest, stamp, x.Attr, 0, x.USize,
                                        x.FSize, x.Compressed, x.ZipCompressed, x.Encrypted, true);
     m_plan.AddTarget(key, i);
     if (x.Version)
@@ -423,10 +423,10 @@ void TRestoreTool::scanFolderZips(const QString &Base, const QString &ZipName, c
     win::getFileAttributesEx(LongPath(RemovePathDelimiter(folder)), &fa, false);
     TFileTransferList &list = *m_plan.List;
     if (Rel.isEmpty())
-        list.AddItem(ShortenPath(RemovePathDelimiter(folder), 50), ftRoot, folder, destFolder, 0, 0);
+        list.AddItem(ShortenPath(RemovePathDelimiter(folder), 50), TFileType::Root, folder, destFolder, 0, 0);
     else if (s.Found == 0)
-        list.AddItem(ShortenPath(RemovePathDelimiter(folder), 50), ftSubRoot, folder, destFolder, 0, 0);
-    list.AddItem(QStringLiteral(".\\") + RemovePathDelimiter(Rel), ftDir, folder, destFolder,
+        list.AddItem(ShortenPath(RemovePathDelimiter(folder), 50), TFileType::SubRoot, folder, destFolder, 0, 0);
+    list.AddItem(QStringLiteral(".\\") + RemovePathDelimiter(Rel), TFileType::Dir, folder, destFolder,
                  LocalOf(fa.lastWriteTime), int(fa.attributes), 0, 0, 0, false, false, false, true);
     Ui().SetScanStatus(gtx("Directory: ") + ShortenPath(folder, 75), QString());
     const QString mask = NewExt(ZipName, QStringLiteral(".zip"));
@@ -456,7 +456,7 @@ bool TRestoreTool::scanFolderArchive(const QString &Archive, const QString &Dest
 {
     TFileTransferList &list = *m_plan.List;
     const int before = list.Count() - 1;
-    const int zipEntry = list.AddItem(Archive, ftZipName, Archive, DestFolder, Written, Attr);
+    const int zipEntry = list.AddItem(Archive, TFileType::ZipName, Archive, DestFolder, Written, Attr);
     QString error;
     const std::unique_ptr<TZipRead> zip = openZipArchive(Archive, error);
     if (!zip) {
@@ -483,14 +483,14 @@ bool TRestoreTool::scanFolderArchive(const QString &Archive, const QString &Dest
         const QString dest = DestFolder + h.Name;
         if (!claimZipTarget(names, dir, i, DestFolder, Archive) || !takenByOverwriteRule(dest, time, s))
             continue;
-        list.AddItem(h.Name, ftZipFile, h.Name, dest, LocalOfUnix(time), int(h.Attr), i, h.USize, h.CSize,
+        list.AddItem(h.Name, TFileType::ZipFile, h.Name, dest, LocalOfUnix(time), int(h.Attr), i, h.USize, h.CSize,
                      h.CompMethod != 0, false, h.IsEncrypted(), true);
         ++s.Found;
         ++added;
     }
     if (added == 0) {
-        list.SetFileType(zipEntry, ftEmpty);
-        list.SetFileType(before, ftEmpty);
+        list.SetFileType(zipEntry, TFileType::Empty);
+        list.SetFileType(before, TFileType::Empty);
     }
     return true;
 }
@@ -544,8 +544,8 @@ void TRestoreTool::scanZipArchive(const QString &Folder, const QString &ZipName,
     win::getFileAttributesEx(archive, &fa, false);
     const QString destBase = AddPathDelimiter(s.DestBase);
     TFileTransferList &list = *m_plan.List;
-    list.AddItem(ZipName, ftRoot, archive, destBase, 0, 0);
-    list.AddItem(QStringLiteral(".\\"), ftZipName, archive, destBase, LocalOf(fa.lastWriteTime), int(fa.attributes));
+    list.AddItem(ZipName, TFileType::Root, archive, destBase, 0, 0);
+    list.AddItem(QStringLiteral(".\\"), TFileType::ZipName, archive, destBase, LocalOf(fa.lastWriteTime), int(fa.attributes));
     QString error;
     std::unique_ptr<TZipRead> zip = openZipArchive(archive, error);
     if (!zip) {
@@ -570,7 +570,7 @@ void TRestoreTool::scanZipArchive(const QString &Folder, const QString &ZipName,
             // a folder entry of its own: an empty folder unless files of it follow
             lastFolder = part;
             haveFolder = true;
-            folderEntry = list.AddItem(QStringLiteral(".\\") + RemovePathDelimiter(part), ftEmpty, part,
+            folderEntry = list.AddItem(QStringLiteral(".\\") + RemovePathDelimiter(part), TFileType::Empty, part,
                                        destBase + part, 0, 0, 0, 0, 0, false, false, false, true);
             continue;
         }
@@ -579,10 +579,10 @@ void TRestoreTool::scanZipArchive(const QString &Folder, const QString &ZipName,
             haveFolder = true;
             folderEntry = -1;
             if (!part.isEmpty())
-                list.AddItem(QStringLiteral(".\\") + RemovePathDelimiter(part), ftDir, part, destBase + part, 0, 0,
+                list.AddItem(QStringLiteral(".\\") + RemovePathDelimiter(part), TFileType::Dir, part, destBase + part, 0, 0,
                              0, 0, 0, false, false, false, true);
         } else if (folderEntry >= 0) {
-            list.SetFileType(folderEntry, ftDir); // the folder holds files after all
+            list.SetFileType(folderEntry, TFileType::Dir); // the folder holds files after all
             folderEntry = -1;
         }
         const QString name = ExtractFileName(h.Name);
@@ -593,7 +593,7 @@ void TRestoreTool::scanZipArchive(const QString &Folder, const QString &ZipName,
         const QString dest = destBase + h.Name;
         if (!claimZipTarget(targets, dir, i, destBase, archive) || !takenByOverwriteRule(dest, time, s))
             continue;
-        list.AddItem(name, ftZipFile, h.Name, dest, LocalOfUnix(time), int(h.Attr), i, h.USize, h.CSize,
+        list.AddItem(name, TFileType::ZipFile, h.Name, dest, LocalOfUnix(time), int(h.Attr), i, h.USize, h.CSize,
                      h.CompMethod != 0, false, h.IsEncrypted(), true);
         ++s.Found;
     }
@@ -632,7 +632,7 @@ void TRestoreTool::selectNewestVersions()
         QHash<QString, int> best;
         for (int i = start; i < end; ++i) {
             TFileTransferInfo *e = list.GetFileTransferInfo(i);
-            if (e->FType != ftFile)
+            if (e->FType != TFileType::File)
                 continue;
             e->IsSelected = false;
             const QString key = list.Strings(i).toCaseFolded();

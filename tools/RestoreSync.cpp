@@ -34,7 +34,7 @@ QString TRestoreTool::synchronise(TBackupSource &Src, const QString &Location, c
     bool go = found > 0;
     if (go && Interactive) {
         TConfirmRequest req;
-        req.Mode = 2;
+        req.Mode = TConfMode::CleanupFiles;
         req.TaskName = m_taskFile;
         req.Source = S.DestDir;
         req.Dest = SafeFormat(gtx("will be synchronized with \"%s\""), ShortenPath(Location, 40));
@@ -58,7 +58,7 @@ int TRestoreTool::deleteUnheldFiles(int &Errors)
     const TFileTransferList &list = *m_plan.List;
     for (int i = 0; i < list.Count() && !Ui().Stopped(); ++i) {
         const TFileTransferInfo *e = list.GetFileTransferInfo(i);
-        if (e->FType != ftFile || !e->IsSelected)
+        if (e->FType != TFileType::File || !e->IsSelected)
             continue;
         const int err = RemoveFile(e->Source(), true);
         if (err == 0) {
@@ -85,10 +85,10 @@ void TRestoreTool::scanForSync(TBackupSource &Src, const QString &DestBase, cons
         return;
     Ui().SetPrompt(folder);
     if (Rel.isEmpty()) {
-        m_plan.List->AddItem(ShortenPath(RemovePathDelimiter(folder), 50), ftRoot, folder, QString(), 0, 0);
-        m_plan.List->AddAndSelectItem(RemovePathDelimiter(folder), ftDir, folder, QString(), 0, 0);
+        m_plan.List->AddItem(ShortenPath(RemovePathDelimiter(folder), 50), TFileType::Root, folder, QString(), 0, 0);
+        m_plan.List->AddAndSelectItem(RemovePathDelimiter(folder), TFileType::Dir, folder, QString(), 0, 0);
     } else
-        m_plan.List->AddAndSelectItem(QStringLiteral(".\\") + RemovePathDelimiter(Rel), ftDir, folder, QString(), 0, 0);
+        m_plan.List->AddAndSelectItem(QStringLiteral(".\\") + RemovePathDelimiter(Rel), TFileType::Dir, folder, QString(), 0, 0);
     quint32 destError = 0;
     const QList<DirEntry> entries = ListFolder(folder, QStringLiteral("*"), &destError);
     TSourceFolder backup;
@@ -123,7 +123,7 @@ void TRestoreTool::scanForSync(TBackupSource &Src, const QString &DestBase, cons
         }
         if (inBackup)
             continue;
-        m_plan.List->AddItem(e.name, ftFile, folder + e.name, QString(), LocalOf(e.writeTime), int(e.attr), 0, e.size,
+        m_plan.List->AddItem(e.name, TFileType::File, folder + e.name, QString(), LocalOf(e.writeTime), int(e.attr), 0, e.size,
                         e.size, false, false, false, true);
         ++Count;
     }

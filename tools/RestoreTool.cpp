@@ -140,7 +140,7 @@ void TRestoreTool::restoreEnd(int Count, int Errors, int CopyErrors, int Warning
                               const QString &Deleted, int Wait, QString &Status, bool &ErrorFlag, TToolRunEnd &End)
 {
     QString shown;
-    TToolStatusKind kind = tsError;
+    TToolStatusKind kind = TToolStatusKind::Error;
     quint32 colour = 0x000000FF;
     if (Errors < 0) {
         if (Failure.isEmpty())
@@ -160,12 +160,12 @@ void TRestoreTool::restoreEnd(int Count, int Errors, int CopyErrors, int Warning
         Status = SafeFormat(gtx("%u warning(s) during restore"), Warnings);
         SetResultCode(4);
     } else if (Ui().Stopped()) {
-        kind = tsCancel;
+        kind = TToolStatusKind::Cancel;
         shown = gtx("Canceled by user") + QStringLiteral(" - ") + restoredText(Count);
         Status = gtx("Canceled by user");
         SetResultCode(5);
     } else {
-        kind = tsOK;
+        kind = TToolStatusKind::OK;
         colour = 0x00A07000;
         shown = restoredText(Count);
         Status = gtx("OK");
@@ -303,7 +303,7 @@ void TRestoreTool::scanLocation(TBackupSource &Src, RunState &r)
                 scanDriveFolders(Src, r);
             return;
         }
-        m_plan.List->AddItem(QStringLiteral("=> ") + target, ftTarget, QString(), QString(), 0, 0);
+        m_plan.List->AddItem(QStringLiteral("=> ") + target, TFileType::Target, QString(), QString(), 0, 0);
         r.DriveList = target;
     }
     r.Roots = 1;
@@ -341,7 +341,7 @@ void TRestoreTool::scanDriveFolders(TBackupSource &Src, RunState &r)
             continue;
         const QString t = QString(letter.toUpper()) + QStringLiteral(":\\");
         r.DriveList += (r.DriveList.isEmpty() ? QString() : QStringLiteral(", ")) + t;
-        m_plan.List->AddItem(QStringLiteral("=> ") + t, ftTarget, QString(), QString(), 0, 0);
+        m_plan.List->AddItem(QStringLiteral("=> ") + t, TFileType::Target, QString(), QString(), 0, 0);
         r.FileSystem = destFileSystem(t);
         r.Files.DestBase = t;
         r.Files.Links = S.AllowJunctions && IsNtfsClassKind(r.FileSystem);
@@ -395,7 +395,7 @@ void TRestoreTool::decideRestore(const TBackupSource &Src, RunState &r, bool Int
             if (r.Files.Found == 0)
                 r.Status = gtx("No matching files for Restore found!");
             for (int i = 0; i < m_plan.List->Count(); ++i)
-                if (m_plan.List->GetFileType(i) != ftNone)
+                if (m_plan.List->GetFileType(i) != TFileType::NoEntry)
                     m_plan.List->SetSelected(i, true);
         }
         return;
@@ -417,7 +417,7 @@ void TRestoreTool::decideRestore(const TBackupSource &Src, RunState &r, bool Int
             : S.Overwrite == 1                         ? gtx("overwrite older files")
                                                        : gtx("overwrite no files");
         TConfirmRequest req;
-        req.Mode = m_restMode == 2 ? 1 : 0;
+        req.Mode = m_restMode == 2 ? TConfMode::RestoreZip : TConfMode::Restore;
         req.TaskName = m_taskFile;
         req.Source = r.Location;
         req.Dest = S.Origin ? gtx("to source directory") + QStringLiteral(" (") + r.DriveList + u')'

@@ -127,12 +127,17 @@ private:
 
 // ---- Windows ---------------------------------------------------------------------------------
 
-enum TToolStatusKind { tsOK, tsCancel, tsError, tsWarning };
+// How a run ended, as the final status shows it (the progress window's TResultStatus).
+enum class TToolStatusKind { OK, Cancel, Error, Warning };
+
+// What is confirmed: files to restore (from a folder or a zip archive), files or directories to
+// delete.
+enum class TConfMode { Restore, RestoreZip, CleanupFiles, CleanupDirs };
 
 // What the confirmation window shows (restore and clean-up).
 struct TConfirmRequest
 {
-    int Mode = 0;        // 0 restore, 1 restore from a zip archive, 2 clean-up of files, 3 of directories
+    TConfMode Mode = TConfMode::Restore;
     QString TaskName;
     QString Source;
     QString Dest;

@@ -94,8 +94,8 @@ private:
         const quint32 code = c.Worker->ErrorCode();
         const QString sysText = code ? m_src.WorkerErrorText(*c.Worker) : QString();
         c.Worker.reset();
-        const Outcome outcome = code == 0 ? oVerified
-                                          : (CopyErrorNumber(code) == ceUserBreak ? oCanceled : oDifferent);
+        const Outcome outcome = code == 0 ? Outcome::Verified
+                                          : (CopyErrorNumber(code) == ceUserBreak ? Outcome::Canceled : Outcome::Different);
         t.report(outcome, code, c.Shown, c.RefFile, c.Size, 0, sysText, false, 6);
     }
 
@@ -191,7 +191,7 @@ bool TVerifyTool::verifyStoredFile(TBackupSource &Src, FileCompares &Compares, T
         if (m_fFilter.MatchesFilter(s)) {
             Compares.TakeAll();
             ++m_examined;
-            report(oDifferent, v.Damaged, v.Shown, Rf + DelExt(s), F.Size, v.Damaged & 0xF000, QString(), false, 6);
+            report(Outcome::Different, v.Damaged, v.Shown, Rf + DelExt(s), F.Size, v.Damaged & 0xF000, QString(), false, 6);
         }
         return true;
     }
@@ -220,7 +220,7 @@ bool TVerifyTool::verifyStoredFile(TBackupSource &Src, FileCompares &Compares, T
         return true;
     const quint32 op = v.Packed ? 0x3000 : (v.Encrypted ? 0x6000 : 0);
     report(r.O, r.Code, v.Shown, v.RefFile, F.Size, op, r.SysText, false, 6);
-    if (r.O != oCanceled && !sourceAlive(Src, Folder)) {
+    if (r.O != Outcome::Canceled && !sourceAlive(Src, Folder)) {
         Compares.TakeAll();
         return false;
     }
@@ -290,19 +290,19 @@ TVerifyTool::FileResult TVerifyTool::compareStoredFile(TBackupSource &Src, FileC
         // (the reference was just looked at for the first try)
         if (first ? !V.RefThere : !FileExists(V.RefFile, true)) {
             ++m_notFound;
-            r.O = oNotFound;
+            r.O = Outcome::NotFound;
             return r;
         }
         const bool decrypt = V.Encrypted || m_zipEnc;
         const int step = passwordStep(V.Path, decrypt, nullptr, prompt);
         if (step != 0) {
-            r.O = step == 3 ? oNoPassword : step == 2 ? oCanceled : oSkipped;
+            r.O = step == 3 ? Outcome::NoPassword : step == 2 ? Outcome::Canceled : Outcome::Skipped;
             if (step == 1)
                 ++m_notFound;
             return r;
         }
         if (!sourceAlive(Src, Folder)) {
-            r.O = oCanceled;
+            r.O = Outcome::Canceled;
             return r;
         }
         Ui().SetPrompt(V.Path + QStringLiteral(" (") + SizeText(F.Size) + u')');
@@ -329,7 +329,7 @@ TVerifyTool::FileResult TVerifyTool::compareStoredFile(TBackupSource &Src, FileC
             if (Settings.Password.isEmpty())
                 continue;
         }
-        r.O = r.Code == 0 ? oVerified : (CopyErrorNumber(r.Code) == ceUserBreak ? oCanceled : oDifferent);
+        r.O = r.Code == 0 ? Outcome::Verified : (CopyErrorNumber(r.Code) == ceUserBreak ? Outcome::Canceled : Outcome::Different);
         return r;
     }
 }

@@ -109,12 +109,12 @@ void TVerifyTool::report(Outcome O, quint32 Code, const QString &Name, const QSt
                          quint32 OpBits, const QString &SysText, bool ZipWalk, int ErrorLevel)
 {
     switch (O) {
-    case oVerified:
+    case Outcome::Verified:
         Ui().SetPrompt(gtx("was verified"));
         Log().WriteToLog(2, QStringLiteral("      ") + gtx("Verified: ") + Name + QStringLiteral(" (") + SizeText(Size) + u')');
         Log().WriteToLog(3, QStringLiteral("      => ") + gtx("Reference file: ") + RefFile);
         break;
-    case oDifferent:
+    case Outcome::Different:
         ++m_different;
         Ui().SetPrompt(gtx("verification failed"));
         if (ZipWalk) {
@@ -131,23 +131,23 @@ void TVerifyTool::report(Outcome O, quint32 Code, const QString &Name, const QSt
             Log().WriteToLog(2, line + QStringLiteral(" - ") + gtx("Reference file: ") + RefFile);
         }
         break;
-    case oNotFound:
+    case Outcome::NotFound:
         Ui().SetPrompt(gtx("not verified - reference file not found"));
         Log().WriteErrorToLog(ErrorLevel, u'V',
                               FormatCopyError(ZipWalk ? 0x420C : (0x20C | OpBits), Name, QStringLiteral("N")));
         Log().WriteToLog(2, QStringLiteral("      => ") + gtx("Reference file not found: ") + RefFile);
         break;
-    case oSkipped:
+    case Outcome::Skipped:
         Ui().SetPrompt(gtx("was skipped"));
         Log().WriteToLog(2, QStringLiteral("      ") + gtx("Skipped: ") + Name);
         break;
-    case oNoPassword:
+    case Outcome::NoPassword:
         // an unattended run that cannot decrypt has not verified the file
         ++m_different;
         Ui().SetPrompt(gtx("verification failed"));
         Log().WriteErrorToLog(1, u'V', FormatCopyError(ceSevError | ceDecrypt, Name), MissingPasswordText());
         break;
-    case oCanceled:
+    case Outcome::Canceled:
         break;
     }
     progress();

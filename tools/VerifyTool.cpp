@@ -231,7 +231,7 @@ TBuResult TVerifyTool::finishVerification(const TToolRunStart &Start, bool Found
     if (Found && m_notFound + m_different > 0) {
         end.Status = SafeFormat(gtx("%s during verification"),
                                 CountPhrase("", "1 error", "%u errors", m_notFound + m_different));
-        end.StatusCode = Ui().ShowStatus(tsError, Texts().FinishTitle, examinedText,
+        end.StatusCode = Ui().ShowStatus(TToolStatusKind::Error, Texts().FinishTitle, examinedText,
                                          m_lost ? toolftp::ConnectionLostText()
                                                    : ErrorSummaryText(m_notFound, m_different),
                                          0x0000FF, Wait);
@@ -243,19 +243,19 @@ TBuResult TVerifyTool::finishVerification(const TToolRunStart &Start, bool Found
     } else if (emptyLocation(Found)) {
         // a location without any file (an empty or unmounted folder, an empty server directory)
         // verifies nothing: no success
-        end.StatusCode = Ui().ShowStatus(tsError, Texts().FinishTitle, gtx("No files found"), QString(),
+        end.StatusCode = Ui().ShowStatus(TToolStatusKind::Error, Texts().FinishTitle, gtx("No files found"), QString(),
                                          0x0000FF, Wait);
         end.Status = gtx("Verification failed") + QStringLiteral(" - ") + gtx("No files found");
         SetResultCode(3);
     } else if (Found) {
-        end.StatusCode = Ui().ShowStatus(tsOK, Texts().FinishTitle,
+        end.StatusCode = Ui().ShowStatus(TToolStatusKind::OK, Texts().FinishTitle,
                                          m_examined > 0 ? examinedText : gtx("No files found"),
                                          m_examined > 0 ? gtx("No errors") : QString(), 0x00A07000, Wait);
         end.Status = gtx("OK");
         end.ErrorFlag = false;
     } else {
         const QString none = gtx("No information found concerning with which source the files are to be compared!");
-        end.StatusCode = Ui().ShowStatus(tsOK, Texts().FinishTitle, none, QString(), 0x00A07000, Wait);
+        end.StatusCode = Ui().ShowStatus(TToolStatusKind::OK, Texts().FinishTitle, none, QString(), 0x00A07000, Wait);
         end.Status = gtx("Verification failed") + QStringLiteral(" - ") + none;
         SetResultCode(4); // nothing could be verified: never a success
     }

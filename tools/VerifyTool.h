@@ -52,7 +52,7 @@ protected:
     bool TaskDamaged() const override { return Settings.Damaged; }
 
 private:
-    enum Outcome { oVerified, oDifferent, oNotFound, oSkipped, oCanceled, oNoPassword };
+    enum class Outcome { Verified, Different, NotFound, Skipped, Canceled, NoPassword };
 
     // ---- The run (VerifyTool.cpp)
     // One verification over a backup location (Mode: 0 separately stored files, 1 zip archives
@@ -105,7 +105,7 @@ private:
     // What the comparison of a stored file gave.
     struct FileResult
     {
-        Outcome O = oVerified;
+        Outcome O = Outcome::Verified;
         quint32 Code = 0;
         QString SysText;
         bool Queued = false; // handed to a queue, reported when it is taken from there

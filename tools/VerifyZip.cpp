@@ -93,18 +93,18 @@ void TVerifyTool::compareZipEntry(TZipRead &Zip, int Index, const QString &Archi
 {
     const TPkHeader &h = Zip.Directory().Header(Index);
     QString prompt = gtx("To verify encrypted file:\r\n%s\r\nrequires a password!");
-    Outcome outcome = oVerified;
+    Outcome outcome = Outcome::Verified;
     quint32 code = 0;
     QString sysText;
     for (;;) {
         if (RefFile.isEmpty() || !FileExists(RefFile, true)) {
             ++m_notFound;
-            outcome = oNotFound;
+            outcome = Outcome::NotFound;
             break;
         }
         const int step = passwordStep(Archive, h.IsEncrypted(), &Zip, prompt);
         if (step != 0) {
-            outcome = step == 3 ? oNoPassword : step == 2 ? oCanceled : oSkipped;
+            outcome = step == 3 ? Outcome::NoPassword : step == 2 ? Outcome::Canceled : Outcome::Skipped;
             if (step == 1)
                 ++m_notFound;
             break;
@@ -123,7 +123,7 @@ void TVerifyTool::compareZipEntry(TZipRead &Zip, int Index, const QString &Archi
             prompt = gtx("The password entered for\r\n%s\r\nis invalid! Please try again!");
             continue;
         }
-        outcome = code == 0 ? oVerified : (CopyErrorNumber(code) == ceUserBreak ? oCanceled : oDifferent);
+        outcome = code == 0 ? Outcome::Verified : (CopyErrorNumber(code) == ceUserBreak ? Outcome::Canceled : Outcome::Different);
         if (h.IsEncrypted() && code == 0)
             m_zipKeyProven = true;
         break;
@@ -202,7 +202,7 @@ private:
         const TPkHeader &h = m_zip.Directory().Header(c.Index);
         if (c.Worker->ReferenceMissing()) {
             ++t.m_notFound;
-            t.report(oNotFound, 0, h.Name, c.RefFile, h.USize, 0, QString(), true, m_level);
+            t.report(Outcome::NotFound, 0, h.Name, c.RefFile, h.USize, 0, QString(), true, m_level);
             return;
         }
         QString sysText;
@@ -215,8 +215,8 @@ private:
             t.compareZipEntry(m_zip, c.Index, m_archive, c.RefFile, m_level);
             return;
         }
-        const Outcome outcome = code == 0 ? oVerified
-                                          : (CopyErrorNumber(code) == ceUserBreak ? oCanceled : oDifferent);
+        const Outcome outcome = code == 0 ? Outcome::Verified
+                                          : (CopyErrorNumber(code) == ceUserBreak ? Outcome::Canceled : Outcome::Different);
         t.report(outcome, code, h.Name, c.RefFile, h.USize, 0, sysText, true, m_level);
     }
 

@@ -48,7 +48,7 @@ protected:
     void SetUp() override
     {
         if (ftp()) {
-            ASSERT_TRUE(peer.Start(orvtest::FtpPeer::Plain, server.path())) << peer.Errors().toStdString();
+            ASSERT_TRUE(peer.Start(orvtest::FtpPeer::Mode::Plain, server.path())) << peer.Errors().toStdString();
         }
     }
 
@@ -675,7 +675,7 @@ TEST_P(OrvaneDestNames, ACaseOnlyRenameTheServerRefusesKeepsOneCopy)
     if (!ftp())
         GTEST_SKIP() << "a server's refusal";
     peer.Stop();
-    ASSERT_TRUE(peer.Start(orvtest::FtpPeer::Plain, server.path(), nullptr,
+    ASSERT_TRUE(peer.Start(orvtest::FtpPeer::Mode::Plain, server.path(), nullptr,
                            {QStringLiteral("--refuse-rename"), QStringLiteral("^name\\.txt$")}))
         << peer.Errors().toStdString();
     clean();

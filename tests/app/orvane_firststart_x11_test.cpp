@@ -232,7 +232,7 @@ TEST_F(OrvaneFirstStartX11, FtpDestinationFromTheWizardWithTheKeyboard)
 {
     orvtest::TempDir server;
     orvtest::FtpPeer peer;
-    ASSERT_TRUE(peer.Start(orvtest::FtpPeer::Plain, server.path())) << peer.Errors().toStdString();
+    ASSERT_TRUE(peer.Start(orvtest::FtpPeer::Mode::Plain, server.path())) << peer.Errors().toStdString();
 
     ASSERT_NO_FATAL_FAILURE(openWizard());
     x.keys({QStringLiteral("alt+f")});

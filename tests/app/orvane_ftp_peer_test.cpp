@@ -66,7 +66,7 @@ protected:
 
 TEST_F(OrvaneFtp, FolderGoesToTheServerAndARefusedLoginIsExitTwo)
 {
-    ASSERT_TRUE(peer.Start(orvtest::FtpPeer::Plain, server.path())) << peer.Errors().toStdString();
+    ASSERT_TRUE(peer.Start(orvtest::FtpPeer::Mode::Plain, server.path())) << peer.Errors().toStdString();
     drives.write(QStringLiteral("C:\\data\\hello.txt"), "hello");
     drives.write(QStringLiteral("C:\\data\\docs\\note.txt"), "note");
     ASSERT_EQ(orvane(ftpTask(peer.Password())), 0);
@@ -83,7 +83,7 @@ TEST_F(OrvaneFtp, FolderGoesToTheServerAndARefusedLoginIsExitTwo)
 
 TEST_F(OrvaneFtp, EveryFolderGetsItsArchiveInItsRemoteFolder)
 {
-    ASSERT_TRUE(peer.Start(orvtest::FtpPeer::Plain, server.path())) << peer.Errors().toStdString();
+    ASSERT_TRUE(peer.Start(orvtest::FtpPeer::Mode::Plain, server.path())) << peer.Errors().toStdString();
     drives.write(QStringLiteral("C:\\data\\hello.txt"), "hello");
     drives.write(QStringLiteral("C:\\data\\docs\\note.txt"), "note");
     ASSERT_EQ(orvane(ftpTask(peer.Password(), StorageModes::ZipOrg)), 0);
@@ -101,7 +101,7 @@ TEST_F(OrvaneFtp, EveryFolderGetsItsArchiveInItsRemoteFolder)
 // A file the server refuses to store fails the run, and the run log names it in every log mode.
 TEST_F(OrvaneFtp, ARefusedUploadIsNamedInTheLogOfEveryMode)
 {
-    ASSERT_TRUE(peer.Start(orvtest::FtpPeer::Plain, server.path(), nullptr, {QStringLiteral("--refuse-stor"), QStringLiteral("refused")}))
+    ASSERT_TRUE(peer.Start(orvtest::FtpPeer::Mode::Plain, server.path(), nullptr, {QStringLiteral("--refuse-stor"), QStringLiteral("refused")}))
         << peer.Errors().toStdString();
     drives.write(QStringLiteral("C:\\data\\hello.txt"), "hello");
     drives.write(QStringLiteral("C:\\data\\refused.txt"), "not taken");
@@ -145,7 +145,7 @@ TEST_F(OrvaneFtp, ARefusedServerIsNamedWithItsReasonOnce)
     for (const auto &row : rows) {
         SCOPED_TRACE(row.name);
         orvtest::FtpPeer tlsPeer;
-        ASSERT_TRUE(tlsPeer.Start(orvtest::FtpPeer::Required, server.path(), &tls, row.serverArgs))
+        ASSERT_TRUE(tlsPeer.Start(orvtest::FtpPeer::Mode::Required, server.path(), &tls, row.serverArgs))
             << tlsPeer.Errors().toStdString();
         const QString task = ftpTask(peer.Password());
         TTaskFile t(ProgramContext());

@@ -31,7 +31,7 @@ protected:
             GTEST_SKIP() << "Xvfb and xdotool are installed by scripts/setup.sh";
         ASSERT_FALSE(x.display().isEmpty()) << "Xvfb did not start";
         ASSERT_TRUE(orvtest::MakeTlsFiles(certs.path(), tls));
-        ASSERT_TRUE(peer.Start(orvtest::FtpPeer::Required, server.path(), &tls)) << peer.Errors().toStdString();
+        ASSERT_TRUE(peer.Start(orvtest::FtpPeer::Mode::Required, server.path(), &tls)) << peer.Errors().toStdString();
         drives.write(QStringLiteral("C:\\data\\hello.txt"), "hello");
     }
 

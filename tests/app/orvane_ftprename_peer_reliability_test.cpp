@@ -76,7 +76,7 @@ protected:
         QDir().mkpath(server.path());
         QDir(drives.host(QStringLiteral("C:\\data"))).removeRecursively();
         writeSource(1);
-        EXPECT_TRUE(peer.Start(orvtest::FtpPeer::Plain, server.path())) << peer.Errors().toStdString();
+        EXPECT_TRUE(peer.Start(orvtest::FtpPeer::Mode::Plain, server.path())) << peer.Errors().toStdString();
         EXPECT_EQ(orvane(saveTask(adjust)), 0) << logText().toStdString();
         return serverFiles();
     }
@@ -120,7 +120,7 @@ TEST_F(FtpRefusedRename, TheStoredCopyStaysUntilTheNewOneHasItsName)
 
             // The source changes; the server takes the uploads but refuses the renames.
             writeSource(2);
-            ASSERT_TRUE(peer.Start(orvtest::FtpPeer::Plain, server.path(), nullptr,
+            ASSERT_TRUE(peer.Start(orvtest::FtpPeer::Mode::Plain, server.path(), nullptr,
                                    {QStringLiteral("--refuse-rename"), QLatin1String(rf.regex)}))
                 << peer.Errors().toStdString();
             EXPECT_EQ(orvane(saveTask(st.adjust)), 4) << logText().toStdString();
@@ -130,7 +130,7 @@ TEST_F(FtpRefusedRename, TheStoredCopyStaysUntilTheNewOneHasItsName)
             peer.Stop();
 
             // A server that renames again takes the new data.
-            ASSERT_TRUE(peer.Start(orvtest::FtpPeer::Plain, server.path())) << peer.Errors().toStdString();
+            ASSERT_TRUE(peer.Start(orvtest::FtpPeer::Mode::Plain, server.path())) << peer.Errors().toStdString();
             EXPECT_EQ(orvane(saveTask(st.adjust)), 0) << logText().toStdString();
             const auto renewed = serverFiles();
             if (!QString::fromLatin1(st.name).contains(QLatin1String("archive"))) {

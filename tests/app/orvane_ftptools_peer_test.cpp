@@ -118,7 +118,7 @@ protected:
 
 TEST_F(OrvaneFtpTools, BackupToFtpIsRestoredVerifiedAndCleanedUp)
 {
-    ASSERT_TRUE(peer.Start(orvtest::FtpPeer::Plain, server.path())) << peer.Errors().toStdString();
+    ASSERT_TRUE(peer.Start(orvtest::FtpPeer::Mode::Plain, server.path())) << peer.Errors().toStdString();
     QDir().mkpath(drives.host(QStringLiteral("C:\\Tasks")));
     drives.write(QStringLiteral("C:\\data\\hello.txt"), "hello");
     drives.write(QStringLiteral("C:\\data\\docs\\note.txt"), QByteArray("note\n").repeated(4000));
@@ -158,7 +158,7 @@ TEST_F(OrvaneFtpTools, BackupToFtpIsRestoredVerifiedAndCleanedUp)
 
 TEST_F(OrvaneFtpTools, RunsThatCanDoNothingFailAndWhatCannotBeCheckedIsKept)
 {
-    ASSERT_TRUE(peer.Start(orvtest::FtpPeer::Plain, server.path())) << peer.Errors().toStdString();
+    ASSERT_TRUE(peer.Start(orvtest::FtpPeer::Mode::Plain, server.path())) << peer.Errors().toStdString();
     QDir().mkpath(drives.host(QStringLiteral("C:\\Tasks")));
     QDir().mkpath(server.file(QStringLiteral("empty/sub")));
 
@@ -217,7 +217,7 @@ TEST_F(OrvaneFtpTools, RunsThatCanDoNothingFailAndWhatCannotBeCheckedIsKept)
 // back under the file's name, read from its packed and encrypted copy in the security folder.
 TEST_F(OrvaneFtpTools, SecurityCopiesOnTheServerAreRestoredAsOlderVersions)
 {
-    ASSERT_TRUE(peer.Start(orvtest::FtpPeer::Plain, server.path())) << peer.Errors().toStdString();
+    ASSERT_TRUE(peer.Start(orvtest::FtpPeer::Mode::Plain, server.path())) << peer.Errors().toStdString();
     QDir().mkpath(drives.host(QStringLiteral("C:\\Tasks")));
     const QString task = backupTask([](TTaskSettings &s) {
         s.KeepBak = true;
@@ -267,7 +267,7 @@ TEST_F(OrvaneFtpTools, SecurityCopiesOnTheServerAreRestoredAsOlderVersions)
 // backup that synchronises with the origin keeps that volume's backup.
 TEST_F(OrvaneFtpTools, CleanupKeepsTheBackupOfAnUnmountedVolumeBelowTheOrigin)
 {
-    ASSERT_TRUE(peer.Start(orvtest::FtpPeer::Plain, server.path())) << peer.Errors().toStdString();
+    ASSERT_TRUE(peer.Start(orvtest::FtpPeer::Mode::Plain, server.path())) << peer.Errors().toStdString();
     QDir().mkpath(drives.host(QStringLiteral("C:\\Tasks")));
     drives.write(QStringLiteral("C:\\data\\keep.txt"), "k");
     QDir().mkpath(drives.host(QStringLiteral("C:\\data\\usb")));
@@ -302,7 +302,7 @@ TEST_F(OrvaneFtpTools, CleanupKeepsTheBackupOfAnUnmountedVolumeBelowTheOrigin)
 // is: gzip reads it, and the restore and the verify over FTP take it back as the empty file.
 TEST_F(OrvaneFtpTools, EmptyFilesCompressedOnTheServerAreWholeGzipCopies)
 {
-    ASSERT_TRUE(peer.Start(orvtest::FtpPeer::Plain, server.path())) << peer.Errors().toStdString();
+    ASSERT_TRUE(peer.Start(orvtest::FtpPeer::Mode::Plain, server.path())) << peer.Errors().toStdString();
     QDir().mkpath(drives.host(QStringLiteral("C:\\Tasks")));
     drives.write(QStringLiteral("C:\\data\\empty.txt"), QByteArray());
     drives.write(QStringLiteral("C:\\data\\full.txt"), "not empty");
@@ -336,7 +336,7 @@ TEST_F(OrvaneFtpTools, EmptyFilesCompressedOnTheServerAreWholeGzipCopies)
 // password, as the restore does, instead of counting it as different.
 TEST_F(OrvaneFtpTools, EncryptedZipCopiesAreVerifiedAndRestoredWithTheTasksPassword)
 {
-    ASSERT_TRUE(peer.Start(orvtest::FtpPeer::Plain, server.path())) << peer.Errors().toStdString();
+    ASSERT_TRUE(peer.Start(orvtest::FtpPeer::Mode::Plain, server.path())) << peer.Errors().toStdString();
     QDir().mkpath(drives.host(QStringLiteral("C:\\Tasks")));
     drives.write(QStringLiteral("C:\\data\\a.txt"), "first in the listing");
     drives.write(QStringLiteral("C:\\data\\b.txt"), QByteArray("second\n").repeated(500));
@@ -362,7 +362,7 @@ TEST_F(OrvaneFtpTools, EncryptedZipCopiesAreVerifiedAndRestoredWithTheTasksPassw
 // copies are unpacked.
 TEST_F(OrvaneFtpTools, TheUsersOwnZipFilesAreRestoredAsTheyAre)
 {
-    ASSERT_TRUE(peer.Start(orvtest::FtpPeer::Plain, server.path())) << peer.Errors().toStdString();
+    ASSERT_TRUE(peer.Start(orvtest::FtpPeer::Mode::Plain, server.path())) << peer.Errors().toStdString();
     QDir().mkpath(drives.host(QStringLiteral("C:\\Tasks")));
     drives.write(QStringLiteral("C:\\work\\inner.txt"), "inside the user's archive");
     drives.write(QStringLiteral("C:\\data\\note.txt"), "a plain copy");
@@ -392,7 +392,7 @@ TEST_F(OrvaneFtpTools, TheUsersOwnZipFilesAreRestoredAsTheyAre)
 // and encrypts in whole blocks, locally and to the server; the copies restore to the sources.
 TEST_F(OrvaneFtpTools, GzipAesCopiesOfATaskWithBufferSizeZeroRestoreWhole)
 {
-    ASSERT_TRUE(peer.Start(orvtest::FtpPeer::Plain, server.path())) << peer.Errors().toStdString();
+    ASSERT_TRUE(peer.Start(orvtest::FtpPeer::Mode::Plain, server.path())) << peer.Errors().toStdString();
     QDir().mkpath(drives.host(QStringLiteral("C:\\Tasks")));
     QByteArray mixed;
     for (int i = 0; i < 300000; ++i)

@@ -490,7 +490,7 @@ TEST_P(KilledRun, EveryFileIsOldOrNewAndTheNextRunCompletes)
 
     if (GetParam().ftp) {
         QDir().mkpath(server.file(QStringLiteral("nightly")));
-        ASSERT_TRUE(peer.Start(orvtest::FtpPeer::Plain, server.path())) << peer.Errors().toStdString();
+        ASSERT_TRUE(peer.Start(orvtest::FtpPeer::Mode::Plain, server.path())) << peer.Errors().toStdString();
     }
     writeTask(GetParam());
     makeTree();

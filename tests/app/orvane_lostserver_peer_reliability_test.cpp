@@ -152,7 +152,7 @@ protected:
 TEST_F(LostServer, ABackupWhoseServerDiesFailsAndTheNextRunCompletes)
 {
     makeSource();
-    ASSERT_TRUE(peer.Start(orvtest::FtpPeer::Plain, server.path())) << peer.Errors().toStdString();
+    ASSERT_TRUE(peer.Start(orvtest::FtpPeer::Mode::Plain, server.path())) << peer.Errors().toStdString();
     const QString task = saveTask();
 
     auto run = program({QStringLiteral("/force"), task});
@@ -170,7 +170,7 @@ TEST_F(LostServer, ABackupWhoseServerDiesFailsAndTheNextRunCompletes)
     EXPECT_TRUE(log().contains(QLatin1String("FTP"))) << log().toStdString();
 
     // the server back (on a new port), the next run completes
-    ASSERT_TRUE(peer.Start(orvtest::FtpPeer::Plain, server.path())) << peer.Errors().toStdString();
+    ASSERT_TRUE(peer.Start(orvtest::FtpPeer::Mode::Plain, server.path())) << peer.Errors().toStdString();
     saveTask();
     EXPECT_EQ(program({QStringLiteral("/force"), task})->run().exitCode, 0) << log().toStdString();
     expectMirror();
@@ -180,7 +180,7 @@ TEST_F(LostServer, RestoreAndVerifyWhoseServerDiesFailAndRunAgain)
 {
     makeSource();
     const QString commands = dir.file(QStringLiteral("commands.log"));
-    ASSERT_TRUE(peer.Start(orvtest::FtpPeer::Plain, server.path(), nullptr, {QStringLiteral("--command-log"), commands}))
+    ASSERT_TRUE(peer.Start(orvtest::FtpPeer::Mode::Plain, server.path(), nullptr, {QStringLiteral("--command-log"), commands}))
         << peer.Errors().toStdString();
     const QString task = saveTask();
     ASSERT_EQ(program({QStringLiteral("/force"), task})->run().exitCode, 0) << log().toStdString();
@@ -213,7 +213,7 @@ TEST_F(LostServer, RestoreAndVerifyWhoseServerDiesFailAndRunAgain)
 
     // the server back: the restore completes, then a verify loses it
     QFile::remove(commands);
-    ASSERT_TRUE(peer.Start(orvtest::FtpPeer::Plain, server.path(), nullptr, {QStringLiteral("--command-log"), commands}));
+    ASSERT_TRUE(peer.Start(orvtest::FtpPeer::Mode::Plain, server.path(), nullptr, {QStringLiteral("--command-log"), commands}));
     r.FtpParams = params();
     ASSERT_TRUE(SaveRestoreTask(QStringLiteral("C:\\Tasks\\r.rsj"), r));
     EXPECT_EQ(program({QStringLiteral("/restore"), QStringLiteral("C:\\Tasks\\r.rsj")})->run().exitCode, 0)
@@ -231,7 +231,7 @@ TEST_F(LostServer, RestoreAndVerifyWhoseServerDiesFailAndRunAgain)
                                             [&] { return lines(commands, QStringLiteral("RETR")) - before; }, kFiles / 4);
     EXPECT_GT(verifyCode, 0) << drives.read(QStringLiteral("C:\\logs\\verify.log")).toStdString();
 
-    ASSERT_TRUE(peer.Start(orvtest::FtpPeer::Plain, server.path()));
+    ASSERT_TRUE(peer.Start(orvtest::FtpPeer::Mode::Plain, server.path()));
     v.FtpParams = params();
     ASSERT_TRUE(SaveVerifyTask(QStringLiteral("C:\\Tasks\\v.vfj"), v));
     EXPECT_EQ(program({QStringLiteral("/verify"), QStringLiteral("C:\\Tasks\\v.vfj")})->run().exitCode, 0)
@@ -242,7 +242,7 @@ TEST_F(LostServer, ACleanupWhoseServerDiesFailsAndTheNextRunCompletes)
 {
     makeSource();
     const QString commands = dir.file(QStringLiteral("commands.log"));
-    ASSERT_TRUE(peer.Start(orvtest::FtpPeer::Plain, server.path(), nullptr, {QStringLiteral("--command-log"), commands}))
+    ASSERT_TRUE(peer.Start(orvtest::FtpPeer::Mode::Plain, server.path(), nullptr, {QStringLiteral("--command-log"), commands}))
         << peer.Errors().toStdString();
     ASSERT_EQ(program({QStringLiteral("/force"), saveTask()})->run().exitCode, 0) << log().toStdString();
 
@@ -263,7 +263,7 @@ TEST_F(LostServer, ACleanupWhoseServerDiesFailsAndTheNextRunCompletes)
     EXPECT_GT(uploadedFiles(), 0);
 
     // the server back: the next clean-up deletes the rest
-    ASSERT_TRUE(peer.Start(orvtest::FtpPeer::Plain, server.path()));
+    ASSERT_TRUE(peer.Start(orvtest::FtpPeer::Mode::Plain, server.path()));
     c.FtpParams = params();
     ASSERT_TRUE(SaveCleanupTask(QStringLiteral("C:\\Tasks\\c.cuj"), c));
     EXPECT_EQ(program({QStringLiteral("/clean"), QStringLiteral("C:\\Tasks\\c.cuj")})->run().exitCode, 0)

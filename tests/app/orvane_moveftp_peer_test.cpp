@@ -62,7 +62,7 @@ protected:
 
 TEST_F(OrvaneMoveFtp, SourcesStayWhenTheServerKeepsOnlyPartOfTheirCopies)
 {
-    ASSERT_TRUE(peer.Start(orvtest::FtpPeer::Plain, server.path(), nullptr, {QStringLiteral("--keep-upload"), QStringLiteral("1000")}))
+    ASSERT_TRUE(peer.Start(orvtest::FtpPeer::Mode::Plain, server.path(), nullptr, {QStringLiteral("--keep-upload"), QStringLiteral("1000")}))
         << peer.Errors().toStdString();
     for (const TStorageMode mode : {StorageModes::Origin, StorageModes::OneZip, StorageModes::ZipOrg}) {
         SCOPED_TRACE(DestModeNumber(mode));
@@ -78,7 +78,7 @@ TEST_F(OrvaneMoveFtp, SourcesStayWhenTheServerKeepsOnlyPartOfTheirCopies)
 
 TEST_F(OrvaneMoveFtp, SourcesAndTheirEmptiedFoldersGoOnceTheCopiesAreWhole)
 {
-    ASSERT_TRUE(peer.Start(orvtest::FtpPeer::Plain, server.path())) << peer.Errors().toStdString();
+    ASSERT_TRUE(peer.Start(orvtest::FtpPeer::Mode::Plain, server.path())) << peer.Errors().toStdString();
     makeSources();
     writeTask(StorageModes::Origin);
     EXPECT_EQ(orvane(), 0) << qPrintable(last);

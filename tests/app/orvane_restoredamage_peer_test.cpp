@@ -390,7 +390,7 @@ TEST_F(RestoreDamage, OverFtpCaseClashesAndZeroedZipCopiesAreErrors)
 {
     orvtest::TempDir server;
     orvtest::FtpPeer peer;
-    ASSERT_TRUE(peer.Start(orvtest::FtpPeer::Plain, server.path())) << peer.Errors().toStdString();
+    ASSERT_TRUE(peer.Start(orvtest::FtpPeer::Mode::Plain, server.path())) << peer.Errors().toStdString();
     auto put = [&](const QString &name, const QByteArray &data) {
         QDir().mkpath(QFileInfo(server.file(name)).absolutePath());
         QFile f(server.file(name));

@@ -100,7 +100,7 @@ TEST_F(Secrets, NoPasswordIsWrittenInClearText)
 {
     drives.write(QStringLiteral("C:\\data\\a.txt"), "alpha");
     drives.write(QStringLiteral("C:\\data\\sub\\b.txt"), "beta");
-    ASSERT_TRUE(peer.Start(orvtest::FtpPeer::Plain, server.path())) << peer.Errors().toStdString();
+    ASSERT_TRUE(peer.Start(orvtest::FtpPeer::Mode::Plain, server.path())) << peer.Errors().toStdString();
 
     // a local encrypted backup
     TTaskFile local(ProgramContext());

@@ -106,7 +106,7 @@ TEST_F(StoredItems, AStoredItemWhoseSourceChangedKindGivesWay)
     };
     const Case cases[] = {{0, false, 0}, {0, false, 1}, {1, false, 0}, {1, false, 1}, {2, false, 0}, {3, false, 1},
                           {4, false, 0}, {4, false, 1}, {0, true, 0},  {1, true, 1},  {4, true, 0}};
-    ASSERT_TRUE(peer.Start(orvtest::FtpPeer::Plain, server.path())) << peer.Errors().toStdString();
+    ASSERT_TRUE(peer.Start(orvtest::FtpPeer::Mode::Plain, server.path())) << peer.Errors().toStdString();
     for (const Case &c : cases) {
         const TForm &form = forms[c.form];
         const QString suffix = QLatin1String(form.suffix);
@@ -188,7 +188,7 @@ TEST_F(StoredItems, AFileThatCannotBeStoredKeepsOnlyItsFolderFromTheSynchronisat
              f.write("long");
          }},
     };
-    ASSERT_TRUE(peer.Start(orvtest::FtpPeer::Plain, server.path())) << peer.Errors().toStdString();
+    ASSERT_TRUE(peer.Start(orvtest::FtpPeer::Mode::Plain, server.path())) << peer.Errors().toStdString();
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         reset();

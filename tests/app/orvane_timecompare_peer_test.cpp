@@ -95,6 +95,6 @@ TEST_F(OrvaneTimeCompare, LocalSecondRunTakesTheExactDifference)
 
 TEST_F(OrvaneTimeCompare, FtpSecondRunTakesTheExactDifference)
 {
-    ASSERT_TRUE(peer.Start(orvtest::FtpPeer::Plain, server.path())) << peer.Errors().toStdString();
+    ASSERT_TRUE(peer.Start(orvtest::FtpPeer::Mode::Plain, server.path())) << peer.Errors().toStdString();
     secondRun(true);
 }

@@ -86,6 +86,6 @@ TEST_F(OrvaneZipFolders, LocalEmptiedFolderLosesItsArchiveAFailedOneKeepsIt)
 
 TEST_F(OrvaneZipFolders, FtpEmptiedFolderLosesItsArchiveAFailedOneKeepsIt)
 {
-    ASSERT_TRUE(peer.Start(orvtest::FtpPeer::Plain, server.path())) << peer.Errors().toStdString();
+    ASSERT_TRUE(peer.Start(orvtest::FtpPeer::Mode::Plain, server.path())) << peer.Errors().toStdString();
     emptiedAndFailedFolders(true);
 }

@@ -50,7 +50,7 @@ protected:
         EngineTest::TearDown();
     }
 
-    bool start(FtpPeer::Mode mode = FtpPeer::Plain, QStringList args = {}, const TlsFiles *tls = nullptr)
+    bool start(FtpPeer::Mode mode = FtpPeer::Mode::Plain, QStringList args = {}, const TlsFiles *tls = nullptr)
     {
         args << QStringLiteral("--command-log") << commands;
         if (!peer.Start(mode, server.path(), tls, args))
@@ -255,7 +255,7 @@ TEST_F(FtpDestTest, OtherStoredFormGoesOnlyOnceTheNewFormIsInPlace)
 
 TEST_F(FtpDestTest, DroppedConnectionDuringAnUploadIsRecovered)
 {
-    ASSERT_TRUE(start(FtpPeer::Plain, {QStringLiteral("--drop-upload-after"), QStringLiteral("100000")}))
+    ASSERT_TRUE(start(FtpPeer::Mode::Plain, {QStringLiteral("--drop-upload-after"), QStringLiteral("100000")}))
         << peer.Errors().toStdString();
     writeSources();
     addSource(QStringLiteral("C:\\data\\docs"));
@@ -272,7 +272,7 @@ TEST_F(FtpDestTest, DroppedConnectionDuringAnUploadIsRecovered)
 TEST_F(FtpDestTest, ExplicitTlsWithTheClientKeyPassPhraseFromTheSettings)
 {
     useCertificates();
-    ASSERT_TRUE(start(FtpPeer::Explicit, {QStringLiteral("--client-ca"), tls.clientCert}, &tls)) << peer.Errors().toStdString();
+    ASSERT_TRUE(start(FtpPeer::Mode::Explicit, {QStringLiteral("--client-ca"), tls.clientCert}, &tls)) << peer.Errors().toStdString();
     writeSources();
     addSource(QStringLiteral("C:\\data\\docs"));
     task.Settings.FtpPar.SecureMode = 1;
@@ -319,7 +319,7 @@ TEST_F(FtpDestTest, ConnectionFailuresEndWithExitTwoAndNeverSendThePasswordInCle
             useCertificates();
         QFile::remove(commands);
         clearLog();
-        ASSERT_TRUE(start(FtpPeer::Plain, {QStringLiteral("--no-auth")})) << peer.Errors().toStdString();
+        ASSERT_TRUE(start(FtpPeer::Mode::Plain, {QStringLiteral("--no-auth")})) << peer.Errors().toStdString();
         host.Exit = 0;
         run();
         EXPECT_EQ(host.Exit, 2);
@@ -419,7 +419,7 @@ TEST_F(FtpDestTest, TaggedFoldersInModeThreeKeepAnUntaggedParentOfATaggedFolder)
 TEST_F(FtpDestTest, FailedRemoteFolderDeletionIsAnErrorNeverReportedAsDeleted)
 {
     // the server refuses to remove the folder
-    ASSERT_TRUE(start(FtpPeer::Plain, {QStringLiteral("--refuse-rmd"), QStringLiteral("locked")}))
+    ASSERT_TRUE(start(FtpPeer::Mode::Plain, {QStringLiteral("--refuse-rmd"), QStringLiteral("locked")}))
         << peer.Errors().toStdString();
     drives.write(QStringLiteral("C:\\data\\keep.txt"), "k");
     addSource(QStringLiteral("C:\\data"));
@@ -786,7 +786,7 @@ TEST_F(FtpDestTest, FailedFolderUploadKeepsThePreviousArchiveWholeAndItsSources)
     // The second part of the subfolder's new archive is refused: its parts already sent go, the
     // previous archive stays whole, and the subfolder's file stays in the source.
     peer.Stop();
-    ASSERT_TRUE(start(FtpPeer::Plain, {QStringLiteral("--refuse-stor"), QStringLiteral("sub/Arch.tmp.z02")}))
+    ASSERT_TRUE(start(FtpPeer::Mode::Plain, {QStringLiteral("--refuse-stor"), QStringLiteral("sub/Arch.tmp.z02")}))
         << peer.Errors().toStdString();
     drives.write(QStringLiteral("C:\\data\\a.txt"), "alpha two");
     drives.write(QStringLiteral("C:\\data\\sub\\big.bin"), noiseBytes(150000, 8));
@@ -808,7 +808,7 @@ TEST_F(FtpDestTest, FailedFolderUploadKeepsThePreviousArchiveWholeAndItsSources)
 
 TEST_F(FtpDestTest, FailedUploadOfTheRunsArchiveIsKeptOnlyWhenTheUserAsks)
 {
-    ASSERT_TRUE(start(FtpPeer::Plain, {QStringLiteral("--refuse-stor"), QStringLiteral("Nightly.tmp.zip")}))
+    ASSERT_TRUE(start(FtpPeer::Mode::Plain, {QStringLiteral("--refuse-stor"), QStringLiteral("Nightly.tmp.zip")}))
         << peer.Errors().toStdString();
     drives.write(QStringLiteral("C:\\data\\a.txt"), "alpha");
     drives.write(QStringLiteral("C:\\data\\big.bin"), noiseBytes(150000, 3));

@@ -50,7 +50,7 @@ protected:
     }
     bool start()
     {
-        if (!peer.Start(FtpPeer::Plain, server.path()))
+        if (!peer.Start(FtpPeer::Mode::Plain, server.path()))
             return false;
         task.Settings.FtpPar.Port = peer.Port();
         task.Settings.FtpPar.Username = peer.User();

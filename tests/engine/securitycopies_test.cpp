@@ -149,7 +149,7 @@ TEST(SecurityCopyNames, RemoteRotationPlan)
         for (const TSecCopyOp &op : PlanRemoteRotation(maxHist, nameOf, [&](const QString &n) {
                  return listed.contains(n, Qt::CaseInsensitive);
              }))
-            out << (op.Kind == TSecCopyOp::Delete ? QStringLiteral("del ") + op.From
+            out << (op.Kind == TSecCopyOp::TKind::Delete ? QStringLiteral("del ") + op.From
                                                   : QStringLiteral("ren ") + op.From + QStringLiteral(">") + op.To);
         return out;
     };

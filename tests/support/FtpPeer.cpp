@@ -1,6 +1,7 @@
 #include "FtpPeer.h"
 
 #include "TestSupport.h"
+#include "foundation/Ordinals.h"
 
 #include <QElapsedTimer>
 
@@ -17,7 +18,7 @@ bool FtpPeer::Start(Mode mode, const QString &root, const TlsFiles *tls, const Q
     static const char *modes[] = {"plain", "explicit", "implicit", "required"};
     QStringList args{sourceDir() + QStringLiteral("/tests/peers/ftp_server.py"), QStringLiteral("--root"), root,
                      QStringLiteral("--user"), User(), QStringLiteral("--password"), QString::fromLatin1(Password()),
-                     QStringLiteral("--mode"), QString::fromLatin1(modes[mode])};
+                     QStringLiteral("--mode"), QString::fromLatin1(modes[Ord(mode)])};
     if (tls)
         args << QStringLiteral("--cert") << tls->serverCert << QStringLiteral("--key") << tls->serverKey;
     args << extraArgs;

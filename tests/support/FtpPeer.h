@@ -14,7 +14,7 @@ namespace orvtest {
 class FtpPeer
 {
 public:
-    enum Mode { Plain, Explicit, Implicit, Required };
+    enum class Mode { Plain, Explicit, Implicit, Required };
 
     FtpPeer() = default;
     ~FtpPeer();

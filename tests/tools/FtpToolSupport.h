@@ -45,7 +45,7 @@ protected:
     // Starts the server on drive F:; secure asks for TLS before the login.
     void startServer(bool secure, const QStringList &extra = {})
     {
-        ASSERT_TRUE(peer.Start(secure ? orvtest::FtpPeer::Required : orvtest::FtpPeer::Plain,
+        ASSERT_TRUE(peer.Start(secure ? orvtest::FtpPeer::Mode::Required : orvtest::FtpPeer::Mode::Plain,
                                drives.root(u'F'), secure ? &tls : nullptr, extra))
             << peer.Errors().toStdString();
         m_secure = secure;

@@ -300,7 +300,7 @@ TEST_F(FtpSafeForms, ReconnectionRefusesAServerWithAnotherCertificate)
     orvtest::TlsFiles other;
     ASSERT_TRUE(orvtest::MakeTlsFiles(otherCerts.path(), other));
     orvtest::FtpPeer impostor;
-    ASSERT_TRUE(impostor.Start(orvtest::FtpPeer::Required, drives.root(u'F'), &other)) << impostor.Errors().toStdString();
+    ASSERT_TRUE(impostor.Start(orvtest::FtpPeer::Mode::Required, drives.root(u'F'), &other)) << impostor.Errors().toStdString();
 
     TCleanupTool tool;
     tool.Settings.FtpBackup = true;

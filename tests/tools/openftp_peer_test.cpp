@@ -44,7 +44,7 @@ protected:
         p.Port = peer.Port();
         p.Username = peer.User();
         p.Directory = QStringLiteral("/sub");
-        p.SecureMode = mode == FtpPeer::Plain ? 0 : 2;
+        p.SecureMode = mode == FtpPeer::Mode::Plain ? 0 : 2;
         p.ConnTimeout = 5000;
         p.ResponseTimeOut = 10000;
         return p;
@@ -61,8 +61,8 @@ protected:
 
 TEST_F(OpenFtp, PasswordFromThePromptServesThisConnectionOnly)
 {
-    ASSERT_TRUE(peer.Start(FtpPeer::Plain, root.path())) << peer.Errors().toStdString();
-    const TFtpParams p = params(FtpPeer::Plain);
+    ASSERT_TRUE(peer.Start(FtpPeer::Mode::Plain, root.path())) << peer.Errors().toStdString();
+    const TFtpParams p = params(FtpPeer::Mode::Plain);
     int asked = 0;
     hooks.AskPassword = [&](const QString &, const QString &, QString &password) {
         ++asked;
@@ -85,8 +85,8 @@ TEST_F(OpenFtp, PasswordFromThePromptServesThisConnectionOnly)
 
 TEST_F(OpenFtp, ServerCertificateIsCheckedAsTheTaskSays)
 {
-    ASSERT_TRUE(peer.Start(FtpPeer::Required, root.path(), &tls)) << peer.Errors().toStdString();
-    TFtpParams p = params(FtpPeer::Required);
+    ASSERT_TRUE(peer.Start(FtpPeer::Mode::Required, root.path(), &tls)) << peer.Errors().toStdString();
+    TFtpParams p = params(FtpPeer::Mode::Required);
     p.Password = peer.Password();
     std::unique_ptr<TExtFtp> ftp;
 
@@ -119,9 +119,9 @@ TEST_F(OpenFtp, ServerCertificateIsCheckedAsTheTaskSays)
 // Without the key file the client still speaks TLS, only without a certificate of its own.
 TEST_F(OpenFtp, ClientCertificateUsesThePassPhraseOfTheSettings)
 {
-    ASSERT_TRUE(peer.Start(FtpPeer::Required, root.path(), &tls, {QStringLiteral("--client-ca"), tls.clientCert}))
+    ASSERT_TRUE(peer.Start(FtpPeer::Mode::Required, root.path(), &tls, {QStringLiteral("--client-ca"), tls.clientCert}))
         << peer.Errors().toStdString();
-    TFtpParams p = params(FtpPeer::Required);
+    TFtpParams p = params(FtpPeer::Mode::Required);
     p.Password = peer.Password();
     p.WriteLog = true;
     std::unique_ptr<TExtFtp> ftp;
@@ -137,7 +137,7 @@ TEST_F(OpenFtp, ClientCertificateUsesThePassPhraseOfTheSettings)
     ASSERT_TRUE(QFile::remove(progDir.path() + QStringLiteral("/orvane.key")));
     ASSERT_FALSE(OpenFtpConnection(p, ftp, hooks)); // this server wants a certificate
     FtpPeer open;
-    ASSERT_TRUE(open.Start(FtpPeer::Required, root.path(), &tls)) << open.Errors().toStdString();
+    ASSERT_TRUE(open.Start(FtpPeer::Mode::Required, root.path(), &tls)) << open.Errors().toStdString();
     p.Port = open.Port();
     ASSERT_TRUE(OpenFtpConnection(p, ftp, hooks));
     EXPECT_TRUE(ftp->CanUseTls());
@@ -156,10 +156,10 @@ TEST_F(OpenFtp, ClientCertificateUsesThePassPhraseOfTheSettings)
 TEST_F(OpenFtp, TlsAskedForNeverEndsInAClearTextLogin)
 {
     const QString commands = work.file(QStringLiteral("commands.log"));
-    ASSERT_TRUE(peer.Start(FtpPeer::Plain, root.path(), nullptr,
+    ASSERT_TRUE(peer.Start(FtpPeer::Mode::Plain, root.path(), nullptr,
                            {QStringLiteral("--no-auth"), QStringLiteral("--command-log"), commands}))
         << peer.Errors().toStdString();
-    TFtpParams p = params(FtpPeer::Plain);
+    TFtpParams p = params(FtpPeer::Mode::Plain);
     p.Password = peer.Password();
     orvtest::TempDir noCerts;
     for (const QString &certDir : {progDir.path() + QLatin1Char('/'), noCerts.path() + QLatin1Char('/')}) {

@@ -88,11 +88,11 @@ protected:
 TEST(FileTransferList, InvalidIndicesAnswerNoItem)
 {
     TFileTransferList list;
-    list.AddItem(QStringLiteral("a"), ftFile, QStringLiteral("C:\\b\\a"), QStringLiteral("D:\\a"), 1.0, 0);
+    list.AddItem(QStringLiteral("a"), TFileType::File, QStringLiteral("C:\\b\\a"), QStringLiteral("D:\\a"), 1.0, 0);
     const int empty = list.AddString(QStringLiteral("no object"));
     for (int i : {-1, list.Count(), empty}) {
         EXPECT_EQ(list.GetFileTransferInfo(i), list.NoItem()) << i;
-        EXPECT_EQ(list.GetFileType(i), ftNone) << i;
+        EXPECT_EQ(list.GetFileType(i), TFileType::NoEntry) << i;
         EXPECT_FALSE(list.GetSelected(i)) << i;
     }
     list.RemoveEntry(99); // ignored
@@ -102,14 +102,14 @@ TEST(FileTransferList, InvalidIndicesAnswerNoItem)
 TEST(FileTransferList, ZipMembersAndErrorsAndNewestVersion)
 {
     TFileTransferList list;
-    const int z = list.AddItem(QStringLiteral("m.txt"), ftZipFile, QStringLiteral("dir\\m.txt"),
+    const int z = list.AddItem(QStringLiteral("m.txt"), TFileType::ZipFile, QStringLiteral("dir\\m.txt"),
                                QStringLiteral("D:\\x\\m.txt"), 10.0, 0x20, 3, 100, 50, true, false, true, true);
-    EXPECT_EQ(list.GetFileType(z), ftFile);
+    EXPECT_EQ(list.GetFileType(z), TFileType::File);
     EXPECT_TRUE(list.GetFileTransferInfo(z)->FromZip);
     EXPECT_EQ(list.GetFileTransferInfo(z)->Name(), QStringLiteral("m.txt"));
 
     const int e = list.AddError(QStringLiteral("broken archive"));
-    EXPECT_EQ(list.GetFileType(e), ftError);
+    EXPECT_EQ(list.GetFileType(e), TFileType::Error);
     EXPECT_EQ(list.Strings(e), QStringLiteral("broken archive"));
 
     // the same time changes nothing, a later one replaces the nine fields only
@@ -125,7 +125,7 @@ TEST(FileTransferList, ZipMembersAndErrorsAndNewestVersion)
     EXPECT_TRUE(i->ZipCompressed);
     EXPECT_FALSE(i->Encrypted);
     EXPECT_EQ(i->Dest(), QStringLiteral("D:\\x\\m.txt"));
-    EXPECT_EQ(i->FType, ftFile);
+    EXPECT_EQ(i->FType, TFileType::File);
     EXPECT_FALSE(i->IsSelected);
     EXPECT_EQ(list.IndexOfDestFile(QStringLiteral("d:\\X\\M.TXT")), z);
     EXPECT_EQ(list.IndexOfSourceFile(QStringLiteral("NEWER"), 0), -1);
@@ -154,7 +154,7 @@ TEST(FileTransferList, PathsComeBackAsGivenWhateverTheirFolders)
     };
     TFileTransferList list;
     for (const Case &c : cases)
-        list.AddItem(QStringLiteral("x"), ftFile, QString::fromUtf8(c.source), QString::fromUtf8(c.dest), 1.0, 0);
+        list.AddItem(QStringLiteral("x"), TFileType::File, QString::fromUtf8(c.source), QString::fromUtf8(c.dest), 1.0, 0);
     for (int i = 0; i < list.Count(); ++i) {
         SCOPED_TRACE(cases[i].source);
         const TFileTransferInfo *e = list.GetFileTransferInfo(i);
@@ -179,16 +179,16 @@ TEST(FileTransferList, PathsComeBackAsGivenWhateverTheirFolders)
               QStringLiteral("D:m.txt"));
     list.Clear();
     EXPECT_EQ(list.Count(), 0);
-    list.AddItem(QStringLiteral("a"), ftFile, QStringLiteral("C:\\n\\a"), QStringLiteral("D:\\n\\a"), 1.0, 0);
+    list.AddItem(QStringLiteral("a"), TFileType::File, QStringLiteral("C:\\n\\a"), QStringLiteral("D:\\n\\a"), 1.0, 0);
     EXPECT_EQ(list.GetFileTransferInfo(0)->Dest(), QStringLiteral("D:\\n\\a"));
 }
 
 TEST(FileTransferList, Sorting)
 {
     TFileTransferList list;
-    list.AddItem(QStringLiteral("b"), ftFile, QStringLiteral("b"), 5.0, 10, 0);
-    list.AddItem(QStringLiteral("a"), ftFile, QStringLiteral("a"), 2.0, 30, 0);
-    list.AddItem(QStringLiteral("c"), ftFile, QStringLiteral("c"), 9.0, 20, 0);
+    list.AddItem(QStringLiteral("b"), TFileType::File, QStringLiteral("b"), 5.0, 10, 0);
+    list.AddItem(QStringLiteral("a"), TFileType::File, QStringLiteral("a"), 2.0, 30, 0);
+    list.AddItem(QStringLiteral("c"), TFileType::File, QStringLiteral("c"), 9.0, 20, 0);
     list.SortByDate();
     EXPECT_EQ(list.Strings(0), QStringLiteral("a"));
     EXPECT_EQ(list.GetFileTransferInfo(0)->Source(), QStringLiteral("a"));

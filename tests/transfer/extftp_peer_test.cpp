@@ -50,7 +50,7 @@ public:
     {
         QDir().mkpath(root());
         if (startServer)
-            started = peer.Start(mode, root(), mode == FtpPeer::Plain ? nullptr : &tlsFiles(), serverArgs);
+            started = peer.Start(mode, root(), mode == FtpPeer::Mode::Plain ? nullptr : &tlsFiles(), serverArgs);
         const orvtest::TlsFiles &t = tlsFiles();
         ftp = std::make_unique<TExtFtp>(nullptr, t.dir, QStringLiteral("root.pem"), QStringLiteral("client.crt"),
                                         QStringLiteral("client.key"), t.clientKeyPass);
@@ -59,7 +59,7 @@ public:
         params.Host = QStringLiteral("127.0.0.1");
         params.Port = peer.Port();
         params.Username = peer.User();
-        params.SecureMode = mode == FtpPeer::Plain ? 0 : mode == FtpPeer::Implicit ? 3 : 2;
+        params.SecureMode = mode == FtpPeer::Mode::Plain ? 0 : mode == FtpPeer::Mode::Implicit ? 3 : 2;
         params.ConnTimeout = 5000;
         params.ResponseTimeOut = 10000;
         params.WriteLog = true;
@@ -93,8 +93,8 @@ TEST_P(ExtFtpModes, ConnectListTransferRenameDeleteTimes)
     ASSERT_TRUE(ftp.CanUseTls());
     ASSERT_TRUE(ftp.DoConnect(1, true)) << ftp.IndyError().toStdString();
     EXPECT_EQ(ftp.RemoteDir(), QStringLiteral("/"));
-    EXPECT_EQ(ftp.ServerName().startsWith(QLatin1String("ftps://")), GetParam() != FtpPeer::Plain);
-    if (GetParam() != FtpPeer::Plain) {
+    EXPECT_EQ(ftp.ServerName().startsWith(QLatin1String("ftps://")), GetParam() != FtpPeer::Mode::Plain);
+    if (GetParam() != FtpPeer::Mode::Plain) {
         EXPECT_EQ(ftp.Fingerprint(), tlsFiles().serverMd5);
         EXPECT_EQ(ftp.CertInfo().Fingerprint, tlsFiles().serverMd5);
         EXPECT_TRUE(ftp.CertInfo().Issuer.contains(QLatin1String("127.0.0.1")));
@@ -182,27 +182,27 @@ TEST_P(ExtFtpModes, ConnectListTransferRenameDeleteTimes)
     const QByteArray log = s.log();
     EXPECT_FALSE(log.contains(s.peer.Password())) << "password in the FTP log";
     EXPECT_TRUE(log.contains("PASS ***"));
-    if (GetParam() == FtpPeer::Explicit) {
+    if (GetParam() == FtpPeer::Mode::Explicit) {
         EXPECT_LT(log.indexOf("AUTH TLS"), log.indexOf("USER "));
         EXPECT_LT(log.indexOf("TLS established"), log.indexOf("USER "));
     }
-    if (GetParam() != FtpPeer::Plain) {
+    if (GetParam() != FtpPeer::Mode::Plain) {
         EXPECT_TRUE(log.contains("PROT P"));
         EXPECT_TRUE(log.contains("session resumed")) << "data connections do not resume the control session";
     }
     ftp.Disconnect();
 }
 
-INSTANTIATE_TEST_SUITE_P(Modes, ExtFtpModes, ::testing::Values(FtpPeer::Plain, FtpPeer::Explicit, FtpPeer::Implicit),
+INSTANTIATE_TEST_SUITE_P(Modes, ExtFtpModes, ::testing::Values(FtpPeer::Mode::Plain, FtpPeer::Mode::Explicit, FtpPeer::Mode::Implicit),
                          [](const auto &info) {
-                             return std::string(info.param == FtpPeer::Plain      ? "Plain"
-                                                : info.param == FtpPeer::Explicit ? "Explicit"
+                             return std::string(info.param == FtpPeer::Mode::Plain      ? "Plain"
+                                                : info.param == FtpPeer::Mode::Explicit ? "Explicit"
                                                                                   : "Implicit");
                          });
 
 TEST(ExtFtpPeer, ServerCertificateIsCheckedBeforeTheLogin)
 {
-    FtpSession s(FtpPeer::Required);
+    FtpSession s(FtpPeer::Mode::Required);
     ASSERT_TRUE(s.started) << s.peer.Errors().toStdString();
     // Stored fingerprint in upper case matches the presented one in lower case.
     s.params.CertVerify = 2;
@@ -245,7 +245,7 @@ TEST(ExtFtpPeer, ServerCertificateIsCheckedBeforeTheLogin)
 TEST(ExtFtpPeer, RequiredTlsIsNeverSkipped)
 {
     // The server does not offer TLS: the login is not attempted.
-    FtpSession s(FtpPeer::Plain, {QStringLiteral("--no-auth")});
+    FtpSession s(FtpPeer::Mode::Plain, {QStringLiteral("--no-auth")});
     ASSERT_TRUE(s.started);
     s.params.SecureMode = 2;
     s.apply();
@@ -274,7 +274,7 @@ TEST(ExtFtpPeer, RequiredTlsIsNeverSkipped)
 
 TEST(ExtFtpPeer, DroppedConnectionsAreRepairedAndTheTransferCompletes)
 {
-    for (const auto mode : {FtpPeer::Plain, FtpPeer::Explicit}) {
+    for (const auto mode : {FtpPeer::Mode::Plain, FtpPeer::Mode::Explicit}) {
         FtpSession s(mode, {QStringLiteral("--drop-upload-after"), QStringLiteral("300000"),
                             QStringLiteral("--drop-download-after"), QStringLiteral("300000")});
         ASSERT_TRUE(s.started);
@@ -303,7 +303,7 @@ TEST(ExtFtpPeer, DroppedConnectionsAreRepairedAndTheTransferCompletes)
 
 TEST(ExtFtpPeer, AbortEndsTheTransfer)
 {
-    FtpSession s(FtpPeer::Explicit);
+    FtpSession s(FtpPeer::Mode::Explicit);
     ASSERT_TRUE(s.started);
     ASSERT_TRUE(s.ftp->DoConnect(1, false));
     const QByteArray data = randomBytes(30000000, 3);
@@ -331,7 +331,7 @@ TEST(ExtFtpPeer, AbortEndsTheTransfer)
 
 TEST(ExtFtpPeer, ListFallbackUtf8NamesAndUnsafeNames)
 {
-    FtpSession s(FtpPeer::Plain, {QStringLiteral("--no-mlsd")});
+    FtpSession s(FtpPeer::Mode::Plain, {QStringLiteral("--no-mlsd")});
     ASSERT_TRUE(s.started);
     s.params.ForceUtf8 = true;
     s.apply();
@@ -389,7 +389,7 @@ private:
 // alike), every later command gets its own answer.
 TEST(ExtFtpAbort, DownloadsBrokenOffByTheReceiverLeaveTheConnectionInStep)
 {
-    FtpSession s(FtpPeer::Plain);
+    FtpSession s(FtpPeer::Mode::Plain);
     ASSERT_TRUE(s.started) << s.peer.Errors().toStdString();
     TExtFtp &ftp = *s.ftp;
     ASSERT_TRUE(ftp.DoConnect(1, true)) << ftp.IndyError().toStdString();

@@ -69,7 +69,7 @@ struct Fixture {
     Fixture(const QStringList &serverArgs = {})
     {
         QDir().mkpath(root());
-        started = peer.Start(FtpPeer::Plain, root(), nullptr, serverArgs);
+        started = peer.Start(FtpPeer::Mode::Plain, root(), nullptr, serverArgs);
         QDir().mkpath(drives.host(QStringLiteral("C:\\tmp")));
         QDir().mkpath(drives.host(QStringLiteral("C:\\src")));
         QDir().mkpath(drives.host(QStringLiteral("C:\\back")));

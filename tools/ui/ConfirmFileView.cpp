@@ -130,7 +130,7 @@ QString TFileViewPreparer::Prepare(TFileTransferList &List, int Index)
         QString archive;
         for (int i = Index - 1; i >= 0 && archive.isEmpty(); --i) {
             const TFileTransferInfo *z = List.GetFileTransferInfo(i);
-            if (z && z->FType == ftZipName)
+            if (z && z->FType == TFileType::ZipName)
                 archive = z->Source();
         }
         if (archive.isEmpty())

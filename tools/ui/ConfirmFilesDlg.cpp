@@ -144,7 +144,7 @@ public:
         const TConfirmFilesModel &m = m_owner->Model;
         const int entry = m_owner->Rows().at(index.row());
         const TFileTransferInfo *e = m.List()->GetFileTransferInfo(entry);
-        const bool error = e->FType == ftError;
+        const bool error = e->FType == TFileType::Error;
         switch (role) {
         case Qt::DisplayRole:
             if (index.column() == 0)
@@ -161,9 +161,9 @@ public:
         case Qt::DecorationRole:
             if (index.column() != 0)
                 return {};
-            return error ? m_error : e->FType == ftLink ? m_link : IsDirEntry(e->FType, true) ? m_dir : m_file;
+            return error ? m_error : e->FType == TFileType::Link ? m_link : IsDirEntry(e->FType, true) ? m_dir : m_file;
         case Qt::ToolTipRole:
-            if ((m.Mode() == cmRestore || m.Mode() == cmRestoreZip) && e->FType == ftFile)
+            if ((m.Mode() == TConfMode::Restore || m.Mode() == TConfMode::RestoreZip) && e->FType == TFileType::File)
                 return gtx("Restore to: ") + e->Dest();
             return {};
         case Qt::TextAlignmentRole:
@@ -331,7 +331,7 @@ QString TConfirmFiles::prepareCurrent(const TFileTransferInfo *&Entry)
 {
     const int entry = currentEntry();
     Entry = Model.List() && entry >= 0 ? Model.List()->GetFileTransferInfo(entry) : nullptr;
-    if (!Entry || Entry->FType == ftError || IsDirEntry(Entry->FType, true))
+    if (!Entry || Entry->FType == TFileType::Error || IsDirEntry(Entry->FType, true))
         return QString();
     return Viewer.Prepare(*Model.List(), entry);
 }
@@ -353,7 +353,7 @@ void TConfirmFiles::CompareFileClick()
         return;
     const int entry = currentEntry();
     const TFileTransferInfo *current = Model.List() && entry >= 0 ? Model.List()->GetFileTransferInfo(entry) : nullptr;
-    if (!current || current->FType == ftError || IsDirEntry(current->FType, true))
+    if (!current || current->FType == TFileType::Error || IsDirEntry(current->FType, true))
         return;
     // the current file first: nothing is unpacked when there is nothing to compare with
     if (!FileExists(current->Dest())) {
@@ -428,22 +428,22 @@ void TConfirmFiles::arrange(bool DirMode)
 
 void TConfirmFiles::Prepare(const TConfirmRequest &Request, TFileTransferList &List)
 {
-    const TConfMode mode = TConfMode(std::clamp(Request.Mode, 0, 3));
-    const bool dirMode = mode == cmCleanUpDirs;
+    const TConfMode mode = Request.Mode;
+    const bool dirMode = mode == TConfMode::CleanupDirs;
     const QString what = dirMode ? gtx("directories") : gtx("files");
     QString caption;
     switch (mode) {
-    case cmCleanUpDirs:
-    case cmCleanupFiles:
+    case TConfMode::CleanupDirs:
+    case TConfMode::CleanupFiles:
         caption = SafeFormat(gtx("Delete %s"), what);
         laFrom->setText(gtx("Root directory:"));
         laDest->setText(dirMode ? gtx("Select directories:") : Request.Dest.isEmpty() ? gtx("Select files:") : Request.Dest);
         laConfirm->setText(SafeFormat(gtx("Should all selected %s be deleted?"), what));
         break;
-    case cmRestore:
-    case cmRestoreZip:
+    case TConfMode::Restore:
+    case TConfMode::RestoreZip:
         caption = gtx("Restore files");
-        laFrom->setText(mode == cmRestore ? gtx("From directory:") : gtx("From zip archive:"));
+        laFrom->setText(mode == TConfMode::Restore ? gtx("From directory:") : gtx("From zip archive:"));
         laDest->setText(Request.Dest);
         laConfirm->setText(gtx("Should all selected files be restored?"));
         break;
@@ -491,13 +491,13 @@ void TConfirmFiles::Prepare(const TConfirmRequest &Request, TFileTransferList &L
 bool TConfirmFiles::Execute(const TConfirmRequest &Request, TFileTransferList &List)
 {
     if (Request.Count == 0) {
-        InfoDialog(Request.Mode == cmCleanUpDirs ? gtx("No matching directories found!") : gtx("No matching files found!"));
+        InfoDialog(Request.Mode == TConfMode::CleanupDirs ? gtx("No matching directories found!") : gtx("No matching files found!"));
         return false;
     }
     Prepare(Request, List);
     const bool ok = ShowModal() == mrOk;
     Viewer.DeleteTempFiles();
-    Model.Build(nullptr, cmRestore, false);
+    Model.Build(nullptr, TConfMode::Restore, false);
     m_rows.clear();
     m_tree->reset();
     m_rowsModel->reset();

@@ -94,7 +94,7 @@ void TConfirmFilesModel::Build(TFileTransferList *List, TConfMode Mode, bool Emp
     int current = -1; // node whose files follow
     for (int i = 0; i < count; ++i) {
         const TFileType t = List->GetFileType(i);
-        if (t == ftRoot) {
+        if (t == TFileType::Root) {
             rootDir = List->GetFileTransferInfo(i)->Source();
             root = addNode(-1, List->Strings(i));
             m_nodes[root].Data = i + 1;
@@ -141,7 +141,7 @@ int TConfirmFilesModel::NodeOfEntry(int Entry) const
         return -1;
     for (int i = std::min(Entry, m_list->Count() - 1); i >= 0; --i) {
         const TFileType t = m_list->GetFileType(i);
-        if (t == ftRoot || IsDirEntry(t, m_emptyDirs))
+        if (t == TFileType::Root || IsDirEntry(t, m_emptyDirs))
             return m_nodeOfDir.value(i, -1);
     }
     return -1;
@@ -178,13 +178,13 @@ TIndexArray TConfirmFilesModel::RowsOf(int Node) const
     if (Node < 0 || Node >= NodeCount() || m_nodes.at(Node).Data < 0)
         return rows;
     const int first = m_nodes.at(Node).Data;
-    if (m_list->GetFileType(first) == ftError) {
+    if (m_list->GetFileType(first) == TFileType::Error) {
         rows.append(first);
         return rows;
     }
     for (int i = first; i < m_list->Count(); ++i) {
         const TFileType t = m_list->GetFileType(i);
-        if (t == ftRoot || IsDirEntry(t, m_emptyDirs))
+        if (t == TFileType::Root || IsDirEntry(t, m_emptyDirs))
             break;
         if (IsFileEntry(t))
             rows.append(i);
@@ -197,7 +197,7 @@ int TConfirmFilesModel::fileStateOf(int n) const
     const TIndexArray rows = RowsOf(n);
     int sel = 0, files = 0;
     for (int i : rows) {
-        if (m_list->GetFileType(i) == ftError)
+        if (m_list->GetFileType(i) == TFileType::Error)
             continue;
         ++files;
         if (m_list->GetSelected(i))
@@ -258,7 +258,7 @@ void TConfirmFilesModel::updateParents(int n)
 
 void TConfirmFilesModel::ToggleRow(int Node, int Entry)
 {
-    if (!m_list || Entry < 0 || Entry >= m_list->Count() || m_list->GetFileType(Entry) == ftError)
+    if (!m_list || Entry < 0 || Entry >= m_list->Count() || m_list->GetFileType(Entry) == TFileType::Error)
         return;
     m_list->SetSelected(Entry, !m_list->GetSelected(Entry));
     if (!DirMode() && Node >= 0 && Node < NodeCount()) {
@@ -281,7 +281,7 @@ void TConfirmFilesModel::ToggleRow(int Node, int Entry)
 void TConfirmFilesModel::setBranch(int n, bool Select)
 {
     for (int i : RowsOf(n))
-        if (m_list->GetFileType(i) != ftError)
+        if (m_list->GetFileType(i) != TFileType::Error)
             m_list->SetSelected(i, Select);
     m_nodes[n].Mark = Select ? 1 : 0;
     setDirEntry(n);

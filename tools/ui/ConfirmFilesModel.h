@@ -6,14 +6,11 @@
 #pragma once
 
 #include "tools/FileTransferList.h"
+#include "tools/ToolServices.h"
 
 #include <QHash>
 #include <QList>
 #include <QString>
-
-// What is confirmed: files to restore (from a folder or a zip archive), files or directories to
-// delete.
-enum TConfMode { cmRestore, cmRestoreZip, cmCleanupFiles, cmCleanUpDirs };
 
 struct TConfirmNode
 {
@@ -41,8 +38,8 @@ public:
     void Build(TFileTransferList *List, TConfMode Mode, bool EmptyDirs);
 
     TConfMode Mode() const { return m_mode; }
-    bool DirMode() const { return m_mode == cmCleanUpDirs; }
-    bool CleanMode() const { return m_mode == cmCleanupFiles || m_mode == cmCleanUpDirs; }
+    bool DirMode() const { return m_mode == TConfMode::CleanupDirs; }
+    bool CleanMode() const { return m_mode == TConfMode::CleanupFiles || m_mode == TConfMode::CleanupDirs; }
     bool ShowCounts() const { return m_showCounts; }
     TFileTransferList *List() const { return m_list; }
 
@@ -102,7 +99,7 @@ private:
     void recount();
 
     TFileTransferList *m_list = nullptr;
-    TConfMode m_mode = cmRestore;
+    TConfMode m_mode = TConfMode::Restore;
     bool m_emptyDirs = false;
     bool m_showCounts = true;
     QList<TConfirmNode> m_nodes;

@@ -274,7 +274,7 @@ TEST_F(EntryRemoval, FtpBackupDeletedAndTheTypedPasswordNotKept)
         file.write("x");
     }
     FtpPeer peer;
-    ASSERT_TRUE(peer.Start(FtpPeer::Plain, root.path())) << peer.Errors().toStdString();
+    ASSERT_TRUE(peer.Start(FtpPeer::Mode::Plain, root.path())) << peer.Errors().toStdString();
     TTaskSettings &s = form->Editor.Settings();
     InitFtpParams(s.FtpPar);
     s.DestKind = TDestKind::Ftp;

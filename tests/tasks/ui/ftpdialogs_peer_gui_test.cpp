@@ -52,9 +52,9 @@ protected:
 
     bool startPeer(FtpPeer::Mode mode)
     {
-        if (mode != FtpPeer::Plain && tls.dir.isEmpty() && !MakeTlsFiles(certs.path(), tls))
+        if (mode != FtpPeer::Mode::Plain && tls.dir.isEmpty() && !MakeTlsFiles(certs.path(), tls))
             return false;
-        if (!peer.Start(mode, root.path(), mode == FtpPeer::Plain ? nullptr : &tls,
+        if (!peer.Start(mode, root.path(), mode == FtpPeer::Mode::Plain ? nullptr : &tls,
                         {QStringLiteral("--command-log"), commandLog()}))
             return false;
         params.Port = peer.Port();
@@ -215,7 +215,7 @@ TEST_F(FtpDialogs, ClientKeyPassPhraseIsSetOnTheCertificatePage)
 
 TEST_F(FtpDialogs, BrowserListsAscendsAndPicksAFolder)
 {
-    ASSERT_TRUE(startPeer(FtpPeer::Plain)) << peer.Errors().toStdString();
+    ASSERT_TRUE(startPeer(FtpPeer::Mode::Plain)) << peer.Errors().toStdString();
     const quint16 port = peer.Port();
     DialogScript s;
     s.on(QStringLiteral("FtpDialog"), [](QWidget *w) { child<QAbstractButton>(w, "btnDir")->click(); });
@@ -253,7 +253,7 @@ TEST_F(FtpDialogs, BrowserListsAscendsAndPicksAFolder)
 
 TEST_F(FtpDialogs, WrongPasswordEndsWithTheError)
 {
-    ASSERT_TRUE(startPeer(FtpPeer::Plain)) << peer.Errors().toStdString();
+    ASSERT_TRUE(startPeer(FtpPeer::Mode::Plain)) << peer.Errors().toStdString();
     params.Password = "wrong";
     DialogScript s;
     s.on(QStringLiteral("ShowMsgDialog"), [](QWidget *w) {
@@ -268,7 +268,7 @@ TEST_F(FtpDialogs, WrongPasswordEndsWithTheError)
 
 TEST_F(FtpDialogs, PasswordTypedForBrowsingStaysOutOfTheTask)
 {
-    ASSERT_TRUE(startPeer(FtpPeer::Plain)) << peer.Errors().toStdString();
+    ASSERT_TRUE(startPeer(FtpPeer::Mode::Plain)) << peer.Errors().toStdString();
     params.Password.clear();
     DialogScript s;
     s.on(QStringLiteral("FtpDialog"), [](QWidget *w) { child<QAbstractButton>(w, "btnDir")->click(); });
@@ -294,7 +294,7 @@ TEST_F(FtpDialogs, PasswordTypedForBrowsingStaysOutOfTheTask)
 
 TEST_F(FtpDialogs, CertificateIsConfirmedBeforeTheLogin)
 {
-    ASSERT_TRUE(startPeer(FtpPeer::Explicit)) << peer.Errors().toStdString();
+    ASSERT_TRUE(startPeer(FtpPeer::Mode::Explicit)) << peer.Errors().toStdString();
     params.SecureMode = 2;
     params.CertVerify = 1;
     const QString expected = tls.serverMd5;
@@ -334,7 +334,7 @@ TEST_F(FtpDialogs, CertificateIsConfirmedBeforeTheLogin)
 
 TEST_F(FtpDialogs, FingerprintIsComparedBeforeTheLogin)
 {
-    ASSERT_TRUE(startPeer(FtpPeer::Implicit)) << peer.Errors().toStdString();
+    ASSERT_TRUE(startPeer(FtpPeer::Mode::Implicit)) << peer.Errors().toStdString();
     params.SecureMode = 3;
     params.CertVerify = 2;
     params.Fingerprint = QStringLiteral("00:11:22:33:44:55:66:77:88:99:aa:bb:cc:dd:ee:ff");

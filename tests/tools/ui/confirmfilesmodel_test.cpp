@@ -18,21 +18,21 @@ struct Backup
 
     explicit Backup(bool emptyKind = false)
     {
-        list.AddItem(QStringLiteral("E:\\Bak"), ftRoot, QStringLiteral("E:\\Bak\\"), QStringLiteral("C:\\Out\\"), 0, 0);
-        list.AddItem(QStringLiteral(".\\"), ftDir, QStringLiteral("E:\\Bak\\"), QStringLiteral("C:\\Out\\"), 0, 0, 0, 0,
+        list.AddItem(QStringLiteral("E:\\Bak"), TFileType::Root, QStringLiteral("E:\\Bak\\"), QStringLiteral("C:\\Out\\"), 0, 0);
+        list.AddItem(QStringLiteral(".\\"), TFileType::Dir, QStringLiteral("E:\\Bak\\"), QStringLiteral("C:\\Out\\"), 0, 0, 0, 0,
                      0, false, false, false, true);
         a = file("a.txt", "E:\\Bak\\a.txt", 10, 3);
         b = file("b.txt", "E:\\Bak\\b.txt", 20, 1);
-        sub = dir(".\\sub", "E:\\Bak\\sub\\", ftDir);
+        sub = dir(".\\sub", "E:\\Bak\\sub\\", TFileType::Dir);
         c = file("c c.txt", "E:\\Bak\\sub\\c c.txt", 30, 2);
-        deep = dir(".\\sub\\deep", "E:\\Bak\\sub\\deep\\", ftDir);
+        deep = dir(".\\sub\\deep", "E:\\Bak\\sub\\deep\\", TFileType::Dir);
         d = file("d.txt", "E:\\Bak\\sub\\deep\\d.txt", 40, 5);
         e = file("e.txt", "E:\\Bak\\sub\\deep\\e.txt", 50, 4);
-        empty = dir(".\\empty", "E:\\Bak\\empty\\", emptyKind ? ftEmpty : ftDir);
+        empty = dir(".\\empty", "E:\\Bak\\empty\\", emptyKind ? TFileType::Empty : TFileType::Dir);
     }
     int file(const char *name, const char *src, qint64 size, double day)
     {
-        return list.AddItem(QLatin1String(name), ftFile, QLatin1String(src), QStringLiteral("C:\\Out\\x"), 40000 + day,
+        return list.AddItem(QLatin1String(name), TFileType::File, QLatin1String(src), QStringLiteral("C:\\Out\\x"), 40000 + day,
                             0, 0, size * 2, size, false, false, false, true);
     }
     int dir(const char *name, const char *src, TFileType t)
@@ -56,7 +56,7 @@ TEST(ConfirmFilesModel, TreeCountsAndRowsFollowTheListOrder)
 {
     Backup bk;
     TConfirmFilesModel m;
-    m.Build(&bk.list, cmRestore, false);
+    m.Build(&bk.list, TConfMode::Restore, false);
     ASSERT_EQ(m.Roots().size(), 1);
     const int root = m.Roots().first();
     const int sub = nodeNamed(m, QStringLiteral("sub"));
@@ -84,7 +84,7 @@ TEST(ConfirmFilesModel, ClicksChangeTheListFlagsAndTheMarksUpToTheRoot)
 {
     Backup bk;
     TConfirmFilesModel m;
-    m.Build(&bk.list, cmRestore, false);
+    m.Build(&bk.list, TConfMode::Restore, false);
     const int root = m.Roots().first();
     const int sub = nodeNamed(m, QStringLiteral("sub"));
     const int deep = nodeNamed(m, QStringLiteral("deep"));
@@ -122,7 +122,7 @@ TEST(ConfirmFilesModel, ClicksChangeTheListFlagsAndTheMarksUpToTheRoot)
     EXPECT_EQ(m.SelectCount(), 0);
     EXPECT_EQ(m.CountText(), QString());
     for (int i = 0; i < bk.list.Count(); ++i)
-        if (bk.list.GetFileType(i) != ftRoot) {
+        if (bk.list.GetFileType(i) != TFileType::Root) {
             EXPECT_FALSE(bk.list.GetSelected(i));
         }
     m.ToggleRow(deep, bk.d);
@@ -134,15 +134,15 @@ TEST(ConfirmFilesModel, ClicksChangeTheListFlagsAndTheMarksUpToTheRoot)
 TEST(ConfirmFilesModel, FolderWithoutFilesAndDeselectedChildrenIsPartly)
 {
     TFileTransferList list;
-    list.AddItem(QStringLiteral("E:\\B"), ftRoot, QStringLiteral("E:\\B\\"), QString(), 0, 0);
-    list.AddItem(QStringLiteral(".\\top"), ftDir, QStringLiteral("E:\\B\\top\\"), QString(), 0, 0, 0, 0, 0, false,
+    list.AddItem(QStringLiteral("E:\\B"), TFileType::Root, QStringLiteral("E:\\B\\"), QString(), 0, 0);
+    list.AddItem(QStringLiteral(".\\top"), TFileType::Dir, QStringLiteral("E:\\B\\top\\"), QString(), 0, 0, 0, 0, 0, false,
                  false, false, true);
-    const int kid = list.AddItem(QStringLiteral(".\\top\\kid"), ftDir, QStringLiteral("E:\\B\\top\\kid\\"), QString(),
+    const int kid = list.AddItem(QStringLiteral(".\\top\\kid"), TFileType::Dir, QStringLiteral("E:\\B\\top\\kid\\"), QString(),
                                  0, 0, 0, 0, 0, false, false, false, true);
-    list.AddItem(QStringLiteral("f"), ftFile, QStringLiteral("E:\\B\\top\\kid\\f"), QString(), 1, 0, 0, 1, 1, false,
+    list.AddItem(QStringLiteral("f"), TFileType::File, QStringLiteral("E:\\B\\top\\kid\\f"), QString(), 1, 0, 0, 1, 1, false,
                  false, false, true);
     TConfirmFilesModel m;
-    m.Build(&list, cmCleanupFiles, false);
+    m.Build(&list, TConfMode::CleanupFiles, false);
     const int top = nodeNamed(m, QStringLiteral("top"));
     m.ClickMark(nodeNamed(m, QStringLiteral("kid")));
     EXPECT_FALSE(list.GetSelected(kid));
@@ -152,16 +152,16 @@ TEST(ConfirmFilesModel, FolderWithoutFilesAndDeselectedChildrenIsPartly)
 TEST(ConfirmFilesModel, ManyDirectoriesShowNoCountsAndSelectTheLowestBranchOnly)
 {
     TFileTransferList list;
-    list.AddItem(QStringLiteral("E:\\B"), ftRoot, QStringLiteral("E:\\B\\"), QString(), 0, 0);
-    const int top = list.AddItem(QStringLiteral(".\\top"), ftDir, QStringLiteral("E:\\B\\top\\"), QString(), 0, 0, 0,
+    list.AddItem(QStringLiteral("E:\\B"), TFileType::Root, QStringLiteral("E:\\B\\"), QString(), 0, 0);
+    const int top = list.AddItem(QStringLiteral(".\\top"), TFileType::Dir, QStringLiteral("E:\\B\\top\\"), QString(), 0, 0, 0,
                                  0, 0, false, false, false, true);
-    const int f = list.AddItem(QStringLiteral("f"), ftFile, QStringLiteral("E:\\B\\top\\f"), QString(), 1, 0, 0, 1, 1,
+    const int f = list.AddItem(QStringLiteral("f"), TFileType::File, QStringLiteral("E:\\B\\top\\f"), QString(), 1, 0, 0, 1, 1,
                                false, false, false, true);
     for (int i = 0; i < TConfirmFilesModel::MaxCountedDirs; ++i)
-        list.AddItem(QStringLiteral("d"), ftDir, QStringLiteral("E:\\B\\top\\d%1\\").arg(i), QString(), 0, 0, 0, 0,
+        list.AddItem(QStringLiteral("d"), TFileType::Dir, QStringLiteral("E:\\B\\top\\d%1\\").arg(i), QString(), 0, 0, 0, 0,
                      0, false, false, false, true);
     TConfirmFilesModel m;
-    m.Build(&list, cmCleanupFiles, false);
+    m.Build(&list, TConfMode::CleanupFiles, false);
     EXPECT_FALSE(m.ShowCounts());
     const int node = nodeNamed(m, QStringLiteral("top"));
     EXPECT_EQ(m.Node(node).Text, QStringLiteral("top"));
@@ -174,12 +174,12 @@ TEST(ConfirmFilesModel, ManyDirectoriesShowNoCountsAndSelectTheLowestBranchOnly)
 TEST(ConfirmFilesModel, DirectoryModeCountsDirectoryEntries)
 {
     TFileTransferList list;
-    list.AddItem(QStringLiteral("E:\\B"), ftRoot, QStringLiteral("E:\\B\\"), QString(), 0, 0);
-    const int x = list.AddItem(QStringLiteral("x"), ftDir, QStringLiteral("x"), QString(), 1, 0, 0, 0, 0, false, false,
+    list.AddItem(QStringLiteral("E:\\B"), TFileType::Root, QStringLiteral("E:\\B\\"), QString(), 0, 0);
+    const int x = list.AddItem(QStringLiteral("x"), TFileType::Dir, QStringLiteral("x"), QString(), 1, 0, 0, 0, 0, false, false,
                                false, true);
-    list.AddItem(QStringLiteral("y"), ftDir, QStringLiteral("y"), QString(), 1, 0, 0, 0, 0, false, false, false, true);
+    list.AddItem(QStringLiteral("y"), TFileType::Dir, QStringLiteral("y"), QString(), 1, 0, 0, 0, 0, false, false, false, true);
     TConfirmFilesModel m;
-    m.Build(&list, cmCleanUpDirs, false);
+    m.Build(&list, TConfMode::CleanupDirs, false);
     EXPECT_EQ(m.RowsOf(-1).size(), 2);
     EXPECT_EQ(m.SelectCount(), 2);
     EXPECT_EQ(m.SizeText(), QString());
@@ -191,7 +191,7 @@ TEST(ConfirmFilesModel, SearchAndSort)
 {
     Backup bk;
     TConfirmFilesModel m;
-    m.Build(&bk.list, cmCleanupFiles, false);
+    m.Build(&bk.list, TConfMode::CleanupFiles, false);
     struct Case
     {
         const char *text;

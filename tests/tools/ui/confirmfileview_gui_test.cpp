@@ -79,11 +79,11 @@ protected:
         const QString dst = QStringLiteral("E:\\Bak\\f.txt") + storageExt(f);
         EXPECT_EQ(backupFile(f, QStringLiteral("C:\\Data\\f.txt"), dst), 0u);
         list = std::make_unique<TFileTransferList>();
-        list->AddItem(QStringLiteral("E:\\Bak"), ftRoot, QStringLiteral("E:\\Bak\\"), QStringLiteral("C:\\Data\\"), 0, 0);
-        list->AddItem(QStringLiteral("E:\\Bak"), ftDir, QStringLiteral("E:\\Bak\\"), QStringLiteral("C:\\Data\\"), 0, 0, 0,
+        list->AddItem(QStringLiteral("E:\\Bak"), TFileType::Root, QStringLiteral("E:\\Bak\\"), QStringLiteral("C:\\Data\\"), 0, 0);
+        list->AddItem(QStringLiteral("E:\\Bak"), TFileType::Dir, QStringLiteral("E:\\Bak\\"), QStringLiteral("C:\\Data\\"), 0, 0, 0,
                       0, 0, false, false, false, true);
         const bool comp = f == Form::Gz || f == Form::Gze || f == Form::Zip || f == Form::ZipAes;
-        return list->AddItem(QStringLiteral("f.txt"), ftFile, dst, QStringLiteral("C:\\Data\\f.txt"), 40000, 0, 0,
+        return list->AddItem(QStringLiteral("f.txt"), TFileType::File, dst, QStringLiteral("C:\\Data\\f.txt"), 40000, 0, 0,
                              content.size(), 10, comp, f == Form::Zip || f == Form::ZipAes, encrypted(f), true);
     }
 
@@ -141,7 +141,7 @@ TEST_F(ConfirmView, ShowAndCompareFromTheWindow)
 {
     const int e = stored(Form::Gz);
     TConfirmRequest req;
-    req.Mode = cmRestore;
+    req.Mode = TConfMode::Restore;
     req.Source = QStringLiteral("E:\\Bak\\");
     req.Dest = QStringLiteral("C:\\Data");
     req.Count = 1;
@@ -186,7 +186,7 @@ TEST_F(ConfirmView, ShowAndCompareFromTheWindow)
     EXPECT_EQ(calls.size(), 2);
 
     // a clean-up confirmation offers nothing of this
-    req.Mode = cmCleanupFiles;
+    req.Mode = TConfMode::CleanupFiles;
     req.ContextMode = 0;
     dlg.Prepare(req, *list);
     dlg.lvFiles->setCurrentIndex(dlg.lvFiles->model()->index(0, 0));

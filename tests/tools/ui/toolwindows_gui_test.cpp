@@ -718,13 +718,13 @@ TEST_F(ToolWindows, SavedWindowTasksRunUnattendedWithTheSameResult)
 TEST_F(ToolWindows, ConfirmationWindowRules)
 {
     TFileTransferList list;
-    list.AddItem(QStringLiteral("E:\\Bak"), ftRoot, QStringLiteral("E:\\Bak\\"), QString(), 0, 0);
-    list.AddItem(QStringLiteral("E:\\Bak"), ftDir, QStringLiteral("E:\\Bak\\"), QString(), 0, 0, 0, 0, 0, false, false,
+    list.AddItem(QStringLiteral("E:\\Bak"), TFileType::Root, QStringLiteral("E:\\Bak\\"), QString(), 0, 0);
+    list.AddItem(QStringLiteral("E:\\Bak"), TFileType::Dir, QStringLiteral("E:\\Bak\\"), QString(), 0, 0, 0, 0, 0, false, false,
                  false, true);
-    const int f = list.AddItem(QStringLiteral("f.txt"), ftFile, QStringLiteral("E:\\Bak\\f.txt"), QString(), 40000, 0,
+    const int f = list.AddItem(QStringLiteral("f.txt"), TFileType::File, QStringLiteral("E:\\Bak\\f.txt"), QString(), 40000, 0,
                                0, 5, 5, false, false, false, true);
     TConfirmRequest req;
-    req.Mode = cmCleanupFiles;
+    req.Mode = TConfMode::CleanupFiles;
     req.Source = QStringLiteral("E:\\Bak\\");
     req.Count = 0;
 
@@ -765,16 +765,16 @@ TEST_F(ToolWindows, ConfirmationWindowRules)
 TEST_F(ToolWindows, HundredThousandEntriesBuildAndSelect)
 {
     TFileTransferList list;
-    list.AddItem(QStringLiteral("E:\\Big"), ftRoot, QStringLiteral("E:\\Big\\"), QString(), 0, 0);
+    list.AddItem(QStringLiteral("E:\\Big"), TFileType::Root, QStringLiteral("E:\\Big\\"), QString(), 0, 0);
     for (int dirNo = 0; dirNo < 1000; ++dirNo) {
-        list.AddItem(QStringLiteral(".\\d%1").arg(dirNo), ftDir, QStringLiteral("E:\\Big\\d%1\\").arg(dirNo),
+        list.AddItem(QStringLiteral(".\\d%1").arg(dirNo), TFileType::Dir, QStringLiteral("E:\\Big\\d%1\\").arg(dirNo),
                      QString(), 0, 0, 0, 0, 0, false, false, false, true);
         for (int i = 0; i < 100; ++i)
-            list.AddItem(QStringLiteral("f%1.txt").arg(i), ftFile, QString(), QString(), 40000, 0, 0, 1, 1, false,
+            list.AddItem(QStringLiteral("f%1.txt").arg(i), TFileType::File, QString(), QString(), 40000, 0, 0, 1, 1, false,
                          false, false, true);
     }
     TConfirmRequest req;
-    req.Mode = cmCleanupFiles;
+    req.Mode = TConfMode::CleanupFiles;
     req.Count = 100000;
     ModalDriver d(60000);
     d.step([](QWidget *w) {

@@ -46,22 +46,22 @@ protected:
 
 void fillList(TFileTransferList &list, bool restore)
 {
-    list.AddItem(QStringLiteral("E:\\Backups\\Documents"), ftRoot, QStringLiteral("E:\\Backups\\Documents\\"),
+    list.AddItem(QStringLiteral("E:\\Backups\\Documents"), TFileType::Root, QStringLiteral("E:\\Backups\\Documents\\"),
                  QStringLiteral("C:\\Restored\\"), 0, 0);
-    list.AddItem(QStringLiteral(".\\"), ftDir, QStringLiteral("E:\\Backups\\Documents\\"), QStringLiteral("C:\\Restored\\"),
+    list.AddItem(QStringLiteral(".\\"), TFileType::Dir, QStringLiteral("E:\\Backups\\Documents\\"), QStringLiteral("C:\\Restored\\"),
                  0, 0, 0, 0, 0, false, false, false, true);
     const char *top[] = {"Annual report 2026.docx", "budget.xlsx", "notes.txt"};
     for (int i = 1; i <= 3; ++i) {
         const QString f = QLatin1String(top[i - 1]);
-        list.AddItem(f, ftFile, QStringLiteral("E:\\Backups\\Documents\\") + f, QStringLiteral("C:\\Restored\\") + f,
+        list.AddItem(f, TFileType::File, QStringLiteral("E:\\Backups\\Documents\\") + f, QStringLiteral("C:\\Restored\\") + f,
                      46000.5 + i, 0, 0, 120000 * i, 100000 * i, restore && i == 2, false, restore && i == 3, i != 2);
     }
     for (const char *d : {"Letters", "Letters\\2025", "Pictures"}) {
-        list.AddItem(QStringLiteral(".\\") + QLatin1String(d), ftDir,
+        list.AddItem(QStringLiteral(".\\") + QLatin1String(d), TFileType::Dir,
                      QStringLiteral("E:\\Backups\\Documents\\") + QLatin1String(d) + u'\\', QStringLiteral("C:\\Restored\\"),
                      0, 0, 0, 0, 0, false, false, false, true);
         for (int k = 0; k < 4; ++k)
-            list.AddItem(QStringLiteral("file %1.txt").arg(k), ftFile, QStringLiteral("x"), QStringLiteral("y"),
+            list.AddItem(QStringLiteral("file %1.txt").arg(k), TFileType::File, QStringLiteral("x"), QStringLiteral("y"),
                          46010.25 + k, 0, 0, 2048 * k, 1024 * k, false, false, false, true);
     }
 }
@@ -100,21 +100,21 @@ TEST_P(ToolWindowShots, ToolWindows)
 
 TEST_P(ToolWindowShots, ConfirmationAndNamingDialogs)
 {
-    for (int mode : {int(cmRestore), int(cmCleanupFiles), int(cmCleanUpDirs)}) {
+    for (TConfMode mode : {TConfMode::Restore, TConfMode::CleanupFiles, TConfMode::CleanupDirs}) {
         TFileTransferList list;
-        fillList(list, mode == cmRestore);
+        fillList(list, mode == TConfMode::Restore);
         TConfirmRequest req;
         req.Mode = mode;
         req.TaskName = QStringLiteral("C:\\Tasks\\Documents.rsj");
         req.Source = QStringLiteral("E:\\Backups\\Documents\\");
-        req.Dest = mode == cmRestore ? QStringLiteral("to: C:\\Restored") : QString();
+        req.Dest = mode == TConfMode::Restore ? QStringLiteral("to: C:\\Restored") : QString();
         req.Lines = {QStringLiteral("Mode: overwrite older files"), QStringLiteral("Age: All files"),
                      QStringLiteral("Filter: *")};
         req.Count = list.Count();
-        req.ContextMode = mode == cmRestore ? 2 : 0; // a restore offers to look at the files
+        req.ContextMode = mode == TConfMode::Restore ? 2 : 0; // a restore offers to look at the files
         TConfirmFiles dlg;
         dlg.Prepare(req, list);
-        show(dlg, QStringLiteral("confirm-%1").arg(mode));
+        show(dlg, QStringLiteral("confirm-%1").arg(Ord(mode)));
     }
     // the programs the confirmation window looks at files with
     TExternalViewerDialog ext;
