@@ -18,11 +18,11 @@
 //   - the peak memory of the first backup, the restore, the verification and the clean-up of the
 //     tree, and of its backup into one zip archive, that archive's restore and its verification
 //     (from /usr/bin/time -v);
-//   - the cost per file of first backups of a tenth, three tenths and all of the number of files,
-//     against cp -a on the same trees: once with 100 files in every folder (the number of folders
-//     grows with the files), once with 1,000 folders at every size as in the tree part; the cost
-//     of a run is less that of a run over an empty tree (the start and end of the program, the
-//     same at every size), both sides alike.
+//   - the cost per file of first backups of a tenth, all and three times the number of files
+//     (10,000 to 300,000 by default), against cp -a on the same trees: once with 100 files in
+//     every folder (the number of folders grows with the files), once with 1,000 folders at
+//     every size as in the tree part; the cost of a run is less that of a run over an empty tree
+//     (the start and end of the program, the same at every size), both sides alike.
 // The program runs with a HOME, XDG folders and a temporary folder of its own below the work
 // folder, never the caller's, and its power actions go to a log there.
 // Settings: ORV_BENCH_FILES (default 100000), ORV_BENCH_SMALL_FILES (text files for the gzip
@@ -988,16 +988,16 @@ int main(int argc, char **argv)
         removeTree(QStringLiteral("out-zip"));
         QFile::remove(host(QStringLiteral("peer.zip")));
     }
-    // The cost per file at three sizes: a tenth, three tenths and all of the files. First with
+    // The cost per file at three sizes: a tenth, all and three times the files. First with
     // 100 files in every folder, so that only the number of files changes (the goal); then with
     // 1,000 folders at every size as the tree part has them, where the smaller trees have fewer
     // files per folder and so more of the cost of each folder per file. The three sizes and
     // their peers take turns within every round: the speed of a shared machine drifts over the
     // minutes one size takes. What a file costs is the time of the run less that of a run that
     // finds no file: the program's start and end (tens of milliseconds) would otherwise weigh on
-    // the smallest tree's files ten times as much as on the largest tree's.
+    // the smallest tree's files thirty times as much as on the largest tree's.
     if (part("scaling") && files >= 1000) {
-        const int sizes[] = {files / 10, files * 3 / 10, files};
+        const int sizes[] = {files / 10, files, files * 3};
         struct Shape
         {
             const char *what;

@@ -160,6 +160,7 @@ private:
         QString SourceDir, DestDir, SubPath, LinkRoot;
         TFileTimestamps DirTimes;
         quint32 DirAttr = 0;
+        bool NoFileInTheWay = false; // (see TWalkFolder)
     };
     // Ahead: what a helper thread read of the folder before the walk came to it (or nothing).
     struct TFolderRead;

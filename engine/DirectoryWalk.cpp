@@ -205,6 +205,7 @@ void TBackupRun::walkFolder(TWalkDest &Dest, TWalkPlace P, bool ParentSelected, 
     F.DestDir = P.DestDir;
     F.CurSrc = AddPathDelimiter(P.SubPath.isEmpty() ? P.SourceDir : AddPath(P.SourceDir, P.SubPath));
     F.CurDst = P.SubPath.isEmpty() ? P.DestDir : AddPath(P.DestDir, P.SubPath);
+    F.NoFileInTheWay = P.NoFileInTheWay;
     const bool verbose = m_log.CurrentLogMode() >= 3;
     // The destination leaves the folder however the walk leaves it.
     struct TLeaveGuard
@@ -238,6 +239,8 @@ void TBackupRun::walkFolder(TWalkDest &Dest, TWalkPlace P, bool ParentSelected, 
             Ahead->DestRead = false;
         else if (!Ahead->DestRead)
             F.DestMissing = true;
+        else
+            F.DestThere = true;
     }
 
     // 3. Folder start.
@@ -462,9 +465,11 @@ void TBackupRun::walkSubfolders(TWalkDest &Dest, TWalkFolder &F, const TWalkPlac
         else
             startReadsAhead(ahead, P, L, listsDest, i, i + 1 + FoldersAhead, 1);
         const TFolderListing::TSub &s = L.Subs[i];
+        // (the folder's own listing holds every file of its destination folder)
+        const bool noFileInTheWay = F.DestListed && (F.Listing.isEmpty() || !F.Listing.contains(s.Name.toLower()));
         walkFolder(Dest,
                    TWalkPlace{P.SourceDir, P.DestDir, P.SubPath.isEmpty() ? s.Name : P.SubPath + QLatin1Char('\\') + s.Name,
-                              P.LinkRoot, s.Times, s.Attr},
+                              P.LinkRoot, s.Times, s.Attr, noFileInTheWay},
                    ParentSelected, Entry, ahead.Reads[i]);
         if (auto &r = ahead.Reads[i]) {
             r->Done.wait();

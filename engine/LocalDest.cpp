@@ -335,7 +335,7 @@ TWalkDest::TEnter TLocalDest::EnterFolder(TWalkFolder &F)
 {
     if (S.DelEmptyDirs)
         return TEnter::Files;
-    if (!makeWalkFolder(F.CurDst, F.DestDir, F.SubPath, &F.DestMade, F.DestMissing)) {
+    if (!makeWalkFolder(F.CurDst, F.DestDir, F.SubPath, &F.DestMade, F.DestMissing, F.DestThere, F.NoFileInTheWay)) {
         r.CountFolderError(F.SubPath, true);
         return TEnter::NoFiles;
     }
@@ -346,15 +346,16 @@ TWalkDest::TEnter TLocalDest::EnterFolder(TWalkFolder &F)
 }
 
 bool TLocalDest::makeWalkFolder(const QString &Folder, const QString &DestDir, const QString &SubPath, bool *Made,
-                                bool Missing)
+                                bool Missing, bool There, bool NoFileInTheWay)
 {
     if (!SubPath.isEmpty()) {
-        if (!Missing && DirectoryExists(Folder, true)) {
+        // (a folder whose listing was just read is there: no look at it again)
+        if (There || (!Missing && DirectoryExists(Folder, true))) {
             if (Made)
                 *Made = false;
             return true;
         }
-        const quint32 a = FileGetAttr(Folder, false);
+        const quint32 a = NoFileInTheWay ? faInvalid : FileGetAttr(Folder, false);
         if (a != faInvalid && !(a & faDirectory)) {
             const qsizetype cut = SubPath.lastIndexOf(QLatin1Char('\\'));
             dropOldKind(DestDir, cut < 0 ? QString() : SubPath.left(cut), SubPath.mid(cut + 1), false);

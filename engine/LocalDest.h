@@ -86,9 +86,11 @@ public:
 private:
     // Makes the destination folder Folder (DestDir\SubPath) of the walk, as CreateDirWithLog does.
     // A file in its way is the stored copy of a file that is a folder at the source now: an
-    // orphan of its old kind, which makes room.
+    // orphan of its old kind, which makes room. What the walk's listings told of it spares the
+    // looks at it: Missing (not there as spelt), There (there as spelt), NoFileInTheWay (its
+    // parent's listing holds no file of its name).
     bool makeWalkFolder(const QString &Folder, const QString &DestDir, const QString &SubPath, bool *Made = nullptr,
-                        bool Missing = false);
+                        bool Missing = false, bool There = false, bool NoFileInTheWay = false);
     // The item Name of the folder DestDir\SubPath (Dir: a folder) whose source changed kind goes.
     bool dropOldKind(const QString &DestDir, const QString &SubPath, const QString &Name, bool Dir);
     // The entry's own folder gets its source's attributes and times (and those of the folders

@@ -45,6 +45,10 @@ struct TWalkFolder
     bool DestListed = false;
     bool DestKept = false; // the listing was read from the folder, whose names are kept since
     bool DestMissing = false; // read ahead, the destination folder was not there under its name
+    bool DestThere = false;   // read ahead, the destination folder was there under its name
+    // The listing of the parent's destination folder holds no file under this folder's name (in
+    // any case): nothing is in the way of making it.
+    bool NoFileInTheWay = false;
     bool DestMade = false;    // the walk made the destination folder on entering it
     // An FTP destination: the remote folder of the files, the folder the walk came from and the
     // number of folders entered below it.
