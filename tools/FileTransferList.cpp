@@ -20,6 +20,13 @@ qsizetype sourceNameAt(const QString &path)
     return std::max({path.lastIndexOf(u'\\'), path.lastIndexOf(u'/'), path.lastIndexOf(u':')}) + 1;
 }
 
+QString joined(const QString &folder, QStringView name)
+{
+    QString s;
+    s.reserve(folder.size() + name.size());
+    return s.append(folder).append(name);
+}
+
 bool sameText(const QString &a, const QString &b)
 {
     return a.size() == b.size() ? a.compare(b, Qt::CaseInsensitive) == 0 : a.toCaseFolded() == b.toCaseFolded();
@@ -37,14 +44,33 @@ bool IsDirEntry(TFileType kind, bool EmptyDirs)
     return kind == TFileType::Dir || (EmptyDirs && kind == TFileType::Empty);
 }
 
+QStringView TFileTransferInfo::text(qint64 at, quint32 size) const
+{
+    return m_folder ? QStringView(m_folder->List->m_text.data() + at, qsizetype(size)) : QStringView();
+}
+
+QStringView TFileTransferInfo::nameText() const
+{
+    return m_nameIsString ? text(m_textAt, m_stringSize) : text(m_textAt + m_stringSize, m_nameSize);
+}
+
+QString TFileTransferInfo::Name() const
+{
+    return nameText().toString();
+}
+
 QString TFileTransferInfo::Source() const
 {
-    return m_folder ? m_folder->Source + m_sourceName : m_sourceName;
+    if (!m_folder)
+        return QString();
+    const QStringView own =
+        m_sourceIsName ? nameText() : text(m_textAt + m_stringSize + (m_nameIsString ? 0 : m_nameSize), m_sourceSize);
+    return joined(m_folder->Source, own);
 }
 
 QString TFileTransferInfo::Dest() const
 {
-    return m_folder ? m_folder->Dest + m_name : m_name;
+    return m_folder ? joined(m_folder->Dest, nameText()) : QString();
 }
 
 TFileTransferList::TFileTransferList() : m_noItem(std::make_unique<TFileTransferInfo>())
@@ -56,17 +82,27 @@ TFileTransferList::~TFileTransferList() = default;
 
 void TFileTransferList::Clear()
 {
-    m_names.clear();
     m_items.clear();
+    m_text.clear();
     m_folderIndex.clear();
     m_lastFolder = nullptr;
     m_folders.clear();
 }
 
+QStringView TFileTransferList::StringView(int Index) const
+{
+    if (!valid(Index))
+        return QStringView();
+    const TFileTransferInfo &e = m_items[size_t(Index)];
+    return QStringView(m_text.data() + e.m_textAt, qsizetype(e.m_stringSize));
+}
+
 void TFileTransferList::SetString(int Index, const QString &Name)
 {
-    if (valid(Index))
-        m_names[Index] = Name;
+    if (!valid(Index))
+        return;
+    TFileTransferInfo &e = m_items[size_t(Index)];
+    setTexts(e, e.m_folder != nullptr, Name, e.Source(), e.Dest());
 }
 
 const TTransferFolder *TFileTransferList::folderOf(QStringView Source, QStringView Dest)
@@ -79,26 +115,38 @@ const TTransferFolder *TFileTransferList::folderOf(QStringView Source, QStringVi
     key.append(Source).append(QChar()).append(Dest);
     const TTransferFolder *&f = m_folderIndex[key];
     if (!f)
-        f = &m_folders.emplace_back(TTransferFolder{Source.toString(), Dest.toString()});
+        f = &m_folders.emplace_back(TTransferFolder{Source.toString(), Dest.toString(), this});
     m_lastFolder = f;
     return f;
 }
 
-void TFileTransferList::setPaths(TFileTransferInfo &e, const QString &ASource, const QString &ADest)
+void TFileTransferList::setTexts(TFileTransferInfo &e, bool Entry, const QString &String, const QString &ASource,
+                                 const QString &ADest)
 {
     const qsizetype source = sourceNameAt(ASource), dest = destNameAt(ADest);
-    e.m_folder = folderOf(QStringView(ASource).left(source), QStringView(ADest).left(dest));
-    e.m_name = ADest.mid(dest);
-    const QStringView sourceName = QStringView(ASource).mid(source);
-    // a file keeps its name in its backup: one text for both
-    e.m_sourceName = sourceName == e.m_name ? e.m_name : sourceName.toString();
+    e.m_folder = Entry ? folderOf(QStringView(ASource).left(source), QStringView(ADest).left(dest)) : nullptr;
+    const QStringView name = QStringView(ADest).mid(dest), sourceName = QStringView(ASource).mid(source);
+    // a file's list string is mostly its name, and a file keeps its name in its backup: one
+    // text for all three
+    e.m_nameIsString = name == String;
+    e.m_sourceIsName = sourceName == name;
+    e.m_textAt = qint64(m_text.size());
+    e.m_stringSize = quint32(String.size());
+    e.m_nameSize = e.m_nameIsString ? 0 : quint32(name.size());
+    e.m_sourceSize = e.m_sourceIsName ? 0 : quint32(sourceName.size());
+    auto put = [this](QStringView t) { m_text.insert(m_text.end(), t.utf16(), t.utf16() + t.size()); };
+    put(String);
+    if (!e.m_nameIsString)
+        put(name);
+    if (!e.m_sourceIsName)
+        put(sourceName);
 }
 
-TFileTransferInfo TFileTransferList::makeEntry(TFileType AType, const QString &ASource, const QString &ADest,
-                                               TDateTime ATmSt, int AAttr, int AIndex, qint64 AUSize, qint64 AFSize,
-                                               bool AComp, bool AZip, bool AEnc, bool ASel)
+int TFileTransferList::append(const QString &AName, TFileType AType, const QString &ASource, const QString &ADest,
+                              TDateTime ATmSt, int AAttr, int AIndex, qint64 AUSize, qint64 AFSize, bool AComp,
+                              bool AZip, bool AEnc, bool ASel)
 {
-    TFileTransferInfo e;
+    TFileTransferInfo &e = m_items.emplace_back();
     e.FType = AType == TFileType::ZipFile ? TFileType::File : AType;
     e.IsSelected = ASel;
     e.Compressed = AComp;
@@ -110,51 +158,39 @@ TFileTransferInfo TFileTransferList::makeEntry(TFileType AType, const QString &A
     e.FTimeStamp = ATmSt;
     e.USize = AUSize;
     e.FSize = AFSize;
-    setPaths(e, ASource, ADest);
-    return e;
-}
-
-int TFileTransferList::append(const QString &name, TFileTransferInfo info)
-{
-    // the entry's file name is mostly its list string: one text for both in a list of any length
-    if (info.m_name == name)
-        info.m_name = name;
-    if (info.m_sourceName == name)
-        info.m_sourceName = name;
-    m_names.append(name);
-    m_items.push_back(std::move(info));
+    setTexts(e, true, AName, ASource, ADest);
     return Count() - 1;
 }
 
 int TFileTransferList::AddString(const QString &AName)
 {
-    return append(AName, TFileTransferInfo());
+    setTexts(m_items.emplace_back(), false, AName, QString(), QString());
+    return Count() - 1;
 }
 
 int TFileTransferList::AddItem(const QString &AName, TFileType AType, const QString &ASource, const QString &ADest,
                                TDateTime ATmSt, int AAttr, int AIndex, qint64 AUSize, qint64 AFSize, bool AComp,
                                bool AZip, bool AEnc, bool ASel)
 {
-    return append(AName,
-                  makeEntry(AType, ASource, ADest, ATmSt, AAttr, AIndex, AUSize, AFSize, AComp, AZip, AEnc, ASel));
+    return append(AName, AType, ASource, ADest, ATmSt, AAttr, AIndex, AUSize, AFSize, AComp, AZip, AEnc, ASel);
 }
 
 int TFileTransferList::AddItem(const QString &AName, TFileType AType, const QString &ASource, const QString &ADest,
                                TDateTime ATmSt, int AAttr)
 {
-    return AddItem(AName, AType, ASource, ADest, ATmSt, AAttr, 0, 0, 0, false, false, false, false);
+    return append(AName, AType, ASource, ADest, ATmSt, AAttr, 0, 0, 0, false, false, false, false);
 }
 
 int TFileTransferList::AddItem(const QString &AName, TFileType AType, const QString &ASource, TDateTime ATmSt,
                                qint64 AFSize, int AAttr)
 {
-    return append(AName, makeEntry(AType, ASource, QString(), ATmSt, AAttr, 0, 0, AFSize, false, false, false, false));
+    return append(AName, AType, ASource, QString(), ATmSt, AAttr, 0, 0, AFSize, false, false, false, false);
 }
 
 int TFileTransferList::AddAndSelectItem(const QString &AName, TFileType AType, const QString &ASource,
                                         const QString &ADest, TDateTime ATmSt, int AAttr, bool AComp)
 {
-    return append(AName, makeEntry(AType, ASource, ADest, ATmSt, AAttr, 0, 0, 0, AComp, false, false, true));
+    return append(AName, AType, ASource, ADest, ATmSt, AAttr, 0, 0, 0, AComp, false, false, true);
 }
 
 int TFileTransferList::AddError(const QString &AMsg)
@@ -165,7 +201,7 @@ int TFileTransferList::AddError(const QString &AMsg)
 void TFileTransferList::SetPaths(int Index, const QString &ASource, const QString &ADest)
 {
     if (present(Index))
-        setPaths(m_items[size_t(Index)], ASource, ADest);
+        setTexts(m_items[size_t(Index)], true, Strings(Index), ASource, ADest);
 }
 
 void TFileTransferList::UpdateItem(int FIndex, const QString &ASource, TDateTime ATmSt, int AAttr, int AIndex,
@@ -176,7 +212,7 @@ void TFileTransferList::UpdateItem(int FIndex, const QString &ASource, TDateTime
     TFileTransferInfo &e = m_items[size_t(FIndex)];
     if (!(ATmSt > e.FTimeStamp))
         return;
-    setPaths(e, ASource, e.Dest());
+    setTexts(e, true, Strings(FIndex), ASource, e.Dest());
     e.FTimeStamp = ATmSt;
     e.FAttr = AAttr;
     e.DirIndex = AIndex;
@@ -191,11 +227,15 @@ void TFileTransferList::SetError(int FIndex, const QString &AMsg)
 {
     if (!valid(FIndex))
         return;
-    if (present(FIndex))
-        m_items[size_t(FIndex)].FType = TFileType::Error;
-    else
-        m_items[size_t(FIndex)] = makeEntry(TFileType::Error, QString(), QString(), 0, 0, 0, 0, 0, false, false, false, false);
-    m_names[FIndex] = AMsg;
+    TFileTransferInfo &e = m_items[size_t(FIndex)];
+    if (present(FIndex)) {
+        e.FType = TFileType::Error;
+        setTexts(e, true, AMsg, e.Source(), e.Dest());
+    } else {
+        e = TFileTransferInfo();
+        e.FType = TFileType::Error;
+        setTexts(e, true, AMsg, QString(), QString());
+    }
 }
 
 void TFileTransferList::UpdateIndex(int FIndex, int AIndex)
@@ -206,10 +246,8 @@ void TFileTransferList::UpdateIndex(int FIndex, int AIndex)
 
 void TFileTransferList::RemoveEntry(int Index)
 {
-    if (!valid(Index))
-        return;
-    m_names.removeAt(Index);
-    m_items.erase(m_items.begin() + Index);
+    if (valid(Index))
+        m_items.erase(m_items.begin() + Index);
 }
 
 void TFileTransferList::SetFileType(int Index, TFileType ft)
@@ -261,20 +299,15 @@ int TFileTransferList::IndexOfSourceFile(const QString &FileName, int MaxCount) 
 namespace {
 
 template <class Less>
-void sortList(QList<QString> &names, std::deque<TFileTransferInfo> &items, Less less)
+void sortList(std::deque<TFileTransferInfo> &items, Less less)
 {
     std::vector<int> order(items.size());
     std::iota(order.begin(), order.end(), 0);
     std::stable_sort(order.begin(), order.end(),
                      [&](int a, int b) { return less(items[size_t(a)], items[size_t(b)]); });
-    QList<QString> n;
     std::deque<TFileTransferInfo> v;
-    n.reserve(names.size());
-    for (int i : order) {
-        n.append(names.at(i));
+    for (int i : order)
         v.push_back(std::move(items[size_t(i)]));
-    }
-    names = n;
     items = std::move(v);
 }
 
@@ -284,14 +317,14 @@ void TFileTransferList::SortByDate()
 {
     constexpr double oneMs = 1.0 / 86400000.0;
     // (a slot without entry has time 0 and size 0)
-    sortList(m_names, m_items, [&](const TFileTransferInfo &a, const TFileTransferInfo &b) {
+    sortList(m_items, [&](const TFileTransferInfo &a, const TFileTransferInfo &b) {
         return b.FTimeStamp - a.FTimeStamp > oneMs;
     });
 }
 
 void TFileTransferList::SortBySize()
 {
-    sortList(m_names, m_items, [](const TFileTransferInfo &a, const TFileTransferInfo &b) {
+    sortList(m_items, [](const TFileTransferInfo &a, const TFileTransferInfo &b) {
         return a.FSize > b.FSize;
     });
 }

@@ -15,6 +15,7 @@
 
 #include <deque>
 #include <memory>
+#include <vector>
 
 enum class TFileType : quint8 {
     Root,    // root folder of a scan; FSource is the base of the relative directory paths
@@ -36,11 +37,14 @@ using TIndexArray = QList<int>;
 bool IsFileEntry(TFileType kind);
 bool IsDirEntry(TFileType kind, bool EmptyDirs);
 
+class TFileTransferList;
+
 // The folder part of the entries' paths: held once by the list for all entries of one folder.
 struct TTransferFolder
 {
     QString Source;
     QString Dest;
+    const TFileTransferList *List = nullptr; // whose text pool holds the entries' own parts
 };
 
 class TFileTransferInfo
@@ -53,7 +57,7 @@ public:
     // Where it is to be restored (empty for clean-up entries).
     QString Dest() const;
     // The file-name part of Dest.
-    const QString &Name() const { return m_name; }
+    QString Name() const;
 
     TFileType FType = TFileType::NoEntry;
     bool IsSelected = false;
@@ -69,9 +73,18 @@ public:
 
 private:
     friend class TFileTransferList;
+    // The entry's texts lie in its list's text pool, one after another: its list string, its
+    // name (Dest less the folder's Dest) unless that is the list string, and its source name
+    // (Source less the folder's Source) unless that is the name.
+    QStringView text(qint64 at, quint32 size) const;
+    QStringView nameText() const;
     const TTransferFolder *m_folder = nullptr; // none: a list string without entry
-    QString m_name;       // Dest less the folder's Dest
-    QString m_sourceName; // Source less the folder's Source (the text of m_name where they are alike)
+    qint64 m_textAt = 0;
+    quint32 m_stringSize = 0;
+    quint32 m_nameSize = 0;
+    quint32 m_sourceSize = 0;
+    bool m_nameIsString = false;
+    bool m_sourceIsName = false;
 };
 
 class TFileTransferList
@@ -83,8 +96,10 @@ public:
     TFileTransferList &operator=(const TFileTransferList &) = delete;
 
     void Clear();
-    int Count() const { return int(m_names.size()); }
-    QString Strings(int Index) const { return Index >= 0 && Index < Count() ? m_names.at(Index) : QString(); }
+    int Count() const { return int(m_items.size()); }
+    QString Strings(int Index) const { return StringView(Index).toString(); }
+    // The list string without a copy: valid until the list changes.
+    QStringView StringView(int Index) const;
     void SetString(int Index, const QString &Name);
     // Appends a list string without an entry object (readers then get NoItem for it).
     int AddString(const QString &AName);
@@ -128,20 +143,23 @@ public:
     TFileTransferInfo *NoItem() const { return m_noItem.get(); }
 
 private:
-    int append(const QString &name, TFileTransferInfo info);
-    TFileTransferInfo makeEntry(TFileType AType, const QString &ASource, const QString &ADest, TDateTime ATmSt,
-                                int AAttr, int AIndex, qint64 AUSize, qint64 AFSize, bool AComp, bool AZip, bool AEnc,
-                                bool ASel);
-    void setPaths(TFileTransferInfo &e, const QString &ASource, const QString &ADest);
+    friend class TFileTransferInfo;
+    int append(const QString &AName, TFileType AType, const QString &ASource, const QString &ADest, TDateTime ATmSt,
+               int AAttr, int AIndex, qint64 AUSize, qint64 AFSize, bool AComp, bool AZip, bool AEnc, bool ASel);
+    // Puts the list string and the entry's own path parts (an entry: below a folder of the list)
+    // into the pool.
+    void setTexts(TFileTransferInfo &e, bool Entry, const QString &String, const QString &ASource,
+                  const QString &ADest);
     const TTransferFolder *folderOf(QStringView Source, QStringView Dest);
     bool valid(int i) const { return i >= 0 && i < Count(); }
     bool present(int i) const { return valid(i) && m_items[size_t(i)].m_folder; }
 
-    // The list strings and the entries, side by side. The entries lie in blocks (a deque), each
-    // at its place while entries are appended, and hold their paths relative to a folder of
-    // m_folders: a list of 100,000 files holds each folder's paths once.
-    QList<QString> m_names;
+    // The entries lie in blocks (a deque), each at its place while entries are appended, and hold
+    // their paths relative to a folder of m_folders: a list of 100,000 files holds each folder's
+    // paths once. Their own texts lie in one pool (no string object per entry); a text replaced
+    // stays there unused until the list is cleared.
     std::deque<TFileTransferInfo> m_items;
+    std::vector<char16_t> m_text;
     std::deque<TTransferFolder> m_folders;
     QHash<QString, const TTransferFolder *> m_folderIndex; // source and dest, split by a null
     const TTransferFolder *m_lastFolder = nullptr;

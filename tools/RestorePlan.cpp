@@ -7,7 +7,7 @@ TRestorePlan::~TRestorePlan() = default;
 void TRestorePlan::Clear()
 {
     List = std::make_unique<TFileTransferList>();
-    m_destIndex.clear();
+    m_destIndex.Clear();
     Versions.clear();
     BackupTargets.clear();
     ReadFolders.clear();
@@ -18,16 +18,14 @@ void TRestorePlan::Clear()
 
 int TRestorePlan::DestIndexOf(const QString &FoldedTarget) const
 {
-    const auto [first, last] = m_destIndex.equal_range(qHash(FoldedTarget));
-    for (auto it = first; it != last; ++it)
-        if (List->GetFileTransferInfo(*it)->Dest().toCaseFolded() == FoldedTarget)
-            return *it;
-    return -1;
+    return m_destIndex.Find(qHash(FoldedTarget), [&](int Index) {
+        return List->GetFileTransferInfo(Index)->Dest().toCaseFolded() == FoldedTarget;
+    });
 }
 
 void TRestorePlan::AddTarget(const QString &FoldedTarget, int Index)
 {
-    m_destIndex.insert(qHash(FoldedTarget), Index);
+    m_destIndex.Insert(qHash(FoldedTarget), Index);
 }
 
 bool TRestorePlan::HeldByBackup(const QString &FoldedTarget) const
@@ -43,9 +41,7 @@ void TRestorePlan::AddError(const QString &Message)
 
 void TRestorePlan::KeepTargetsByPath()
 {
-    for (auto it = m_destIndex.cbegin(); it != m_destIndex.cend(); ++it)
-        if (const TFileTransferInfo *e = List->GetFileTransferInfo(it.value()))
-            BackupTargets.insert(e->Dest().toCaseFolded());
-    m_destIndex.clear();
+    m_destIndex.ForEach([&](int Index) { BackupTargets.insert(List->GetFileTransferInfo(Index)->Dest().toCaseFolded()); });
+    m_destIndex.Clear();
     List->Clear();
 }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "tools/FileTransferList.h"
+#include "tools/HashIndex.h"
 
 #include <QHash>
 #include <QSet>
@@ -46,5 +47,5 @@ private:
     // The targets taken for restoring: the hash of the folded path -> list index (the entry's own
     // path tells two paths of one hash apart), so that a target's path is kept once, in its entry,
     // for a list of any length.
-    QMultiHash<size_t, int> m_destIndex;
+    THashIndex m_destIndex;
 };

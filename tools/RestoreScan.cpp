@@ -607,11 +607,8 @@ bool TRestoreTool::claimZipTarget(ZipTargets &Targets, const TZipDirectory &Dir,
     const QString dest = Base + entry;
     const QString key = folded(dest);
     const size_t hash = qHash(key);
-    bool taken = false;
-    for (auto [it, end] = Targets.equal_range(hash); it != end && !taken; ++it)
-        taken = folded(Base + Dir.Name(*it)) == key;
-    if (!taken) {
-        Targets.insert(hash, Index);
+    if (Targets.Find(hash, [&](int Other) { return folded(Base + Dir.Name(Other)) == key; }) < 0) {
+        Targets.Insert(hash, Index);
         return true;
     }
     // entries that meet on one target: the first one is restored, each further one is an error

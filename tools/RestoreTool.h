@@ -131,7 +131,7 @@ private:
     std::unique_ptr<TZipRead> openZipArchive(const QString &Archive, QString &Error);
     // The targets the members of one archive took: the hash of the folded target -> the member,
     // whose name below the target folder gives the target again (no path kept per member).
-    using ZipTargets = QMultiHash<size_t, int>;
+    using ZipTargets = THashIndex;
     // Takes the target Base + its name for the member Index of Dir; false (an error of the scan)
     // when an earlier member of the archive meets on it.
     bool claimZipTarget(ZipTargets &Targets, const TZipDirectory &Dir, int Index, const QString &Base,

@@ -183,6 +183,53 @@ TEST(FileTransferList, PathsComeBackAsGivenWhateverTheirFolders)
     EXPECT_EQ(list.GetFileTransferInfo(0)->Dest(), QStringLiteral("D:\\n\\a"));
 }
 
+TEST(FileTransferList, ListStringsAndNamesKeepTheirOwnTexts)
+{
+    // an entry's list string, name and source name are one text where they are alike and three
+    // where they are not; changing one leaves the others as they were
+    TFileTransferList list;
+    const int same = list.AddItem(QStringLiteral("a.txt"), TFileType::File, QStringLiteral("C:\\b\\a.txt"),
+                                  QStringLiteral("D:\\r\\a.txt"), 1.0, 0);
+    const int apart = list.AddItem(QStringLiteral(".\\d0"), TFileType::File, QStringLiteral("C:\\b\\b.txt.gz"),
+                                   QStringLiteral("D:\\r\\b.txt"), 1.0, 0);
+    const int slot = list.AddString(QStringLiteral("a line"));
+    struct Want
+    {
+        int index;
+        const char *string, *name, *source, *dest;
+    };
+    auto check = [&](const Want &w) {
+        SCOPED_TRACE(w.string);
+        EXPECT_EQ(list.Strings(w.index), QString::fromUtf8(w.string));
+        EXPECT_EQ(list.StringView(w.index), QString::fromUtf8(w.string));
+        const TFileTransferInfo *e = list.GetFileTransferInfo(w.index);
+        EXPECT_EQ(e->Name(), QString::fromUtf8(w.name));
+        EXPECT_EQ(e->Source(), QString::fromUtf8(w.source));
+        EXPECT_EQ(e->Dest(), QString::fromUtf8(w.dest));
+    };
+    check({same, "a.txt", "a.txt", "C:\\b\\a.txt", "D:\\r\\a.txt"});
+    check({apart, ".\\d0", "b.txt", "C:\\b\\b.txt.gz", "D:\\r\\b.txt"});
+    check({slot, "a line", "", "", ""});
+
+    list.SetString(same, QStringLiteral("shown"));
+    list.SetString(apart, QStringLiteral("b.txt"));
+    list.SetString(slot, QStringLiteral("another line"));
+    check({same, "shown", "a.txt", "C:\\b\\a.txt", "D:\\r\\a.txt"});
+    check({apart, "b.txt", "b.txt", "C:\\b\\b.txt.gz", "D:\\r\\b.txt"});
+    check({slot, "another line", "", "", ""});
+    EXPECT_EQ(list.GetFileTransferInfo(slot), list.NoItem());
+
+    list.SetPaths(same, QStringLiteral("C:\\old\\a.txt.gz"), QStringLiteral("D:\\r\\A.TXT"));
+    list.SetError(apart, QStringLiteral("cannot read"));
+    list.SetError(slot, QStringLiteral("an error"));
+    check({same, "shown", "A.TXT", "C:\\old\\a.txt.gz", "D:\\r\\A.TXT"});
+    check({apart, "cannot read", "b.txt", "C:\\b\\b.txt.gz", "D:\\r\\b.txt"});
+    check({slot, "an error", "", "", ""});
+    EXPECT_EQ(list.GetFileType(apart), TFileType::Error);
+    EXPECT_EQ(list.GetFileType(slot), TFileType::Error);
+    EXPECT_EQ(list.Strings(list.Count()), QString());
+}
+
 TEST(FileTransferList, Sorting)
 {
     TFileTransferList list;

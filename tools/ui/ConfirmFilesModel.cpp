@@ -402,7 +402,7 @@ void TConfirmFilesModel::Sort(TIndexArray &Rows, int Column, bool Reverse) const
         switch (Column) {
         case 1: return x->FTimeStamp < y->FTimeStamp;
         case 2: return ShownSize(*x) < ShownSize(*y);
-        default: return m_list->Strings(a).compare(m_list->Strings(b), Qt::CaseInsensitive) < 0;
+        default: return m_list->StringView(a).compare(m_list->StringView(b), Qt::CaseInsensitive) < 0;
         }
     };
     if (Reverse)
