@@ -2,16 +2,12 @@
 
 #include "foundation/AesLib.h"
 
-#include <QMutex>
 #include <QRandomGenerator>
 
 namespace {
 
-const char kDefaultKeyString[] = "875C23B8A0E5501104A12554C37C90CF248E750680177226";
+const char kProgramKeyString[] = "875C23B8A0E5501104A12554C37C90CF248E750680177226";
 const quint8 kKeyMask = 0xA7;
-
-QMutex keyMutex;
-QString currentKeyString = QString::fromLatin1(kDefaultKeyString);
 
 // Converts to the system code page (UTF-8).
 QByteArray toAnsi(const QString &s)
@@ -235,27 +231,19 @@ void DecodeStoredKey(const QString &KeyString, QString &KeyText)
     KeyText = QString::fromLatin1(values.mid(1, n));
 }
 
-QString DefaultProgramKeyString()
-{
-    return QString::fromLatin1(kDefaultKeyString);
-}
-
 QString ProgramKeyString()
 {
-    QMutexLocker lock(&keyMutex);
-    return currentKeyString;
-}
-
-void SetProgramKeyString(const QString &KeyString)
-{
-    QMutexLocker lock(&keyMutex);
-    currentKeyString = KeyString.isEmpty() ? QString::fromLatin1(kDefaultKeyString) : KeyString;
+    return QString::fromLatin1(kProgramKeyString);
 }
 
 QString ProgramKeyText()
 {
-    QString key;
-    DecodeStoredKey(ProgramKeyString(), key);
+    // derived once; the key string never changes
+    static const QString key = [] {
+        QString text;
+        DecodeStoredKey(ProgramKeyString(), text);
+        return text;
+    }();
     return key;
 }
 

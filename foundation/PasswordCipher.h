@@ -33,13 +33,11 @@ QByteArray Ascii85EncodeGroup(quint32 Group, int Count);
 // Up to five characters of a group (shorter groups are padded with "u").
 quint32 Ascii85DecodeGroup(const QByteArray &Chars);
 
-// The program key string. Both programs and every place that stores or reads passwords use the
-// same one; its default is built in and a setting of the program may replace it at start-up
-// (stored passwords then have to be entered again).
-QString DefaultProgramKeyString();
+// The program key string and the key text derived from it. They are fixed: both programs and
+// every file that keeps a password (settings and task files, which move between the two
+// programs and between machines) must read with the one key, so there is nothing per process
+// or per run to set.
 QString ProgramKeyString();
-void SetProgramKeyString(const QString &KeyString);
-// The key text derived from the current program key string.
 QString ProgramKeyText();
 
 // Bytes of a password (in the system code page) that the stored forms keep: 64. An edit field

@@ -129,6 +129,28 @@ TEST(PasswordCipher, PlainBlockWithoutKeyShowsTheLayout)
     EXPECT_EQ(back, QByteArray(300, 'x'));
 }
 
+TEST(PasswordCipher, TextsStoredByEarlierBuildsStillRead)
+{
+    // Stored in settings and task files by an earlier build: the program key must never change,
+    // or every stored password is lost. The hexadecimal row is the same block in the other form.
+    const struct
+    {
+        const char *stored;
+        bool hex;
+    } rows[] = {
+        {R"x($9'_tC\(Y[Z.?'cBEmL'9^Qu(b'%&)CNlI?e)DgSQ8=&:>`cuH-gm'rD&^N6.e-uY$b^d]7=FlGr^)R:P6#f--M[epMBNa+Z'F4Q;JI#N)x",
+         false},
+        {"0A37328A6BF35882B1D6AE606806E35E4CED75ACCA765D146B77A144D3E229A7963380795C90C71D27EE90556D1BC76F2AF162B90BBD"
+         "7850457DF66CFE428CA09301755726F904D58A211648B195DFB3526A17AE",
+         true},
+    };
+    for (const auto &row : rows) {
+        QString back;
+        DecryptPassword(ProgramKeyText(), QString::fromLatin1(row.stored), row.hex, back);
+        EXPECT_EQ(back, QStringLiteral("from the child")) << row.stored;
+    }
+}
+
 TEST(PasswordCipher, AStoredTextReadsBackInAFreshProcess)
 {
     // A stored text made by another process (this test binary run again) must decrypt here:
