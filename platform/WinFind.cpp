@@ -115,7 +115,8 @@ FindHandle findFirstFileKeepingNames(const QString &pattern, FindData *data, qui
     return findFirstFile(pattern, data, flags | FindKeepNames);
 }
 
-bool keepNamesOfNewFolder(const QString &folder)
+namespace {
+bool keepNamesOfFolderMadeHere(const QString &folder, bool own)
 {
     // The folder as the listing of its names would take it (as spelt, not matched without case).
     Resolved r;
@@ -143,9 +144,20 @@ bool keepNamesOfNewFolder(const QString &folder)
         }
     }
     if (empty)
-        rememberNames(host, st, {}, fd);
+        rememberNames(host, st, {}, fd, own);
     ::close(fd);
     return empty;
+}
+} // namespace
+
+bool keepNamesOfNewFolder(const QString &folder)
+{
+    return keepNamesOfFolderMadeHere(folder, false);
+}
+
+bool keepNamesOfOwnFolder(const QString &folder)
+{
+    return keepNamesOfFolderMadeHere(folder, true);
 }
 
 FindHandle findFirstFile(const QString &pattern, FindData *data, quint32 flags)

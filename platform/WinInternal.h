@@ -113,9 +113,10 @@ QString matchName(const QString &hostDir, const QString &hostName, bool *ambiguo
 bool listedAsAbsent(const QString &hostDir, const QString &hostName, FolderFd *folder = nullptr);
 // Takes the names of a folder just read (all but "." and "..", each with its case-folded form)
 // into the listing cache, stamped with the folder's facts from before the reading. dirFd: the
-// descriptor the folder was read through (the cache keeps a copy of it), or -1.
+// descriptor the folder was read through (the cache keeps a copy of it), or -1. own: a folder this
+// process made for work of its own (keepNamesOfOwnFolder).
 void rememberNames(const QString &hostDir, const HostStat &dirStat, const QList<std::pair<QString, QString>> &names,
-                   int dirFd = -1);
+                   int dirFd = -1, bool own = false);
 // Keeps the listing cache in step with changes this process makes.
 void noteCreated(const QString &hostPath);
 void noteRemoved(const QString &hostPath);

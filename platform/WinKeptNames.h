@@ -18,9 +18,16 @@ FindHandle findFirstFileKeepingNames(const QString &pattern, FindData *data, qui
 // there as spelt or holds a name after all: the caller reads it then.
 bool keepNamesOfNewFolder(const QString &folder);
 
+// A folder this process has just made for work of its own, which nothing else writes in while it
+// works there (a restore into the folders it makes): its names are kept as keepNamesOfNewFolder
+// keeps them, and taken as they are, without a look at the folder, until releaseKeptFolders. The
+// names this process makes, renames and removes there keep them current; a name put in there by
+// another process meanwhile is not seen. False, with nothing kept, as for keepNamesOfNewFolder.
+bool keepNamesOfOwnFolder(const QString &folder);
+
 // The folders the kept listings hold open are let go of (their names stay kept, looked at by
 // path): for the end of the work in them, so that no folder of a drive the user may remove or
-// unmount stays open.
+// unmount stays open. The folders of the process's own work are looked at again from then on.
 void releaseKeptFolders();
 
 } // namespace win

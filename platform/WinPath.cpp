@@ -11,12 +11,14 @@
 #include <QUrl>
 #include <QUuid>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <climits>
 #include <memory>
 #include <mutex>
 #include <utility>
+#include <vector>
 #include <dirent.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -71,6 +73,11 @@ struct Listing
     // Read for a folder the program works in (WinKeptNames.h): a name it lacks is taken as missing
     // while the folder's stamp holds, without a look at the name.
     bool kept = false;
+    // A kept listing of a folder this process made for work of its own (keepNamesOfOwnFolder):
+    // the names it makes, renames and removes there are all the folder holds, so the listing is
+    // taken as it is, with no look at the folder and no stamp taken after a change, until
+    // releaseKeptFolders.
+    bool own = false;
     // The number of the last change to this entry (from g_cacheChanges): put in or names noted.
     quint64 change = 0;
     // The folder the names were read from, open (kept listings read through a descriptor): the
@@ -99,6 +106,31 @@ void setStamp(Listing &l, const struct stat &st)
     l.dev = st.st_dev;
     l.ino = st.st_ino;
     l.mtime = st.st_mtim;
+}
+
+// Keeps the cache small (each kept listing may hold its folder open): past its limit, the half of
+// the listings least lately put in or changed is let go of (into dropped, to be freed after the
+// lock), so the folders being worked in keep theirs. Under g_cacheLock.
+void makeRoom(QHash<QString, Listing> &dropped)
+{
+    constexpr qsizetype Limit = 64;
+    if (g_cache.size() <= Limit)
+        return;
+    std::vector<quint64> changes;
+    changes.reserve(size_t(g_cache.size()));
+    for (const Listing &l : std::as_const(g_cache))
+        changes.push_back(l.change);
+    const auto middle = changes.begin() + changes.size() / 2;
+    std::nth_element(changes.begin(), middle, changes.end());
+    const quint64 keepFrom = *middle;
+    for (auto it = g_cache.begin(); it != g_cache.end();) {
+        if (it->change < keepFrom) {
+            dropped.insert(it.key(), std::move(*it));
+            it = g_cache.erase(it);
+        } else {
+            ++it;
+        }
+    }
 }
 
 bool scan(const QString &hostDir, Listing *l)
@@ -181,11 +213,13 @@ QString matchName(const QString &hostDir, const QString &name, bool *ambiguous, 
     l.change = ++g_cacheChanges;
     // A kept listing read again stays kept: it is as current as the first reading.
     l.kept = it != g_cache.end() && it->kept && it->dev == st.st_dev && it->ino == st.st_ino;
-    if (l.kept)
+    if (l.kept) {
         l.folder = it->folder;
-    if (g_cache.size() > 64)
-        dropped.swap(g_cache);
+        l.own = it->own;
+    }
     it = g_cache.insert(hostDir, std::move(l));
+    makeRoom(dropped);
+    it = g_cache.find(hostDir);
     return answer(*it);
 }
 
@@ -197,6 +231,12 @@ bool listedAsAbsent(const QString &hostDir, const QString &name, FolderFd *folde
         const auto it = g_cache.constFind(hostDir);
         if (it == g_cache.constEnd() || !it->kept || it->byFolded.contains(folded))
             return false;
+        // a folder of this process's own work holds what its listing says
+        if (it->own) {
+            if (folder)
+                *folder = it->folder;
+            return true;
+        }
     }
     // The listing is current while the folder's stamp is the one it was read (or last changed
     // by this process) with: one look at the folder instead of one at the name and one at it.
@@ -213,7 +253,7 @@ bool listedAsAbsent(const QString &hostDir, const QString &name, FolderFd *folde
 }
 
 void rememberNames(const QString &hostDir, const HostStat &dirStat, const QList<std::pair<QString, QString>> &names,
-                   int dirFd)
+                   int dirFd, bool own)
 {
     Listing l;
     if (dirFd >= 0)
@@ -223,15 +263,15 @@ void rememberNames(const QString &hostDir, const HostStat &dirStat, const QList<
     l.mtime.tv_sec = time_t(dirStat.mtimeSec);
     l.mtime.tv_nsec = long(dirStat.mtimeNsec);
     l.kept = true;
+    l.own = own;
     l.byFolded.reserve(names.size());
     for (const auto &n : names)
         l.byFolded[n.second].append(n.first);
     QHash<QString, Listing> dropped; // let go of after the lock (closes the folders they hold)
     std::lock_guard lock(g_cacheLock);
     l.change = ++g_cacheChanges;
-    if (g_cache.size() > 64)
-        dropped.swap(g_cache);
     g_cache.insert(hostDir, std::move(l));
+    makeRoom(dropped);
 }
 
 } // namespace detail
@@ -241,6 +281,9 @@ void releaseKeptFolders()
     QList<detail::FolderFd> held; // closed after the lock
     std::lock_guard lock(g_cacheLock);
     for (Listing &l : g_cache) {
+        // (the folders are the program's own no longer: their stamps are looked at again, and a
+        // listing whose stamp was not kept reads as stale)
+        l.own = false;
         if (l.folder)
             held.append(std::exchange(l.folder, {}));
     }
@@ -249,15 +292,43 @@ void releaseKeptFolders()
 namespace detail {
 
 namespace {
+// The names of a change this process made, put into the listing of their folder.
+void applyChange(Listing &l, const QString &name, const QString &key, bool created, const QString &removed,
+                 const QString &removedKey)
+{
+    auto apply = [&](const QString &entry, const QString &entryKey, bool add) {
+        QStringList &names = l.byFolded[entryKey];
+        names.removeAll(entry);
+        if (add)
+            names.append(entry);
+        // A name removed for good leaves no empty entry behind (it would read as ambiguous).
+        if (names.isEmpty())
+            l.byFolded.remove(entryKey);
+    };
+    if (!removed.isEmpty())
+        apply(removed, removedKey, false);
+    apply(name, key, created);
+}
+
 void noteChange(const QString &hostPath, bool created, const QString &alsoRemoved = QString())
 {
     const QString dir = hostParent(hostPath);
+    // The names and their keys are made before the lock.
+    const QString name = hostName(hostPath), key = name.toCaseFolded();
+    const QString removed = alsoRemoved.isEmpty() ? QString() : hostName(alsoRemoved);
+    const QString removedKey = removed.toCaseFolded();
     FolderFd folder;
     {
         std::lock_guard lock(g_cacheLock);
-        const auto it = g_cache.constFind(dir);
-        if (it == g_cache.constEnd())
+        const auto it = g_cache.find(dir);
+        if (it == g_cache.end())
             return;
+        // a folder of this process's own work: its names say what it holds, no stamp is kept
+        if (it->own) {
+            it->change = ++g_cacheChanges;
+            applyChange(*it, name, key, created, removed, removedKey);
+            return;
+        }
         folder = it->folder;
     }
     // The look at the folder goes without the lock: the other threads' lookups and changes in
@@ -265,10 +336,6 @@ void noteChange(const QString &hostPath, bool created, const QString &alsoRemove
     // (removed, it has no links left); else by its path.
     struct stat st;
     const bool seen = folder ? ::fstat(*folder, &st) == 0 && st.st_nlink > 0 : ::stat(enc(dir).constData(), &st) == 0;
-    // The names and their keys are made before the lock too.
-    const QString name = hostName(hostPath), key = name.toCaseFolded();
-    const QString removed = alsoRemoved.isEmpty() ? QString() : hostName(alsoRemoved);
-    const QString removedKey = removed.toCaseFolded();
     std::lock_guard lock(g_cacheLock);
     auto it = g_cache.find(dir);
     if (it == g_cache.end())
@@ -278,18 +345,7 @@ void noteChange(const QString &hostPath, bool created, const QString &alsoRemove
         g_cache.erase(it);
         return;
     }
-    auto apply = [&](const QString &entry, const QString &entryKey, bool add) {
-        QStringList &names = it->byFolded[entryKey];
-        names.removeAll(entry);
-        if (add)
-            names.append(entry);
-        // A name removed for good leaves no empty entry behind (it would read as ambiguous).
-        if (names.isEmpty())
-            it->byFolded.remove(entryKey);
-    };
-    if (!removed.isEmpty())
-        apply(removed, removedKey, false);
-    apply(name, key, created);
+    applyChange(*it, name, key, created, removed, removedKey);
     // A look older than the one another thread's change put here keeps the newer stamp: that
     // change came after this one, and its names are in.
     const bool older = it->dev == st.st_dev && it->ino == st.st_ino

@@ -307,14 +307,16 @@ bool TRestoreTool::CopyPhase::makeFolderIn(const QString &Folder)
     return ForceDirectories(Folder);
 }
 
-// A folder this phase made: its names are kept by the file layer (a name that is not there is
-// found missing by one look at the folder), and no leftovers are looked for in it; it is no link.
+// A folder this phase made: it holds nothing but what the phase puts there, so the file layer
+// keeps its names as the folder's own work (a name that is not there is found missing without a
+// look at the folder, and the phase's files are made and renamed in it by its open descriptor),
+// and no leftovers are looked for in it; it is no link.
 void TRestoreTool::CopyPhase::noteMadeFolder(const QString &Folder)
 {
     const QString f = AddPathDelimiter(Folder);
     m_madeFolders.insert(f);
     m_noLinks.insert(folded(RemovePathDelimiter(f)));
-    win::keepNamesOfNewFolder(LongPath(RemovePathDelimiter(f)));
+    win::keepNamesOfOwnFolder(LongPath(RemovePathDelimiter(f)));
     if (m_target.Folder == f) {
         m_target.Exists = true;
         m_target.MadeByRun = true;

@@ -389,3 +389,53 @@ TEST(WinFolderLookups, AKeptListingsOpenFolderNeverStandsForAnotherFolderUnderIt
     EXPECT_EQ(lastError(), ErrorFileExists);
     EXPECT_EQ(openDescriptors(), before);
 }
+
+// A folder made for work of the process's own keeps its names as they are, without a look at the
+// folder: the names the process makes and renames there are found in any case and never doubled,
+// also when it works in more folders than the listings it keeps; a name put in from outside is
+// seen once the work there is let go of.
+TEST(WinFolderLookups, AFolderOfTheProcesssOwnWorkIsTakenAsListedUntilLetGoOf)
+{
+    orvtest::TempDrives drives;
+    QStringList folders;
+    for (int i = 0; i < 150; ++i) {
+        folders.append(QStringLiteral("C:\\own\\f%1").arg(i));
+        ASSERT_TRUE(createDirectory(QStringLiteral("C:\\own")) || lastError() == ErrorAlreadyExists);
+        ASSERT_TRUE(createDirectory(folders.last())) << lastError();
+        ASSERT_TRUE(keepNamesOfOwnFolder(folders.last()));
+    }
+    for (const QString &folder : std::as_const(folders)) {
+        SCOPED_TRACE(folder.toStdString());
+        Handle h = createFile(folder + QStringLiteral("\\Made.tmp"), GenericWrite, ShareRead, CreateNew);
+        ASSERT_NE(h, InvalidHandle) << lastError();
+        closeHandle(h);
+        EXPECT_EQ(createFile(folder + QStringLiteral("\\MADE.tmp"), GenericWrite, ShareRead, CreateNew), InvalidHandle);
+        EXPECT_EQ(lastError(), ErrorFileExists);
+        ASSERT_TRUE(moveFile(folder + QStringLiteral("\\made.TMP"), folder + QStringLiteral("\\Made.dat")));
+        EXPECT_EQ(getFileAttributes(folder + QStringLiteral("\\made.tmp")), InvalidFileAttributes);
+        EXPECT_EQ(lastError(), ErrorFileNotFound);
+        EXPECT_NE(getFileAttributes(folder + QStringLiteral("\\MADE.DAT")), InvalidFileAttributes);
+        h = createFile(folder + QStringLiteral("\\Other.tmp"), GenericWrite, ShareRead, CreateNew);
+        ASSERT_NE(h, InvalidHandle);
+        closeHandle(h);
+        EXPECT_FALSE(moveFile(folder + QStringLiteral("\\Other.tmp"), folder + QStringLiteral("\\made.DAT")));
+        EXPECT_EQ(lastError(), ErrorAlreadyExists);
+        EXPECT_EQ(QDir(drives.host(folder)).entryList(QDir::Files).size(), 2);
+    }
+    // from outside, in another case: not seen while the folder is the process's own work, seen
+    // and never doubled once it is let go of
+    const QString folder = QStringLiteral("C:\\own\\last");
+    ASSERT_TRUE(createDirectory(folder));
+    ASSERT_TRUE(keepNamesOfOwnFolder(folder));
+    Handle made = createFile(folder + QStringLiteral("\\Made.dat"), GenericWrite, ShareRead, CreateNew);
+    ASSERT_NE(made, InvalidHandle);
+    closeHandle(made);
+    QThread::msleep(10); // the folder's change time moves on coarse clocks too
+    drives.write(folder + QStringLiteral("\\Outside.txt"), "o");
+    EXPECT_EQ(getFileAttributes(folder + QStringLiteral("\\outside.TXT")), InvalidFileAttributes);
+    releaseKeptFolders();
+    EXPECT_NE(getFileAttributes(folder + QStringLiteral("\\outside.TXT")), InvalidFileAttributes);
+    EXPECT_EQ(createFile(folder + QStringLiteral("\\OUTSIDE.txt"), GenericWrite, ShareRead, CreateNew), InvalidHandle);
+    EXPECT_EQ(lastError(), ErrorFileExists);
+    EXPECT_EQ(QDir(drives.host(folder)).entryList(QDir::Files).size(), 2);
+}
