@@ -159,6 +159,14 @@ private:
     QString m_queueDecryptPwd;
     TEncryption *queueDecryption(int Queue);
     QElapsedTimer m_served; // the window was last served (taking queued results)
+    // The status line and the total bar follow the files done at most every ServeInterval ms (the
+    // text costs as much as the restore of a small file); the counts held back are shown at the
+    // end of the files.
+    QElapsedTimer m_statusShown;
+    bool m_statusDue = false;
+    int m_dueCount = 0, m_dueErrors = 0, m_dueWarnings = 0;
+    void fileCounted();
+    void showDueStatus();
 };
 
 TRestoreTool::CopyPhase::CopyPhase(TRestoreTool &Tool, TBackupSource &Src, int &Count, int &Errors, int &Warnings)
@@ -224,9 +232,29 @@ void TRestoreTool::CopyPhase::Run()
         }
     }
     takeAllQueued();
+    showDueStatus();
     makeLinks();
     if (!t.Ui().Stopped())
         setFolderProperties();
+}
+
+void TRestoreTool::CopyPhase::fileCounted()
+{
+    m_dueCount = m_count;
+    m_dueErrors = m_errors;
+    m_dueWarnings = m_warnings;
+    m_statusDue = true;
+    if (!m_statusShown.isValid() || m_statusShown.hasExpired(ServeInterval))
+        showDueStatus();
+}
+
+void TRestoreTool::CopyPhase::showDueStatus()
+{
+    if (!m_statusDue)
+        return;
+    t.updateStatus(m_dueCount, m_dueErrors, m_dueWarnings, m_total);
+    m_statusShown.start();
+    m_statusDue = false;
 }
 
 // ---- Folders -----------------------------------------------------------------------------------
@@ -413,7 +441,7 @@ bool TRestoreTool::CopyPhase::fileDone(const TFileTransferInfo *e, const QString
         log.WriteErrorToLog(1, u'R', toolftp::ConnectionLostText());
         return true;
     }
-    t.updateStatus(m_count, m_errors, m_warnings, m_total);
+    fileCounted();
     return false;
 }
 
@@ -500,7 +528,7 @@ bool TRestoreTool::CopyPhase::restoreFile(const TFileTransferInfo *e)
         if (takeAllQueued())
             return true;
         t.refusedByLink(m_root, dest, false, e->Source(), m_count, m_errors);
-        t.updateStatus(m_count, m_errors, m_warnings, m_total);
+        fileCounted();
         return false;
     }
     // small plain and gzip copies of a folder location go to the queues; anything else waits for

@@ -243,7 +243,10 @@ void TToolServiceLog::CloseLogFile(int ResultCode)
 
 void TToolUi::ProcessEvents()
 {
+    if (m_served.isValid() && !m_served.hasExpired(EventInterval))
+        return;
     QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    m_served.start();
 }
 
 QString MissingPasswordText()

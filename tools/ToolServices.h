@@ -12,6 +12,7 @@
 #include "tasks/MailData.h"
 #include "transfer/FtpParams.h"
 
+#include <QElapsedTimer>
 #include <QString>
 #include <QStringList>
 
@@ -212,11 +213,15 @@ public:
     }
     // The notification icon's animation with the tool letter.
     virtual void IconAnimate(QChar Letter, bool On) { (void)Letter, (void)On; }
-    // Keeps the events of the program turning while a worker runs.
+    // Keeps the events of the program turning while a worker runs. The runs ask once per file or
+    // folder; the events are served at most every EventInterval ms (a look for events costs as
+    // much as the restore of a small file), the first time at once.
     virtual void ProcessEvents();
+    static constexpr qint64 EventInterval = 5;
 
 private:
     bool m_stopped = false;
+    QElapsedTimer m_served; // the events were last served
 };
 
 // The error text of an encrypted file or archive that nobody could give the password for.
