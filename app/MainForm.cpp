@@ -257,7 +257,7 @@ void TBuMainForm::FirstStart()
         if ((r & 0xFF) == 1)
             ImportSettings(true);
         if ((r & 256) != 0)
-            EditSettings(3);
+            EditSettings(Ord(TPrefsPage::Copy));
     }
     // Saved at once, whatever the answer (cancelling goes on with the defaults, which the end of
     // the program would save anyway): a second start while this one runs, a scheduled one say,

@@ -21,7 +21,7 @@ using namespace prefsdlg;
 void TPrefsDialog::createCopyPage()
 {
     const int W = PageW;
-    QWidget *p = newPage(ppCopy, gtx("Copy"), gtx("Copy settings"));
+    QWidget *p = newPage(Ord(TPrefsPage::Copy), gtx("Copy"), gtx("Copy settings"));
     Label(p, "laNoComp", gtx("File types not to be compressed"), 0, 0, W);
     lbNoCompList = new QListWidget(p);
     lbNoCompList->setObjectName(QStringLiteral("lbNoCompList"));
@@ -78,7 +78,7 @@ void TPrefsDialog::storeCopyPage(TOrvSettings &s)
 void TPrefsDialog::createSecCopiesPage()
 {
     const int W = PageW;
-    QWidget *p = newPage(ppSecCopies, gtx("Security copies"), gtx("Settings for security copies"));
+    QWidget *p = newPage(Ord(TPrefsPage::SecCopies), gtx("Security copies"), gtx("Settings for security copies"));
     QGroupBox *g = Group(p, "gbBakSec", gtx("Security copies during backups"), 0, 0, W, 88);
     Label(g, "laBakPrefix", gtx("Default directory prefix:"), 10, 27, 250);
     edBakPrefix = Edit(g, "edBakPrefix", 266, 24, 140);

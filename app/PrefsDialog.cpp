@@ -181,16 +181,16 @@ void TPrefsDialog::pageChanged(int index)
 {
     if (index < 0)
         return;
-    if (index == ppPrinter && !hasPrinters()) {
+    if (index == Ord(TPrefsPage::Printer) && !hasPrinters()) {
         InfoDialog(gtx("No printers available on this system!"));
-        const int back = OldPageIndex >= 0 && OldPageIndex != ppPrinter ? OldPageIndex : 0;
+        const int back = OldPageIndex >= 0 && OldPageIndex != Ord(TPrefsPage::Printer) ? OldPageIndex : 0;
         QSignalBlocker block(lbSettings);
         lbSettings->setCurrentRow(back);
         index = back;
     }
     pages->setCurrentIndex(index);
     paTitle->setText(m_captions.value(index));
-    if (index == ppCopy && lbNoCompList->count() > 0) {
+    if (index == Ord(TPrefsPage::Copy) && lbNoCompList->count() > 0) {
         lbNoCompList->clearSelection();
         lbNoCompList->setCurrentRow(0);
     }

@@ -47,7 +47,7 @@ struct TPrefsHooks
 };
 TPrefsHooks &PrefsHooks();
 
-enum TPrefsPage : int { ppView, ppStart, ppShutdown, ppCopy, ppSecCopies, ppLog, ppPrinter, ppDirectories, ppOther };
+enum class TPrefsPage : int { View, Start, Shutdown, Copy, SecCopies, Log, Printer, Directories, Other };
 
 class TPrefsDialog : public TForm
 {

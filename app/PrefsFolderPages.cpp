@@ -18,7 +18,7 @@ using namespace prefsdlg;
 // The page of the program's folders (page 7).
 void TPrefsDialog::createDirectoriesPage()
 {
-    QWidget *p = newPage(ppDirectories, gtx("Directories"), gtx("Directories"));
+    QWidget *p = newPage(Ord(TPrefsPage::Directories), gtx("Directories"), gtx("Directories"));
     createDirRow(p, 0, gtx("Task directory"), 0);
     createDirRow(p, 1, gtx("Directory for log files"), 92);
     createDirRow(p, 2, gtx("Temporary directory"), 184);
@@ -143,7 +143,7 @@ void TPrefsDialog::storeDirectoriesPage(TOrvSettings &s)
 void TPrefsDialog::createOtherPage()
 {
     const int W = PageW;
-    QWidget *p = newPage(ppOther, gtx("Other"), gtx("Other settings"));
+    QWidget *p = newPage(Ord(TPrefsPage::Other), gtx("Other"), gtx("Other settings"));
     Label(p, "laMinPwd", gtx("Mininum password length for encryption"), 0, 3, 330);
     reMinPwd = Range(p, "reMinPwd", 5, 64, 336, 0, 70);
     QGroupBox *g = Group(p, "gbUi", gtx("User interface"), 0, 30, W, 50);

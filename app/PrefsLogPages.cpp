@@ -18,7 +18,7 @@ using namespace prefsdlg;
 void TPrefsDialog::createLogPage()
 {
     const int W = PageW;
-    QWidget *p = newPage(ppLog, gtx("Log"), gtx("Log settings"));
+    QWidget *p = newPage(Ord(TPrefsPage::Log), gtx("Log"), gtx("Log settings"));
     Label(p, "laLogMode", gtx("Mode"), 0, 3, 70);
     cbLogMode = new QComboBox(p);
     cbLogMode->setObjectName(QStringLiteral("cbLogMode"));
@@ -118,7 +118,7 @@ void TPrefsDialog::storeLogPage(TOrvSettings &s)
 void TPrefsDialog::createPrinterPage()
 {
     const int W = PageW;
-    QWidget *p = newPage(ppPrinter, gtx("Printer"), gtx("Printer settings"));
+    QWidget *p = newPage(Ord(TPrefsPage::Printer), gtx("Printer"), gtx("Printer settings"));
     Label(p, "laPrinter", gtx("Printer"), 0, 0, W);
     cxPrinter = new QComboBox(p);
     cxPrinter->setObjectName(QStringLiteral("cxPrinter"));

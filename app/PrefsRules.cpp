@@ -51,17 +51,17 @@ int RowAfterRemoval(int removed, int count)
 TShutdownChoice ShutdownChoiceOf(TDownMode mode, bool hybridShown)
 {
     if (mode == TDownMode::Restart)
-        return scRestart;
+        return TShutdownChoice::Restart;
     if (mode == TDownMode::Hybrid && hybridShown)
-        return scHybrid;
-    return scPowerOff;
+        return TShutdownChoice::Hybrid;
+    return TShutdownChoice::PowerOff;
 }
 
 TDownMode DownModeOf(TShutdownChoice choice)
 {
     switch (choice) {
-    case scRestart: return TDownMode::Restart;
-    case scHybrid: return TDownMode::Hybrid;
+    case TShutdownChoice::Restart: return TDownMode::Restart;
+    case TShutdownChoice::Hybrid: return TDownMode::Hybrid;
     default: return TDownMode::Shutdown;
     }
 }

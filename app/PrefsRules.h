@@ -29,7 +29,7 @@ int RowAfterRemoval(int removed, int count);
 
 // ---- shutdown page -----------------------------------------------------------------------------
 
-enum TShutdownChoice : quint8 { scPowerOff, scRestart, scHybrid };
+enum class TShutdownChoice : quint8 { PowerOff, Restart, Hybrid };
 TShutdownChoice ShutdownChoiceOf(TDownMode mode, bool hybridShown);
 TDownMode DownModeOf(TShutdownChoice choice);
 

@@ -20,7 +20,7 @@ using namespace prefsdlg;
 void TPrefsDialog::createViewPage()
 {
     const int W = PageW;
-    QWidget *p = newPage(ppView, gtx("View"), gtx("View settings"));
+    QWidget *p = newPage(Ord(TPrefsPage::View), gtx("View"), gtx("View settings"));
     QGroupBox *g = Group(p, "gbProgress", gtx("Total progress"), 0, 0, 236, 72);
     rbFileCount = Radio(g, "rbFileCount", gtx("from file count"), 10, 22, 216);
     rbFileSize = Radio(g, "rbFileSize", gtx("from file size"), 10, 44, 216);
@@ -90,7 +90,7 @@ void TPrefsDialog::storeViewPage(TOrvSettings &s)
 void TPrefsDialog::createStartPage()
 {
     const int W = PageW;
-    QWidget *p = newPage(ppStart, gtx("Program start"), gtx("Settings for program start"));
+    QWidget *p = newPage(Ord(TPrefsPage::Start), gtx("Program start"), gtx("Settings for program start"));
     QGroupBox *g = Group(p, "gbNormalStart", gtx("Normal start"), 0, 0, W, 72);
     cbSplash = Check(g, "cbSplash", gtx("Without splash screen"), 10, 22, W - 20);
     cbScan = Check(g, "cbScan", gtx("Always scan directories on opening the task editor"), 10, 44, W - 20);
@@ -170,7 +170,7 @@ void TPrefsDialog::storeStartPage(TOrvSettings &s)
 void TPrefsDialog::createShutdownPage()
 {
     const int W = PageW;
-    QWidget *p = newPage(ppShutdown, gtx("Shutdown"), gtx("Settings for backups on shutdown"));
+    QWidget *p = newPage(Ord(TPrefsPage::Shutdown), gtx("Shutdown"), gtx("Settings for backups on shutdown"));
     QGroupBox *g = Group(p, "gbDownMode", gtx("Default action after backup"), 0, 0, W, 96);
     rbPowerOff = Radio(g, "rbPowerOff", gtx("Power off"), 10, 22, W - 20);
     rbRestart = Radio(g, "rbRestart", gtx("Restart"), 10, 44, W - 20);
@@ -187,7 +187,7 @@ void TPrefsDialog::loadShutdownPage(const TOrvSettings &s)
 {
     rbHybrid->setVisible(PrefsHooks().HybridShown);
     const TShutdownChoice choice = ShutdownChoiceOf(s.ShutdownSettings.DownMode, PrefsHooks().HybridShown);
-    (choice == scRestart ? rbRestart : choice == scHybrid ? rbHybrid : rbPowerOff)->setChecked(true);
+    (choice == TShutdownChoice::Restart ? rbRestart : choice == TShutdownChoice::Hybrid ? rbHybrid : rbPowerOff)->setChecked(true);
     cbLock->setChecked(s.ShutdownSettings.LockComputer);
     lockClicked();
     reDownDelay->SetValue(s.ShutdownSettings.ShutdownDelay);
@@ -195,9 +195,9 @@ void TPrefsDialog::loadShutdownPage(const TOrvSettings &s)
 
 void TPrefsDialog::storeShutdownPage(TOrvSettings &s)
 {
-    s.ShutdownSettings.DownMode = DownModeOf(rbRestart->isChecked()                          ? scRestart
-                                             : rbHybrid->isChecked() && !rbHybrid->isHidden() ? scHybrid
-                                                                                              : scPowerOff);
+    s.ShutdownSettings.DownMode = DownModeOf(rbRestart->isChecked()                          ? TShutdownChoice::Restart
+                                             : rbHybrid->isChecked() && !rbHybrid->isHidden() ? TShutdownChoice::Hybrid
+                                                                                              : TShutdownChoice::PowerOff);
     s.ShutdownSettings.LockComputer = cbLock->isChecked();
     s.ShutdownSettings.ShutdownDelay = rangeValue(reDownDelay);
 }

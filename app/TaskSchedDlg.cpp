@@ -97,14 +97,14 @@ void TTaskScheduleDialog::showStep(int c)
     btBack->setEnabled(ShowProgPage);
     pcPages->setCurrentWidget(tsSchedule);
     rgCycle->setEnabled(true);
-    switch (c) {
-    case scDaily: pcSteps->setCurrentWidget(tsDaily); break;
-    case scWeekly: pcSteps->setCurrentWidget(tsWeekly); break;
-    case scMonthly: pcSteps->setCurrentWidget(tsMonthly); break;
-    case scOneTime: pcSteps->setCurrentWidget(tsOneTime); break;
+    switch (FromOrd(c, TSchedCycle::Daily, TSchedCycle::WakeUp, TSchedCycle::Daily)) {
+    case TSchedCycle::Daily: pcSteps->setCurrentWidget(tsDaily); break;
+    case TSchedCycle::Weekly: pcSteps->setCurrentWidget(tsWeekly); break;
+    case TSchedCycle::Monthly: pcSteps->setCurrentWidget(tsMonthly); break;
+    case TSchedCycle::OneTime: pcSteps->setCurrentWidget(tsOneTime); break;
     default: {
         pcSteps->setCurrentWidget(tsEvent);
-        const bool logon = c == scLogon;
+        const bool logon = c == Ord(TSchedCycle::Logon);
         laEvent->setText(logon ? gtx("On logon of:") : gtx("On waking up the computer:"));
         QString user = laUser->property("user").toString();
         if (user.isEmpty())

@@ -5,6 +5,7 @@
 #include "TaskSchedDlgParts.h"
 
 #include "foundation/GetText.h"
+#include "foundation/Ordinals.h"
 #include "foundation/WinApiUtils.h"
 #include "ui/CheckComboBox.h"
 #include "ui/WinUtils.h"
@@ -125,7 +126,7 @@ void TTaskScheduleDialog::updateEnabled()
 TSchedTriggerValues TTaskScheduleDialog::triggerValues() const
 {
     TSchedTriggerValues v;
-    v.Cycle = TSchedCycle(cycle());
+    v.Cycle = FromOrd(cycle(), TSchedCycle::Daily, TSchedCycle::WakeUp, TSchedCycle::Daily);
     v.Enabled = cbEnabled->isChecked();
     v.Start = PickedDateTime(dpStart[0]->date(), tpStart[0]->time());
     v.EveryDay = rbEveryDay->isChecked();
@@ -192,7 +193,7 @@ void TTaskScheduleDialog::showTriggerValues(const TSchedTriggerValues &v)
     laUser->setProperty("user", v.LogonUser);
     const QSignalBlocker b(rgCycle);
     m_onUser = true;
-    rbCycle[v.Cycle]->setChecked(true);
+    rbCycle[Ord(v.Cycle)]->setChecked(true);
     m_onUser = false;
     updateEnabled();
 }

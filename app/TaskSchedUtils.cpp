@@ -151,12 +151,12 @@ int ServiceToMondayFirst(int mask) { return ((mask >> 1) & 0x3F) | ((mask & 1) <
 TWinTaskTriggerType TriggerTypeOfCycle(const TSchedTriggerValues &values)
 {
     switch (values.Cycle) {
-    case scDaily: return TWinTaskTriggerType::Daily;
-    case scWeekly: return TWinTaskTriggerType::Weekly;
-    case scMonthly: return values.MonthByDays ? TWinTaskTriggerType::Monthly : TWinTaskTriggerType::MonthlyDow;
-    case scOneTime: return TWinTaskTriggerType::Time;
-    case scLogon: return TWinTaskTriggerType::Logon;
-    case scWakeUp: return TWinTaskTriggerType::Event;
+    case TSchedCycle::Daily: return TWinTaskTriggerType::Daily;
+    case TSchedCycle::Weekly: return TWinTaskTriggerType::Weekly;
+    case TSchedCycle::Monthly: return values.MonthByDays ? TWinTaskTriggerType::Monthly : TWinTaskTriggerType::MonthlyDow;
+    case TSchedCycle::OneTime: return TWinTaskTriggerType::Time;
+    case TSchedCycle::Logon: return TWinTaskTriggerType::Logon;
+    case TSchedCycle::WakeUp: return TWinTaskTriggerType::Event;
     }
     return TWinTaskTriggerType::Daily;
 }
@@ -248,35 +248,35 @@ bool ReadTriggerValues(const TWinTaskTrigger &t, TDateTime registrationDate, TDa
     };
     switch (t.TriggerType()) {
     case TWinTaskTriggerType::Event:
-        v.Cycle = scWakeUp;
+        v.Cycle = TSchedCycle::WakeUp;
         v.Subscription = t.Subscription();
         readDelay();
         return true;
     case TWinTaskTriggerType::Time:
-        v.Cycle = scOneTime;
+        v.Cycle = TSchedCycle::OneTime;
         v.UseRandomDelay = t.RandomDelay() > 0;
         if (v.UseRandomDelay)
             v.RandomDelay = t.RandomDelay();
         return true;
     case TWinTaskTriggerType::Daily:
-        v.Cycle = scDaily;
+        v.Cycle = TSchedCycle::Daily;
         v.EveryDay = t.DaysInterval() <= 1;
         if (!v.EveryDay)
             v.DaysInterval = t.DaysInterval();
         return true;
     case TWinTaskTriggerType::Weekly:
-        v.Cycle = scWeekly;
+        v.Cycle = TSchedCycle::Weekly;
         v.WeeksInterval = t.WeeksInterval();
         v.WeekDays = ServiceToMondayFirst(t.DaysOfWeek());
         return true;
     case TWinTaskTriggerType::Monthly:
-        v.Cycle = scMonthly;
+        v.Cycle = TSchedCycle::Monthly;
         v.MonthByDays = true;
         v.MonthDays = t.DaysOfMonth() | (t.RunOnLastDayOfMonth() ? 0x80000000u : 0u);
         v.Months = t.MonthsOfYear();
         return true;
     case TWinTaskTriggerType::MonthlyDow:
-        v.Cycle = scMonthly;
+        v.Cycle = TSchedCycle::Monthly;
         v.MonthByDays = false;
         v.MonthWeeks = t.WeeksOfMonth() | (t.RunOnLastWeekOfMonth() ? 0x10 : 0);
         v.MonthWeekDays = ServiceToMondayFirst(t.DaysOfWeek());
@@ -285,7 +285,7 @@ bool ReadTriggerValues(const TWinTaskTrigger &t, TDateTime registrationDate, TDa
     case TWinTaskTriggerType::Logon:
         if (t.LogonUserId().isEmpty())
             return false;
-        v.Cycle = scLogon;
+        v.Cycle = TSchedCycle::Logon;
         v.LogonUser = t.LogonUserId();
         readDelay();
         return true;

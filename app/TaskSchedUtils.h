@@ -72,12 +72,12 @@ bool ValidScheduledTaskName(const QString &name);
 QString InvalidTaskNameChars();
 
 // The kinds of trigger the schedule page offers ("Perform this task:").
-enum TSchedCycle { scDaily, scWeekly, scMonthly, scOneTime, scLogon, scWakeUp };
+enum class TSchedCycle { Daily, Weekly, Monthly, OneTime, Logon, WakeUp };
 
 // The values of the schedule page.
 struct TSchedTriggerValues
 {
-    TSchedCycle Cycle = scDaily;
+    TSchedCycle Cycle = TSchedCycle::Daily;
     bool Enabled = true;
     TDateTime Start = 0;          // date and time of the pickers
     bool EveryDay = true;

@@ -5,25 +5,25 @@
 TTimeSlotButton TimeSlotButtonOf(TTimeMode Mode)
 {
     switch (Mode) {
-    case TTimeMode::Newer: return tsbNewer;
-    case TTimeMode::Older: return tsbOlder;
-    case TTimeMode::Span: return tsbSpan;
-    case TTimeMode::Today: return tsbToday;
-    case TTimeMode::LastDays: return tsbLastDays;
-    case TTimeMode::PrevDays: return tsbPrevDays;
-    default: return tsbAll;
+    case TTimeMode::Newer: return TTimeSlotButton::Newer;
+    case TTimeMode::Older: return TTimeSlotButton::Older;
+    case TTimeMode::Span: return TTimeSlotButton::Span;
+    case TTimeMode::Today: return TTimeSlotButton::Today;
+    case TTimeMode::LastDays: return TTimeSlotButton::LastDays;
+    case TTimeMode::PrevDays: return TTimeSlotButton::PrevDays;
+    default: return TTimeSlotButton::All;
     }
 }
 
 TTimeMode TimeSlotModeOf(TTimeSlotButton Button)
 {
     switch (Button) {
-    case tsbNewer: return TTimeMode::Newer;
-    case tsbOlder: return TTimeMode::Older;
-    case tsbSpan: return TTimeMode::Span;
-    case tsbToday: return TTimeMode::Today;
-    case tsbLastDays: return TTimeMode::LastDays;
-    case tsbPrevDays: return TTimeMode::PrevDays;
+    case TTimeSlotButton::Newer: return TTimeMode::Newer;
+    case TTimeSlotButton::Older: return TTimeMode::Older;
+    case TTimeSlotButton::Span: return TTimeMode::Span;
+    case TTimeSlotButton::Today: return TTimeMode::Today;
+    case TTimeSlotButton::LastDays: return TTimeMode::LastDays;
+    case TTimeSlotButton::PrevDays: return TTimeMode::PrevDays;
     default: return TTimeMode::All;
     }
 }
@@ -33,12 +33,12 @@ TTimeSlotView TimeSlotView(TTimeSlotButton Button)
     TTimeSlotView v;
     v.Line = Button;
     switch (Button) {
-    case tsbNewer: v.FromDate = true; break;
-    case tsbOlder: v.ToDate = true; break;
-    case tsbSpan: v.FromDate = v.ToDate = v.SpanLabels = true; break;
-    case tsbToday: v.FromDate = v.FromAsTime = true; break;
-    case tsbLastDays:
-    case tsbPrevDays: v.Days = true; break;
+    case TTimeSlotButton::Newer: v.FromDate = true; break;
+    case TTimeSlotButton::Older: v.ToDate = true; break;
+    case TTimeSlotButton::Span: v.FromDate = v.ToDate = v.SpanLabels = true; break;
+    case TTimeSlotButton::Today: v.FromDate = v.FromAsTime = true; break;
+    case TTimeSlotButton::LastDays:
+    case TTimeSlotButton::PrevDays: v.Days = true; break;
     default: break;
     }
     return v;

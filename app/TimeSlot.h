@@ -9,7 +9,7 @@
 
 // The radio buttons in their order: "All", "All since", "All before", "Time period", "Today from",
 // "Not older than", "Older than".
-enum TTimeSlotButton { tsbAll, tsbNewer, tsbOlder, tsbSpan, tsbToday, tsbLastDays, tsbPrevDays };
+enum class TTimeSlotButton { All, Newer, Older, Span, Today, LastDays, PrevDays };
 
 // The button a mode selects: TTimeMode::Newer .. TTimeMode::PrevDays their own, every other mode "All".
 TTimeSlotButton TimeSlotButtonOf(TTimeMode Mode);
@@ -26,7 +26,7 @@ struct TTimeSlotView
     bool Days = false;       // the number of days with its up-down control and "days"
     // The button whose line the pickers or the days field stand on (the span's pickers stand
     // below the labels).
-    TTimeSlotButton Line = tsbAll;
+    TTimeSlotButton Line = TTimeSlotButton::All;
 };
 TTimeSlotView TimeSlotView(TTimeSlotButton Button);
 

@@ -95,7 +95,7 @@ TTimeSlotDialog::TTimeSlotDialog()
 
     // the two dates follow each other (whole days; only while the first shows a date)
     connect(FromDate, &QDateTimeEdit::dateTimeChanged, this, [this] {
-        if (m_coupling || SelectedButton() == tsbToday)
+        if (m_coupling || SelectedButton() == TTimeSlotButton::Today)
             return;
         TDateTime from = fromQDateTime(FromDate->dateTime()), to = fromQDateTime(ToDate->dateTime());
         CoupleFirstDate(from, to);
@@ -104,7 +104,7 @@ TTimeSlotDialog::TTimeSlotDialog()
         m_coupling = false;
     });
     connect(ToDate, &QDateTimeEdit::dateTimeChanged, this, [this] {
-        if (m_coupling || SelectedButton() == tsbToday)
+        if (m_coupling || SelectedButton() == TTimeSlotButton::Today)
             return;
         TDateTime from = fromQDateTime(FromDate->dateTime()), to = fromQDateTime(ToDate->dateTime());
         CoupleSecondDate(from, to);
@@ -125,7 +125,7 @@ TTimeSlotButton TTimeSlotDialog::SelectedButton() const
     for (int i = 0; i < 7; ++i)
         if (button(TTimeSlotButton(i))->isChecked())
             return TTimeSlotButton(i);
-    return tsbAll;
+    return TTimeSlotButton::All;
 }
 
 void TTimeSlotDialog::ArrangeControls()

@@ -339,7 +339,7 @@ TEST_F(Prefs, FileTypesListAddRemoveAndDefault)
     TPrefsDialog dlg(place.program, context);
     ModalDriver d;
     d.step([&](QWidget *) {
-         dlg.ShowPage(ppCopy);
+         dlg.ShowPage(Ord(TPrefsPage::Copy));
          EXPECT_EQ(dlg.lbNoCompList->currentRow(), 0);
          dlg.bbInsert->click();
      })
@@ -358,7 +358,7 @@ TEST_F(Prefs, FileTypesListAddRemoveAndDefault)
             EXPECT_EQ(dlg.lbNoCompList->currentRow(), 2);
             dlg.bbOk->click();
         });
-    ASSERT_TRUE(dlg.Execute(ppView, rec));
+    ASSERT_TRUE(dlg.Execute(Ord(TPrefsPage::View), rec));
     EXPECT_TRUE(d.done());
     EXPECT_EQ(rec.CopySettings.NoCompress, QStringLiteral("iso,mkv,pdf"));
 }
@@ -389,7 +389,7 @@ TEST_F(Prefs, CancelLeavesRecordRegistryAndConfigurationAlone)
         dlg.bbFgCol->click();
         dlg.bbCancel->click();
     });
-    EXPECT_FALSE(dlg.Execute(ppDirectories, rec));
+    EXPECT_FALSE(dlg.Execute(Ord(TPrefsPage::Directories), rec));
     EXPECT_TRUE(d.done());
     EXPECT_EQ(dump(rec), before);
     EXPECT_EQ(hives(), regBefore);
@@ -408,7 +408,7 @@ TEST_F(Prefs, OkWritesTheSettingsFolderAndTheFolderEntry)
     TPrefsDialog dlg(place.program, context);
     ModalDriver d;
     d.step([&](QWidget *) {
-        EXPECT_EQ(dlg.PageIndex(), ppOther);
+        EXPECT_EQ(dlg.PageIndex(), Ord(TPrefsPage::Other));
         EXPECT_EQ(dlg.paTitle->text(), QStringLiteral("Other settings"));
         dlg.cbContextMenu->click(); // no default task yet: the picker opens at once
         EXPECT_EQ(pickerCalls, QStringList{QString()});
@@ -416,7 +416,7 @@ TEST_F(Prefs, OkWritesTheSettingsFolderAndTheFolderEntry)
         dlg.DirRows[3].rbSel->click();
         dlg.bbOk->click();
     });
-    ASSERT_TRUE(dlg.Execute(ppOther, rec));
+    ASSERT_TRUE(dlg.Execute(Ord(TPrefsPage::Other), rec));
     EXPECT_TRUE(rec.OtherSettings.ContextMenu);
     EXPECT_EQ(rec.OtherSettings.DefaultTask, pickerAnswer);
     EXPECT_TRUE(FolderVerbExists());
@@ -521,7 +521,7 @@ TEST_F(Prefs, ContextMenuEntryForAllUsersAndThePicker)
         EXPECT_EQ(pick.edDefaultTask->text(), QStringLiteral("C:\\Docs\\orvane\\daily.buj"));
         pick.bbCancel->click();
     });
-    EXPECT_FALSE(pick.Execute(ppOther, rec));
+    EXPECT_FALSE(pick.Execute(Ord(TPrefsPage::Other), rec));
     EXPECT_FALSE(FolderVerbExists());
 }
 
@@ -531,16 +531,16 @@ TEST_F(Prefs, NoPrinters)
     TOrvSettings rec = unusual();
     TPrefsDialog dlg(place.program, context);
     ModalDriver d;
-    d.step([&](QWidget *) { dlg.lbSettings->setCurrentRow(ppPrinter); })
+    d.step([&](QWidget *) { dlg.lbSettings->setCurrentRow(Ord(TPrefsPage::Printer)); })
         .stepNew([](QWidget *w) {
             EXPECT_TRUE(w->findChild<QLabel *>(QStringLiteral("stInfo"))->text().contains(QStringLiteral("No printers")));
             QTest::keyClick(w, Qt::Key_Return);
         })
         .step([&](QWidget *) {
-            EXPECT_EQ(dlg.PageIndex(), ppLog);
+            EXPECT_EQ(dlg.PageIndex(), Ord(TPrefsPage::Log));
             dlg.bbOk->click();
         });
-    ASSERT_TRUE(dlg.Execute(ppLog, rec));
+    ASSERT_TRUE(dlg.Execute(Ord(TPrefsPage::Log), rec));
     EXPECT_TRUE(rec.PrinterSettings.PrtName.isEmpty());
     EXPECT_EQ(rec.PrinterSettings.FontName, QStringLiteral("DejaVu Sans Mono"));
 }
@@ -613,7 +613,7 @@ TEST_F(Prefs, UpdateCheckAndProxySurviveARestart)
             setRange(dlg->rePort, 3128);
             dlg->bbOk->click();
         });
-        form.EditSettings(ppStart);
+        form.EditSettings(Ord(TPrefsPage::Start));
         EXPECT_TRUE(d.done());
         form.EndProgram();
     }
@@ -635,7 +635,7 @@ TEST_F(Prefs, UpdateCheckAndProxySurviveARestart)
         EXPECT_EQ(dlg->edProxy->text(), QStringLiteral("proxy.example.org"));
         dlg->bbCancel->click();
     });
-    form.EditSettings(ppStart);
+    form.EditSettings(Ord(TPrefsPage::Start));
     EXPECT_TRUE(d.done());
     form.EndProgram();
 }
@@ -671,7 +671,7 @@ TEST_F(Prefs, FirstStartAsksAndOffersThePreferences)
         form.EndProgram();
     }
     EXPECT_TRUE(question.contains(QStringLiteral("started for the first time"))) << question.toStdString();
-    EXPECT_EQ(prefsPage, ppCopy);
+    EXPECT_EQ(prefsPage, Ord(TPrefsPage::Copy));
     ASSERT_TRUE(place.drives.read(QStringLiteral("C:\\Fresh\\orvane.ini")).size() > 0);
 
     // the next start finds its configuration: no question

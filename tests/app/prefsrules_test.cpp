@@ -48,9 +48,9 @@ TEST(PrefsRules, ShutdownChoice)
         bool hybridShown;
         TShutdownChoice choice;
         TDownMode stored;
-    } cases[] = {{TDownMode::LogOff, true, scPowerOff, TDownMode::Shutdown},   {TDownMode::PowerOff, true, scPowerOff, TDownMode::Shutdown},
-                 {TDownMode::Restart, false, scRestart, TDownMode::Restart},    {TDownMode::Hybrid, true, scHybrid, TDownMode::Hybrid},
-                 {TDownMode::Hybrid, false, scPowerOff, TDownMode::Shutdown},   {TDownMode::None, true, scPowerOff, TDownMode::Shutdown}};
+    } cases[] = {{TDownMode::LogOff, true, TShutdownChoice::PowerOff, TDownMode::Shutdown},   {TDownMode::PowerOff, true, TShutdownChoice::PowerOff, TDownMode::Shutdown},
+                 {TDownMode::Restart, false, TShutdownChoice::Restart, TDownMode::Restart},    {TDownMode::Hybrid, true, TShutdownChoice::Hybrid, TDownMode::Hybrid},
+                 {TDownMode::Hybrid, false, TShutdownChoice::PowerOff, TDownMode::Shutdown},   {TDownMode::None, true, TShutdownChoice::PowerOff, TDownMode::Shutdown}};
     for (const auto &c : cases) {
         const TShutdownChoice choice = ShutdownChoiceOf(c.mode, c.hybridShown);
         EXPECT_EQ(choice, c.choice) << int(c.mode);

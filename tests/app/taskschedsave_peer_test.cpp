@@ -102,7 +102,7 @@ TEST_F(WizardSave, NewBackupTaskRegistersFullPathsAndOptions)
     ApplyDefinitionValues(*edit, save, again, edit->Actions(0)->Arguments(), Folder, adv);
     ASSERT_TRUE(edit->DeleteTrigger(0));
     TSchedTriggerValues w;
-    w.Cycle = scWeekly;
+    w.Cycle = TSchedCycle::Weekly;
     w.WeekDays = 64;
     w.Start = v.Start;
     TAdvancedSettings expire;

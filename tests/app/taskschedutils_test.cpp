@@ -85,7 +85,7 @@ TEST(TaskSchedRules, TriggerValuesAreWrittenAndReadBack)
     adv.MinutesLimit = 120;
 
     // monthly by weekday with Sunday and Tuesday, no week chosen (first week)
-    v.Cycle = scMonthly;
+    v.Cycle = TSchedCycle::Monthly;
     v.MonthByDays = false;
     v.MonthWeeks = 0;
     v.MonthWeekDays = 64 | 2;
@@ -105,7 +105,7 @@ TEST(TaskSchedRules, TriggerValuesAreWrittenAndReadBack)
     TSchedTriggerValues back;
     TAdvancedSettings backAdv;
     ASSERT_TRUE(ReadTriggerValues(*t, start, start, back, backAdv));
-    EXPECT_EQ(back.Cycle, scMonthly);
+    EXPECT_EQ(back.Cycle, TSchedCycle::Monthly);
     EXPECT_FALSE(back.MonthByDays);
     EXPECT_EQ(back.MonthWeekDays, 64 | 2);
     EXPECT_TRUE(backAdv.RepeatTask);
@@ -114,7 +114,7 @@ TEST(TaskSchedRules, TriggerValuesAreWrittenAndReadBack)
 
     // weekly without a day runs on Monday; monthly without a day on day 1
     TSchedTriggerValues w;
-    w.Cycle = scWeekly;
+    w.Cycle = TSchedCycle::Weekly;
     w.WeekDays = 0;
     w.Start = start;
     TWinTaskTrigger *wt = task->NewTrigger(TWinTaskTriggerType::Weekly);
@@ -122,7 +122,7 @@ TEST(TaskSchedRules, TriggerValuesAreWrittenAndReadBack)
     EXPECT_EQ(wt->DaysOfWeek(), 2);
     EXPECT_EQ(wt->Interval(), 0);
     TSchedTriggerValues m;
-    m.Cycle = scMonthly;
+    m.Cycle = TSchedCycle::Monthly;
     m.MonthDays = 0;
     m.Start = start;
     TWinTaskTrigger *mt = task->NewTrigger(TWinTaskTriggerType::Monthly);
@@ -131,7 +131,7 @@ TEST(TaskSchedRules, TriggerValuesAreWrittenAndReadBack)
 
     // wake-up: the default query, no start unless activated
     TSchedTriggerValues e;
-    e.Cycle = scWakeUp;
+    e.Cycle = TSchedCycle::WakeUp;
     e.Activate = false;
     e.UseDelay = true;
     e.Delay = 120;

@@ -12,14 +12,14 @@ TEST(TimeSlot, ModesOpenTheirButtonAndOtherModesOpenAll)
     {
         TTimeMode mode;
         TTimeSlotButton button;
-    } cases[] = {{TTimeMode::All, tsbAll},         {TTimeMode::Newer, tsbNewer},       {TTimeMode::Older, tsbOlder},   {TTimeMode::Span, tsbSpan},
-                 {TTimeMode::Today, tsbToday},     {TTimeMode::LastDays, tsbLastDays}, {TTimeMode::PrevDays, tsbPrevDays},
-                 {TTimeMode::Update, tsbAll},      {TTimeMode::Off, tsbAll},           {TTimeMode::Error, tsbAll},     {TTimeMode::Prompt, tsbAll}};
+    } cases[] = {{TTimeMode::All, TTimeSlotButton::All},         {TTimeMode::Newer, TTimeSlotButton::Newer},       {TTimeMode::Older, TTimeSlotButton::Older},   {TTimeMode::Span, TTimeSlotButton::Span},
+                 {TTimeMode::Today, TTimeSlotButton::Today},     {TTimeMode::LastDays, TTimeSlotButton::LastDays}, {TTimeMode::PrevDays, TTimeSlotButton::PrevDays},
+                 {TTimeMode::Update, TTimeSlotButton::All},      {TTimeMode::Off, TTimeSlotButton::All},           {TTimeMode::Error, TTimeSlotButton::All},     {TTimeMode::Prompt, TTimeSlotButton::All}};
     for (const auto &c : cases) {
         EXPECT_EQ(TimeSlotButtonOf(c.mode), c.button) << int(c.mode);
         // confirming without a change: the button's own mode ("All" gives TTimeMode::All)
         const TTimeMode back = TimeSlotModeOf(c.button);
-        EXPECT_EQ(back, c.button == tsbAll ? TTimeMode::All : c.mode) << int(c.mode);
+        EXPECT_EQ(back, c.button == TTimeSlotButton::All ? TTimeMode::All : c.mode) << int(c.mode);
     }
 }
 
@@ -30,10 +30,10 @@ TEST(TimeSlot, EachButtonShowsItsControls)
         TTimeSlotButton button;
         bool from, fromTime, to, labels, days;
     } cases[] = {
-        {tsbAll, false, false, false, false, false},      {tsbNewer, true, false, false, false, false},
-        {tsbOlder, false, false, true, false, false},     {tsbSpan, true, false, true, true, false},
-        {tsbToday, true, true, false, false, false},      {tsbLastDays, false, false, false, false, true},
-        {tsbPrevDays, false, false, false, false, true},
+        {TTimeSlotButton::All, false, false, false, false, false},      {TTimeSlotButton::Newer, true, false, false, false, false},
+        {TTimeSlotButton::Older, false, false, true, false, false},     {TTimeSlotButton::Span, true, false, true, true, false},
+        {TTimeSlotButton::Today, true, true, false, false, false},      {TTimeSlotButton::LastDays, false, false, false, false, true},
+        {TTimeSlotButton::PrevDays, false, false, false, false, true},
     };
     for (const auto &c : cases) {
         const TTimeSlotView v = TimeSlotView(c.button);
@@ -75,7 +75,7 @@ TEST(TimeSlot, OkWritesTheChoiceAndCancelOnlyTheMode)
     TTimePeriod p{TTimeMode::Prompt, TTimeRef::Modify, 7, 0.5, EncodeDate(2020, 1, 1), EncodeDate(2020, 2, 2)};
     // "Today from" with the picker at 14:30 gives a time of day of 870 / 1440
     const TDateTime from = EncodeDateTime(2024, 5, 3, 14, 30, 0), to = EncodeDateTime(2024, 5, 9, 8, 0, 0);
-    ApplyTimeSlot(p, tsbToday, from, to, 3, TTimeRef::Both);
+    ApplyTimeSlot(p, TTimeSlotButton::Today, from, to, 3, TTimeRef::Both);
     EXPECT_EQ(p.Mode, TTimeMode::Today);
     EXPECT_EQ(p.TmRef, TTimeRef::Both);
     EXPECT_EQ(p.Days, 3);
