@@ -140,15 +140,14 @@ const QStringList PromptKeywords = {"wait", "quiet", "error", "silent"};
 
 } // namespace
 
-TCmdLineContext TCmdLineContext::System()
+TCmdLineContext TCmdLineContext::System(const TProgramIdentity &program)
 {
     TCmdLineContext c;
-    InitProgPaths();
-    c.ProgramFolder = ProgPath;
-    if (!ProgHostFileName().isEmpty())
-        c.ProgramHostFolder = ProgHostFileName().section(QLatin1Char('/'), 0, -2);
-    if (!ProgName.isEmpty())
-        c.ProgramName = ProgName;
+    c.ProgramFolder = program.Folder;
+    if (!program.HostFile.isEmpty())
+        c.ProgramHostFolder = program.HostFile.section(QLatin1Char('/'), 0, -2);
+    if (!program.Name.isEmpty())
+        c.ProgramName = program.Name;
     c.Today = ::Today();
     c.Random = [](int n) { return n <= 1 ? 1 : 1 + int(QRandomGenerator::global()->bounded(n)); };
     return c;

@@ -30,6 +30,8 @@ enum : quint8 {
 };
 
 // What the parsers need of the world; tests replace the parts they fix.
+struct TProgramIdentity;
+
 struct TCmdLineContext
 {
     // Folder of the program (Windows path with trailing "\"), where relative option files are
@@ -47,7 +49,8 @@ struct TCmdLineContext
     // Reports a message (a missing option file).
     std::function<void(const QString &)> ShowError;
 
-    static TCmdLineContext System();
+    // The program's folder and name from its identity, today, the random numbers of the process.
+    static TCmdLineContext System(const TProgramIdentity &program);
 };
 
 // True when the argument is a host path and not an option (see above).

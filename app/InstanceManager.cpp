@@ -34,9 +34,9 @@ QString absoluteTaskArg(const QString &argument)
 
 } // namespace
 
-QString GetProgramTitle()
+QString GetProgramTitle(const TProgramIdentity &program)
 {
-    QString version = GetProgVersion(4, QStringLiteral("6.3.34"));
+    QString version = GetProgVersion(program, 4, QStringLiteral("6.3.34"));
     const int dot = version.lastIndexOf(QLatin1Char('.'));
     if (dot > 0)
         version.truncate(dot);
@@ -89,7 +89,7 @@ bool TInstanceManager::Init(const QStringList &arguments, const TCmdLineContext 
         int r = 6;
         if (!isToolTask(file) && (InstanceFlags & ifEdit) == 0) {
             file = AddExt(file, QStringLiteral("buj"), 0);
-            r = AskStart ? AskStart(GetProgramTitle(), file) : 2;
+            r = AskStart ? AskStart(file) : 2;
         }
         if (r == 6 || r == 7) {
             win::TInstanceMessage m;

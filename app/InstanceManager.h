@@ -18,9 +18,10 @@
 #include <memory>
 
 struct TCmdLineContext;
+struct TProgramIdentity;
 
 // "Orvane" and the program's version without its last part ("Orvane 6.3").
-QString GetProgramTitle();
+QString GetProgramTitle(const TProgramIdentity &program);
 
 class TInstanceManager
 {
@@ -31,7 +32,7 @@ public:
 
     // The start question of a second start for a backup task file (1 start, 6 edit, 7 show in
     // the main window, 2 cancel). Without one the start is cancelled: nobody can answer.
-    std::function<int(const QString &title, const QString &taskFile)> AskStart;
+    std::function<int(const QString &taskFile)> AskStart;
 
     // The decision; false when this start ends now (with exit code 0). InstanceFlags then holds
     // the flags of the arguments, or only the run-here flag after the start question.

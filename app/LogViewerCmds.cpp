@@ -28,7 +28,8 @@ bool ShowLogViewer(const TProgramContext &Program, const QString &FileName, bool
     if (AllowDelete)
         buttons.include(TShowDlgBtn::Erase);
     // every log header line begins with the product's internal name and " -"
-    const QString product = ProgVersionInfo.InternalName.isEmpty() ? QStringLiteral("Orvane") : ProgVersionInfo.InternalName;
+    const QString &name = Program.Identity->VersionInfo.InternalName;
+    const QString product = name.isEmpty() ? QStringLiteral("Orvane") : name;
     ShowTextFile(FormCaptionText(rsShowLogFile()), file, gtx("Previous section"), gtx("Next section"),
                  product + QStringLiteral(" -"), gtx("Previous error"), gtx("Next error"), QStringLiteral("  *** "),
                  SafeFormat(rsLogFilesFilter(), QStringLiteral("log")) + QLatin1Char('|') + rsAllFilter(),

@@ -173,7 +173,7 @@ bool TMainConfig::LoadFromIni(const QString &fileName, TRunControl &rc)
 {
     // Which file: the given one when it exists or when there is no template beside the program.
     Program.IniName = fileName;
-    ProgramIniName = AddPath(ProgPath, ProgName + QStringLiteral(".ini"));
+    ProgramIniName = AddPath(Program.Identity->Folder, Program.Identity->Name + QStringLiteral(".ini"));
     Program.ProgIniName = ProgramIniName;
     QString readName = fileName;
     if (!FileExists(fileName) && FileExists(ProgramIniName))

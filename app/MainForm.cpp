@@ -157,7 +157,7 @@ void TBuMainForm::ShowLog(const QString &logFile) { ShowLogFile(logFile, true); 
 
 int TBuMainForm::ShowStartDialog(const QString &taskFile)
 {
-    return ::ShowStartDialog(m_program->Context, GetProgramTitle(), taskFile, &m_program->Config);
+    return ::ShowStartDialog(m_program->Context, GetProgramTitle(*m_program->Context.Identity), taskFile, &m_program->Config);
 }
 
 int TBuMainForm::OpenToolTask(TToolKind kind, const QString &taskFile)

@@ -154,7 +154,7 @@ void TBuMainForm::addSettingsMenus(QMenu *m)
     QMenu *language = m->addMenu(gtx("Language"));
     language->setObjectName(QStringLiteral("pmiLanguage"));
     if (!m_languages) {
-        m_languages = std::make_unique<TLanguageList>(ProgPath, QStringLiteral("Language.cfg"));
+        m_languages = std::make_unique<TLanguageList>(m_program->Context.Identity->Folder, QStringLiteral("Language.cfg"));
         m_languages->SetOnLanguageItemClick(
             [this](TLanguageMenuItems *, const TLangCodeString &code) { setLanguage(code); });
     }
@@ -182,7 +182,7 @@ void TBuMainForm::addHelpMenu(QMenu *m)
     connect(item(help, QStringLiteral("pmiVersion"), rsVersion()), &QAction::triggered, this,
             [this] { ShowVersionInfo(); });
     connect(item(help, QStringLiteral("pmiChangelog"), gtx("Changelog")), &QAction::triggered, this, [this] {
-        const QString file = ProgPath + gtx("changelog-e.txt");
+        const QString file = m_program->Context.Identity->Folder + gtx("changelog-e.txt");
         if (!FileExists(file)) {
             ErrorDialogAt(infoPaneBottomLeft(), SafeFormat(MainConsts::rsFileNotFound(), file));
             return;
@@ -279,8 +279,8 @@ void TBuMainForm::ShowVersionInfo()
 {
     // name and bitness, the version once, the date the program was built
     QString text = ProgramTitle() + BitnessSuffix() + QStringLiteral(" (") + rsVersion() + QLatin1Char(' ')
-                   + GetProgVersion(3, QStringLiteral("0.0.0.0")) + QLatin1Char(')');
-    if (const TDateTime built = ProgramBuildDate(); built > 0)
+                   + GetProgVersion(*m_program->Context.Identity, 3, QStringLiteral("0.0.0.0")) + QLatin1Char(')');
+    if (const TDateTime built = ProgramBuildDate(*m_program->Context.Identity); built > 0)
         text += QStringLiteral(" - ") + DateToStr(built);
     InfoDialog(text + CrLf + NoticeText());
 }
@@ -290,15 +290,15 @@ TUpdateFlow *TBuMainForm::UpdateFlow()
     if (!m_updateFlow) {
         TUpdateFlow::THost h;
         h.CfgFile = m_program->Context.CfgFileName;
-        h.ProgramVersion = ProgVersionInfo.Version;
+        h.ProgramVersion = m_program->Context.Identity->VersionInfo.Version;
         h.DocsDir = m_program->Context.UserDocsDir;
         h.AutoStart = Control().StartTask;
         h.Portable = Control().IsPortable;
         h.ProgramIdle = [this] { return !m_runActive && !(StatusWindow && StatusWindow->isVisible()); };
         h.OpenWebPage = [this](const QString &) { openWebPage(DownloadPage); };
-        h.Ssl.Root = ProgPath + QStringLiteral("orvaneroot.pem");
-        h.Ssl.Cert = ProgPath + QStringLiteral("orvane.crt");
-        h.Ssl.Key = ProgPath + QStringLiteral("orvane.key");
+        h.Ssl.Root = m_program->Context.Identity->Folder + QStringLiteral("orvaneroot.pem");
+        h.Ssl.Cert = m_program->Context.Identity->Folder + QStringLiteral("orvane.crt");
+        h.Ssl.Key = m_program->Context.Identity->Folder + QStringLiteral("orvane.key");
         m_updateFlow = new TUpdateFlow(this, h, m_program->Context.Settings.StartSettings);
     }
     return m_updateFlow;

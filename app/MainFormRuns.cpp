@@ -112,9 +112,9 @@ void TBuMainForm::runDirect(const QString &file)
 
 void TBuMainForm::startChildren(const QStringList &files, bool parallel, bool closeStatus)
 {
-    QString program = ProgHostFileName();
+    QString program = m_program->Context.Identity->HostFile;
     if (program.isEmpty())
-        program = ProgFileName();
+        program = m_program->Context.Identity->File;
     const QString prefix = ChildCommandPrefix(program, closeStatus ? QStringLiteral("delay") : QStringLiteral("wait"),
                                               Control().IniName);
     if (Control().StartChildRuns(prefix, files, parallel))

@@ -6,6 +6,7 @@
 #include "PrefsRules.h"
 #include "foundation/FileUtils.h"
 #include "foundation/GetText.h"
+#include "foundation/InitProg.h"
 #include "foundation/OrvUtils.h"
 #include "foundation/PathUtils.h"
 #include "tasks/ui/OptionDlgKit.h"
@@ -198,7 +199,7 @@ void TPrefsDialog::storeOtherPage(TOrvSettings &s)
     os.DefDriveId = StoredDriveId(edDriveId->text());
     // the folder entry first, then the settings folder
     if (cbContextMenu->isEnabled() && cbContextMenu->isChecked() != m_oldContextMenu)
-        RegisterFolderVerb(m_oldContextMenu);
+        RegisterFolderVerb(m_oldContextMenu, m_program.Identity->Folder + m_program.Identity->Name);
     os.ContextMenu = cbContextMenu->isChecked();
 }
 

@@ -175,8 +175,6 @@ QString quotedProgram(const QString &program)
     return QLatin1Char('"') + p + QLatin1Char('"');
 }
 
-QString runningProgram() { return ProgPath + ProgName; }
-
 } // namespace
 
 QString FolderVerbCommand(const QString &program)
@@ -194,19 +192,18 @@ void RegisterFolderVerb(bool remove, const QString &program)
         win::removeFolderAction(FolderActionId);
         return;
     }
-    const QString prog = program.isEmpty() ? runningProgram() : program;
     const QString menuText = gtx("Backup this folder using Orvane ..");
     if (reg.OpenKey(QLatin1Char('\\') + FolderVerbKey, true)) {
         reg.WriteString(QString(), menuText);
-        reg.WriteString(QStringLiteral("Icon"), quotedProgram(prog) + QStringLiteral(",7"));
+        reg.WriteString(QStringLiteral("Icon"), quotedProgram(program) + QStringLiteral(",7"));
         reg.CloseKey();
         if (reg.OpenKey(QLatin1Char('\\') + FolderVerbKey + QStringLiteral("\\command"), true)) {
-            reg.WriteString(QString(), FolderVerbCommand(prog));
+            reg.WriteString(QString(), FolderVerbCommand(program));
             reg.CloseKey();
             // the same entry for the file managers of the desktop ("%f": the folder chosen)
-            const QString host = win::toHostPath(prog);
+            const QString host = win::toHostPath(program);
             win::writeFolderAction(FolderActionId, menuText.trimmed(), QStringLiteral("orvane"),
-                                   host.isEmpty() ? prog : host, QStringLiteral("/hide /dir:%f"));
+                                   host.isEmpty() ? program : host, QStringLiteral("/hide /dir:%f"));
         }
     }
 }

@@ -94,9 +94,10 @@ bool FolderVerbExists();
 bool FolderVerbExistsForAllUsers();
 // The command of the entry for a program (Windows path): quoted program, " /hide ", "/dir:%1" quoted.
 QString FolderVerbCommand(const QString &program);
-// Removes the entry, or writes it (menu text translated, icon, command) for the running program.
+// Removes the entry, or writes it (menu text translated, icon, command) for the program (the
+// running one's folder and name).
 // The file manager's action file follows the registry entry.
-void RegisterFolderVerb(bool remove, const QString &program = QString());
+void RegisterFolderVerb(bool remove, const QString &program);
 QString ReadIniPathSetting();
 // Writes "IniPath" (non-empty path; the program's IniDir := path) or deletes the key (IniDir :=
 // defaultDir); IniName := IniDir + programName + ".ini" in both cases.

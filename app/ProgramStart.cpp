@@ -271,8 +271,8 @@ void TProgram::InitProgram()
     if (Config.Damaged)
         startNotice(Config.DamageReport());
     // a portable start from a folder that no drive maps (see ProcessOption): where its logs go
-    if (rc.IsPortable && ProgPath.startsWith(QLatin1Char('/')))
-        startNotice(SafeFormat(MainConsts::rsPortableWithoutDrive(), QFileInfo(ProgHostFileName()).absolutePath(),
+    if (rc.IsPortable && Context.Identity->Folder.startsWith(QLatin1Char('/')))
+        startNotice(SafeFormat(MainConsts::rsPortableWithoutDrive(), QFileInfo(Context.Identity->HostFile).absolutePath(),
                                GetLogFolder(Context)));
     // A first start asks a person how to begin; a start by another program or a quiet one does
     // not wait for an answer.
@@ -581,9 +581,9 @@ void TProgram::runParallel()
 {
     TRunControl &rc = Control;
     // The children are this program, started by its host path: its folder needs no drive.
-    QString program = ProgHostFileName();
+    QString program = Context.Identity->HostFile;
     if (program.isEmpty())
-        program = ProgFileName();
+        program = Context.Identity->File;
     if (program.contains(QLatin1Char(' ')))
         program = QLatin1Char('"') + program + QLatin1Char('"');
     QString cmd = program + QStringLiteral(" /force /noaction") + SwitchWithValue(QStringLiteral("ini"), rc.IniName)

@@ -20,7 +20,7 @@
 
 void TBuMainForm::StartProgram(const QString &name, const QString &arguments)
 {
-    const QString file = ExternalProgramHostFile(name, ProgPath);
+    const QString file = ExternalProgramHostFile(name, m_program->Context.Identity->Folder);
     if (!file.isEmpty()) {
         win::ProcessHandle process;
         win::ShellExecute(QStringLiteral("open"), file, arguments, QString(), process);
@@ -34,7 +34,7 @@ void TBuMainForm::StartProgram(const QString &name, const QString &arguments)
 void TBuMainForm::EditUtilityPrograms()
 {
     TAppList &list = m_program->Config.AppList;
-    if (!ShowAppListDialog(ControlBottomRight(sbUtils), gtx("Edit list of utility programs"), list, ProgPath))
+    if (!ShowAppListDialog(ControlBottomRight(sbUtils), gtx("Edit list of utility programs"), list, m_program->Context.Identity->Folder))
         return;
     BuildAppMenu(m_utilsMenu, m_utilsMenuSize, list, [this](QAction *, const QString &file) { StartProgram(file); });
     SaveConfig();
@@ -44,11 +44,12 @@ void TBuMainForm::addCompanionItems(QMenu *m, bool tray)
 {
     // The entries of the companion programs show only where the program stands beside orvane
     // (looked at whenever the menu opens): only the starter is part of this system.
-    const auto showWhenThere = [m](QAction *a, const QString &program) {
-        connect(m, &QMenu::aboutToShow, a, [a, program] {
-            a->setVisible(!ExternalProgramHostFile(program, ProgPath).isEmpty());
+    const QString folder = m_program->Context.Identity->Folder;
+    const auto showWhenThere = [m, folder](QAction *a, const QString &program) {
+        connect(m, &QMenu::aboutToShow, a, [a, program, folder] {
+            a->setVisible(!ExternalProgramHostFile(program, folder).isEmpty());
         });
-        a->setVisible(!ExternalProgramHostFile(program, ProgPath).isEmpty());
+        a->setVisible(!ExternalProgramHostFile(program, folder).isEmpty());
     };
     // the notification menu's items carry "Tray" after the name, so that each name is found once
     const auto add = [this, tray, &showWhenThere](QMenu *menu, const char *name, const QString &caption,

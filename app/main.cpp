@@ -118,7 +118,7 @@ int runProgram(QApplication &app, TInstanceManager &instances, TProgramContext &
         };
         progressHost.Windows = runWindows.get();
     }
-    const int code = program.Run(QApplication::arguments().mid(1), TCmdLineContext::System());
+    const int code = program.Run(QApplication::arguments().mid(1), TCmdLineContext::System(*context.Identity));
     if (program.Ends)
         return code;
     // Staying for scheduled backups: the schedule timer looks at the entries every 10 s.
@@ -190,18 +190,18 @@ int main(int argc, char *argv[])
     // The program's version facts: those compiled into it, the same whether or not a drive maps
     // the program's folder (logs, mails and the about texts show them).
     QString title, buildDate;
-    InitVersionInfo(QStringLiteral("Orvane"), BuildVersion(), NoticeText(), 3, title, buildDate);
+    InitVersionInfo(context, QStringLiteral("Orvane"), BuildVersion(), NoticeText(), 3, title, buildDate);
 
     // One interactive program per user: a second start hands its task file over or brings the
     // running one to the front, and ends here.
     TInstanceManager instances;
-    instances.AskStart = [&context](const QString &title, const QString &file) {
+    instances.AskStart = [&context](const QString &file) {
         // without a screen nobody can answer: the start is cancelled
         if (QGuiApplication::platformName() == QLatin1String("offscreen"))
             return int(sdCancel);
-        return ShowStartDialog(context, title, file);
+        return ShowStartDialog(context, GetProgramTitle(*context.Identity), file);
     };
-    if (!instances.Init(QApplication::arguments().mid(1), TCmdLineContext::System()))
+    if (!instances.Init(QApplication::arguments().mid(1), TCmdLineContext::System(*context.Identity)))
         return 0;
     return runProgram(app, instances, context);
 }

@@ -283,10 +283,11 @@ void TLogService::CheckLogError(int ErrorCode, bool Interactive)
 void TLogService::InitLog(const QString &Title)
 {
     LogTime = false;
-    QString name = ProgVersionInfo.InternalName;
+    const TProgramIdentity &identity = *program().Identity;
+    QString name = identity.VersionInfo.InternalName;
     if (name.isEmpty())
         name = QStringLiteral("Orvane");
-    LogHeader = name + BitnessSuffix() + QStringLiteral(" (") + GetProgVersion(4, QStringLiteral("0.0.0.0"))
+    LogHeader = name + BitnessSuffix() + QStringLiteral(" (") + GetProgVersion(identity, 4, QStringLiteral("0.0.0.0"))
                 + QStringLiteral(") [") + QStringLiteral("%1").arg(ActMode, 2, 16, QLatin1Char('0')).toUpper()
                 + QStringLiteral("] - ") + Title;
     WriteToLog(llShort, LogHeader);

@@ -43,12 +43,13 @@ QString replaceAll(QString s, const QString &tag, const QString &value)
     return s;
 }
 
-QString programLine()
+QString programLine(const TProgramIdentity &program)
 {
-    QString name = ProgVersionInfo.InternalName;
+    QString name = program.VersionInfo.InternalName;
     if (name.isEmpty())
         name = QStringLiteral("Orvane");
-    return name + BitnessSuffix() + QStringLiteral(" (") + GetProgVersion(4, QStringLiteral("0.0.0.0")) + QLatin1Char(')');
+    return name + BitnessSuffix() + QStringLiteral(" (") + GetProgVersion(program, 4, QStringLiteral("0.0.0.0"))
+           + QLatin1Char(')');
 }
 
 } // namespace
@@ -59,7 +60,7 @@ void TMailReport::InitMail(TMailMode Mode, const QString &Kind, TDateTime StartT
     if (Mode == TMailMode::Off)
         return;
     m_body.clear();
-    QString first = programLine();
+    QString first = programLine(*program().Identity);
     if (!Kind.isEmpty())
         first += QStringLiteral(" - ") + Kind;
     m_body << first;

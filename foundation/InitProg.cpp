@@ -5,6 +5,7 @@
 #include "FormatSettings.h"
 #include "GetText.h"
 #include "PathUtils.h"
+#include "ProgramContext.h"
 #include "WinShell.h"
 #include "platform/WinPath.h"
 
@@ -12,57 +13,50 @@
 #include <QDateTime>
 #include <QFileInfo>
 
-QString ProgPath;
-QString ProgName;
-TFileVersionInfo ProgVersionInfo;
-
 namespace {
 
-QString &progFile()
+// The running executable as a host path: the same file for the whole process.
+const QString &executableHostFile()
 {
-    static QString name;
-    return name;
+    static const QString file = [] {
+        const QString exe = QCoreApplication::instance()
+            ? QCoreApplication::applicationFilePath()
+            : QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath();
+        return exe.isEmpty() ? QString() : QFileInfo(exe).absoluteFilePath();
+    }();
+    return file;
 }
-
-QString &progHostFile()
-{
-    static QString name;
-    return name;
-}
-
-void initAtStart() { InitProgPaths(); }
 
 } // namespace
 
-Q_COREAPP_STARTUP_FUNCTION(initAtStart)
-
-void InitProgPaths()
+std::shared_ptr<const TProgramIdentity> ExecutableIdentity()
 {
-    const QString exe = QCoreApplication::instance() ? QCoreApplication::applicationFilePath()
-                                                     : QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath();
+    auto identity = std::make_shared<TProgramIdentity>();
+    const QString &exe = executableHostFile();
     if (exe.isEmpty())
-        return;
+        return identity;
     const QFileInfo fi(exe);
-    progHostFile() = fi.absoluteFilePath();
+    identity->HostFile = exe;
     QString folder = win::fromHostPath(fi.absolutePath());
     if (folder.isEmpty())
         folder = fi.absolutePath();
-    ProgPath = AddPathDelimiter(folder);
+    identity->Folder = AddPathDelimiter(folder);
     const QString name = win::hostNameToWindows(fi.fileName());
-    ProgName = DelExt(name);
-    progFile() = ProgPath + name;
+    identity->Name = DelExt(name);
+    identity->File = identity->Folder + name;
+    return identity;
 }
 
 QString GetUserAppDataDir() { return GetAppDataFolder(); }
 
-QString GetUserDataDir(const QString &subDir, bool create)
+QString GetUserDataDir(const TProgramIdentity &program, const QString &subDir, bool create)
 {
     const QString appData = GetUserAppDataDir();
     if (appData.isEmpty())
-        return ProgPath;
+        return program.Folder;
     const QString folder = AddPathDelimiter(appData) + subDir;
     if (create && !ForceDirectories(folder))
-        return ProgPath;
+        return program.Folder;
     return folder;
 }
 
@@ -98,13 +92,13 @@ QString BuildVersion()
     return parts.mid(0, 4).join(u'.');
 }
 
-TDateTime ProgramBuildDate()
+TDateTime ProgramBuildDate(const TProgramIdentity &program)
 {
     // The program file's date, through the file layer where a drive maps the program's folder;
-    // otherwise from the running executable itself, whose host path the start read above.
-    if (const TDateTime date = GetFileAge(ProgFileName(), true); date > 0)
+    // otherwise from the running executable itself, by its host path.
+    if (const TDateTime date = GetFileAge(program.File, true); date > 0)
         return date;
-    const QDateTime t = QFileInfo(progHostFile()).lastModified();
+    const QDateTime t = QFileInfo(program.HostFile).lastModified();
     if (!t.isValid())
         return 0;
     const QDate d = t.date();
@@ -114,33 +108,32 @@ TDateTime ProgramBuildDate()
     return EncodeDate(d.year(), d.month(), d.day()) + time;
 }
 
-QString ProgFileName() { return progFile(); }
-
-QString ProgHostFileName() { return progHostFile(); }
-
-QString GetProgVersion(int parts, const QString &def)
+QString GetProgVersion(const TProgramIdentity &program, int parts, const QString &def)
 {
-    if (!ProgVersionInfo.Version.isEmpty())
-        return VersionText(ProgVersionInfo.Version, parts);
-    const QString fileVersion = GetShortFileVersion(ProgFileName(), QString());
+    if (!program.VersionInfo.Version.isEmpty())
+        return VersionText(program.VersionInfo.Version, parts);
+    const QString fileVersion = GetShortFileVersion(program.File, QString());
     if (!fileVersion.isEmpty())
         return VersionText(fileVersion, parts);
     return def;
 }
 
-void InitVersionInfo(const QString &defName, const QString &defVersion, const QString &defNotice, int parts,
-                     QString &title, QString &buildDate)
+void InitVersionInfo(TProgramContext &program, const QString &defName, const QString &defVersion,
+                     const QString &defNotice, int parts, QString &title, QString &buildDate)
 {
-    if (ReadFileVersionInfo(ProgFileName(), ProgVersionInfo)) {
-        if (ProgVersionInfo.InternalName.isEmpty())
-            ProgVersionInfo.InternalName = defName;
+    auto identity = std::make_shared<TProgramIdentity>(*program.Identity);
+    TFileVersionInfo &info = identity->VersionInfo;
+    if (ReadFileVersionInfo(identity->File, info)) {
+        if (info.InternalName.isEmpty())
+            info.InternalName = defName;
     } else {
-        ProgVersionInfo.InternalName = defName;
-        ProgVersionInfo.Version = defVersion;
-        ProgVersionInfo.Copyright = defNotice;
+        info.InternalName = defName;
+        info.Version = defVersion;
+        info.Copyright = defNotice;
     }
-    ProgVersionInfo.Comments = GetProgVersion(parts, QStringLiteral("0.0.0.0"));
-    title = ProgVersionInfo.InternalName + QStringLiteral(" (") + ProgVersionInfo.Comments + QLatin1Char(')');
-    const TDateTime date = ProgramBuildDate();
+    info.Comments = GetProgVersion(*identity, parts, QStringLiteral("0.0.0.0"));
+    title = info.InternalName + QStringLiteral(" (") + info.Comments + QLatin1Char(')');
+    const TDateTime date = ProgramBuildDate(*identity);
     buildDate = date > 0 ? FormatDateTime(FormatSettings().ShortDateFormat, date) : QString();
+    program.Identity = std::move(identity);
 }

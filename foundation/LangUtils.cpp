@@ -44,14 +44,15 @@ QString expandIniValue(const QString &value)
     return result;
 }
 
-QString currentDirectory()
+QString currentDirectory(const TProgramIdentity &program)
 {
     const QString dir = win::currentDirectory();
-    return dir.isEmpty() ? ProgPath : dir;
+    return dir.isEmpty() ? program.Folder : dir;
 }
 
 // The configuration file CfgFile rebuilt from the value of "ini".
-QString configFileFromIniValue(const QString &cfgFile, const QString &value, bool portable)
+QString configFileFromIniValue(const TProgramIdentity &program, const QString &cfgFile, const QString &value,
+                               bool portable)
 {
     const QString defName = ExtractFileName(cfgFile);
     const QString defFolder = ExtractFilePath(cfgFile);
@@ -64,9 +65,9 @@ QString configFileFromIniValue(const QString &cfgFile, const QString &value, boo
         folder = ExtractFilePath(value);
     else if (portable)
         // A relative value below the program folder: its folder part holds the file.
-        folder = ProgPath + (hasDelimiter ? ExtractFilePath(value) : QString());
+        folder = program.Folder + (hasDelimiter ? ExtractFilePath(value) : QString());
     else if (hasDelimiter)
-        folder = ExtractFilePath(ExpandRelativePath(currentDirectory(), value));
+        folder = ExtractFilePath(ExpandRelativePath(currentDirectory(program), value));
     else
         folder = defFolder;
     return AddPathDelimiter(folder) + name;
@@ -97,8 +98,7 @@ QStringList processArguments()
 void InitTranslation(TProgramContext &program, const QString &subDir, const QString &cfgName,
                      const QStringList &domains)
 {
-    InitProgPaths();
-    const QString name = cfgName.isEmpty() ? ProgName + QStringLiteral(".cfg") : cfgName;
+    const QString name = cfgName.isEmpty() ? program.Identity->Name + QStringLiteral(".cfg") : cfgName;
     const QString folder = IsAbsolutePath(subDir) ? subDir : AddPathDelimiter(GetUserAppDataDir()) + subDir;
     program.CfgFileName = AddPathDelimiter(folder) + name;
     for (const QString &d : domains)
@@ -124,11 +124,11 @@ TLangCodeString ReadStartOptions(TProgramContext &program, const QStringList &ar
         } else if (IsOptionName(option, QStringLiteral("portable"))) {
             portable = true;
             if (iniValue.isEmpty())
-                iniValue = ProgPath;
+                iniValue = program.Identity->Folder;
         }
     }
     if (!iniValue.isEmpty())
-        program.CfgFileName = configFileFromIniValue(program.CfgFileName, iniValue, portable);
+        program.CfgFileName = configFileFromIniValue(*program.Identity, program.CfgFileName, iniValue, portable);
     program.LangInConfig = lang.isEmpty();
     if (program.LangInConfig)
         lang = storedLangCode(program.CfgFileName);

@@ -20,7 +20,7 @@ inline constexpr const char *NetLibTextDomain = "Indy10";
 inline constexpr const char *UnitsTextDomain = "Units";
 
 // At program start, before any form exists: places the program's CfgFileName (CfgName, or
-// ProgName + ".cfg", in SubDir; a relative SubDir lies below the user's application-data folder;
+// the program's name + ".cfg", in SubDir; a relative SubDir lies below the user's application-data folder;
 // the folder is not created), registers the domains for the program's texts and uses the start
 // language of the process's command line.
 void InitTranslation(TProgramContext &program, const QString &subDir, const QString &cfgName,

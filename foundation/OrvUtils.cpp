@@ -563,9 +563,12 @@ QString NoticeAddressText() { return NoticeText() + QStringLiteral("\r\n") + Orv
 
 QString ProgramVersionText(int versionParts)
 {
+    // Captions, tray tips and mail headers in every layer show it, beside the process-wide
+    // title: the version facts are those of the running program's context.
     QString s = ProgramTitle() + BitnessSuffix();
     if (versionParts > 0)
-        s += QStringLiteral(" (") + GetProgVersion(versionParts, QStringLiteral("0.0.0.0")) + QLatin1Char(')');
+        s += QStringLiteral(" (") + GetProgVersion(*ProgramContext().Identity, versionParts, QStringLiteral("0.0.0.0"))
+             + QLatin1Char(')');
     return s;
 }
 

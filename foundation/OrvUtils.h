@@ -141,7 +141,8 @@ QString ProgramTitle();
 // The program title; with a prefix: prefix + " - " + title; with a file name: + " [" + the file
 // name without folder + "]".
 QString FormCaptionText(const QString &prefix, const QString &fileName = QString());
-// The program title + BitnessSuffix; for versionParts > 0 + " (" + the version text + ")".
+// The program title + BitnessSuffix; for versionParts > 0 + " (" + the version text of the
+// running program (ProgramContext) + ")".
 QString ProgramVersionText(int versionParts);
 // The notice line of the about box: "(c) <years> <maker>"; the second adds a line break and the
 // maker's address.

@@ -19,8 +19,15 @@ struct TClientCertificates
     QString KeyPassphrase; // setting "CertKeyPassword" of section "Config", stored enciphered; no built-in value
 };
 
+// What the running program is (foundation/InitProg.h): its executable and version facts.
+struct TProgramIdentity;
+std::shared_ptr<const TProgramIdentity> ExecutableIdentity();
+
 struct TProgramContext
 {
+    // The program's executable, completed with its version facts by the start (InitVersionInfo).
+    // Shared and never changed: the start replaces it instead.
+    std::shared_ptr<const TProgramIdentity> Identity = ExecutableIdentity();
     TOrvSettings Settings;
     QString IniDir;          // folder of the main configuration file (with "\")
     QString ProgIniName;     // the program's own configuration file

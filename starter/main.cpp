@@ -52,7 +52,7 @@ int main(int argc, char *argv[])
     // The program's version facts: those compiled into it, the same whether or not a drive maps
     // the program's folder (logs, mails and the about texts show them).
     QString title, buildDate;
-    InitVersionInfo(QStringLiteral("OrvStarter"), BuildVersion(), NoticeText(), 3, title, buildDate);
+    InitVersionInfo(context, QStringLiteral("OrvStarter"), BuildVersion(), NoticeText(), 3, title, buildDate);
 
     TStarterOptions options = ParseStarterCommandLine(QApplication::arguments().mid(1));
     const TStarterPaths paths = SetupStarterPaths(options, win::fromHostPath(QApplication::applicationDirPath()),

@@ -102,7 +102,7 @@ void PrepareTestMail(TzMailer &mailer, const TTestMail &m, const QString &now)
     mailer.CCList.Clear();
     mailer.BCCList.Clear();
     mailer.Subject = QStringLiteral("Orvane: ") + rsTestSubject() + now;
-    mailer.AddToBody(rsTestBody() + QStringLiteral("Orvane (") + GetProgVersion(4, QStringLiteral("1.0")) + QLatin1Char(')'));
+    mailer.AddToBody(rsTestBody() + QStringLiteral("Orvane (") + m.Version + QLatin1Char(')'));
     mailer.Recipients.Clear();
     for (const QString &a : m.Recipients)
         mailer.Recipients.Add({QString(), a});

@@ -52,6 +52,7 @@ struct TTestMail
     QString ReplyTo;
     QStringList Recipients; // every address of the list, whatever its state
     QString LogName;        // host path of the protocol log
+    QString Version;        // the program's version text, for the body
 };
 
 // The SMTP protocol log of the test mail: the log folder + "OrvSmtp.log".

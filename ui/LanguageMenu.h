@@ -1,7 +1,7 @@
 // The language radio items of a menu: binds a TLanguageList to a QMenu. The binding is a child of
 // the menu and goes with it.
 //
-//     auto *list = new TLanguageList(ProgPath, "Language.cfg");
+//     auto *list = new TLanguageList(program.Identity->Folder, "Language.cfg");
 //     auto *items = new TLanguageMenu(languageMenu, list);   // list->SetMenu(items)
 //     list->SetOnLanguageItemClick([&](TLanguageMenuItems *, const TLangCodeString &code) { ... });
 //     list->LoadLanguageNames(CurrentLangCode);

@@ -10,6 +10,7 @@
 #include "foundation/FormatSettings.h"
 #include "foundation/GetText.h"
 #include "foundation/HistoryLists.h"
+#include "foundation/InitProg.h"
 #include "foundation/PathUtils.h"
 #include "platform/WinPath.h"
 #include "tasks/MailDialogRules.h"
@@ -416,6 +417,7 @@ TTestMail TMailDialog::testMail() const
     for (int i = 0; i < lbRecipients->count(); ++i)
         m.Recipients << lbRecipients->item(i)->text();
     m.LogName = MailTestLogName(m_program);
+    m.Version = GetProgVersion(*m_program.Identity, 4, QStringLiteral("1.0"));
     return m;
 }
 

@@ -65,7 +65,7 @@ protected:
         QApplication::setApplicationName(QStringLiteral("Orvane"));
         QApplication::setApplicationVersion(QStringLiteral(ORV_VERSION));
         QString title, buildDate;
-        InitVersionInfo(QStringLiteral("Orvane"), BuildVersion(), NoticeText(), 3, title, buildDate);
+        InitVersionInfo(own.program, QStringLiteral("Orvane"), BuildVersion(), NoticeText(), 3, title, buildDate);
 
         drives.write(QStringLiteral("C:\\Data\\Letters\\letter.txt"), "dear");
         drives.write(QStringLiteral("C:\\Data\\photo.jpg"), "jpeg");

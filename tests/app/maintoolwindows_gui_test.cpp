@@ -200,9 +200,10 @@ TEST_F(MainToolWindows, VersionButtonOfAToolWindowShowsTheProgramsVersion)
         << message.toStdString();
     EXPECT_TRUE(message.contains(NoticeText().left(20))) << message.toStdString();
     // the version once, with the date the program was built after it
-    EXPECT_EQ(message.count(GetProgVersion(3, QStringLiteral("0.0.0.0"))), 1) << message.toStdString();
-    ASSERT_GT(ProgramBuildDate(), 0);
-    EXPECT_TRUE(message.contains(GetProgVersion(3, QStringLiteral("0.0.0.0")) + QStringLiteral(") - ")
-                                 + DateToStr(ProgramBuildDate())))
+    const TProgramIdentity &identity = *own.program.Identity;
+    EXPECT_EQ(message.count(GetProgVersion(identity, 3, QStringLiteral("0.0.0.0"))), 1) << message.toStdString();
+    ASSERT_GT(ProgramBuildDate(identity), 0);
+    EXPECT_TRUE(message.contains(GetProgVersion(identity, 3, QStringLiteral("0.0.0.0")) + QStringLiteral(") - ")
+                                 + DateToStr(ProgramBuildDate(identity))))
         << message.toStdString();
 }

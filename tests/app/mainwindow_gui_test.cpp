@@ -564,8 +564,9 @@ TEST_F(MainWindow, DeletingTaskFilesIsRefusedWhileABackupRuns)
 
 TEST_F(MainWindow, LanguageMenuRebuildsTheWindowInTheChosenLanguageAndKeepsItsState)
 {
-    const QString oldProgPath = ProgPath;
-    ProgPath = QStringLiteral("C:\\Prog\\");
+    TProgramIdentity identity = *own.program.Identity;
+    identity.Folder = QStringLiteral("C:\\Prog\\");
+    own.program.Identity = std::make_shared<const TProgramIdentity>(identity);
     drives.write(QStringLiteral("C:\\Prog\\Language.cfg"), "de=Deutsch\nen=English\n");
     orvtest::useShippedLanguage(QStringLiteral("en"));
     own.program.CurrentLangCode = QStringLiteral("en");
@@ -605,7 +606,6 @@ TEST_F(MainWindow, LanguageMenuRebuildsTheWindowInTheChosenLanguageAndKeepsItsSt
     UseLanguage(QString());
     own.program.CurrentLangCode.clear();
     SetCatalogueFolder(QString());
-    ProgPath = oldProgPath;
 }
 
 // The keys the backup page takes itself (Alt+B starts the selected tasks, Alt+L shows the log)

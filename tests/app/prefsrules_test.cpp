@@ -178,7 +178,7 @@ TEST(PrefsRegistry, FolderEntryInTheRegistryAndAsFileManagerAction)
     win::regCreateKey(win::HkeyLocalMachine, FolderVerbKey);
     EXPECT_TRUE(FolderVerbExistsForAllUsers());
 
-    RegisterFolderVerb(true);
+    RegisterFolderVerb(true, prog);
     EXPECT_FALSE(FolderVerbExists());
     EXPECT_EQ(regString(FolderVerbKey + QStringLiteral("\\command"), QString()), QStringLiteral("<missing>"));
     EXPECT_FALSE(win::folderActionExists(FolderActionId));

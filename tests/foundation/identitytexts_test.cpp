@@ -4,6 +4,7 @@
 #include "foundation/DateTimeUtils.h"
 #include "foundation/FormatSettings.h"
 #include "foundation/OrvUtils.h"
+#include "foundation/ProgramContext.h"
 #include "platform/WinRegistry.h"
 #include "support/TestSupport.h"
 
@@ -36,22 +37,37 @@ TEST(IdentityTexts, CaptionsAndNotice)
 TEST(IdentityTexts, VersionFromTheExecutable)
 {
     // This test program carries version facts ("IdentityProbe", 6.2.3.45).
+    TProgramContext program;
+    const std::shared_ptr<const TProgramIdentity> executable = program.Identity;
+    EXPECT_TRUE(executable->VersionInfo.Version.isEmpty());
     QString title, buildDate;
-    InitVersionInfo("Orvane", "9.9.9", "notice", 3, title, buildDate);
-    EXPECT_EQ(ProgVersionInfo.InternalName, "IdentityProbe");
-    EXPECT_EQ(ProgVersionInfo.Version, "6.2.3.45");
-    EXPECT_EQ(ProgVersionInfo.Comments, "Version 6.2.3");
+    InitVersionInfo(program, "Orvane", "9.9.9", "notice", 3, title, buildDate);
+    const TProgramIdentity &identity = *program.Identity;
+    EXPECT_EQ(identity.VersionInfo.InternalName, "IdentityProbe");
+    EXPECT_EQ(identity.VersionInfo.Version, "6.2.3.45");
+    EXPECT_EQ(identity.VersionInfo.Comments, "Version 6.2.3");
     EXPECT_EQ(title, "IdentityProbe (Version 6.2.3)");
     EXPECT_FALSE(buildDate.isEmpty());
-    EXPECT_EQ(GetProgVersion(2, "x"), "Version 6.2");
+    EXPECT_EQ(GetProgVersion(identity, 2, "x"), "Version 6.2");
+    // The program's identity is completed, the executable's as it was; another program has
+    // none of these facts.
+    EXPECT_EQ(identity.File, executable->File);
+    EXPECT_EQ(identity.HostFile, executable->HostFile);
+    EXPECT_TRUE(executable->VersionInfo.Version.isEmpty());
+    EXPECT_TRUE(TProgramContext().Identity->VersionInfo.InternalName.isEmpty());
     // Without a version in the record: the executable's file version without its last part.
-    ProgVersionInfo.Version.clear();
-    EXPECT_EQ(GetProgVersion(4, "x"), "Version 6.2.3");
+    EXPECT_EQ(GetProgVersion(*executable, 4, "x"), "Version 6.2.3");
 
+    // The captions show the version of the running program.
     SetProgramTitleSource([] { return QStringLiteral("Orvane"); });
-    ProgVersionInfo.Version = "6.0.1.7";
-    EXPECT_EQ(ProgramVersionText(0), "Orvane" + BitnessSuffix());
-    EXPECT_EQ(ProgramVersionText(3), "Orvane" + BitnessSuffix() + " (Version 6.0.1)");
+    TProgramIdentity other = identity;
+    other.VersionInfo.Version = "6.0.1.7";
+    program.Identity = std::make_shared<const TProgramIdentity>(other);
+    {
+        TProgramContextScope running(program);
+        EXPECT_EQ(ProgramVersionText(0), "Orvane" + BitnessSuffix());
+        EXPECT_EQ(ProgramVersionText(3), "Orvane" + BitnessSuffix() + " (Version 6.0.1)");
+    }
     SetProgramTitleSource({});
 }
 
@@ -59,7 +75,8 @@ TEST(IdentityTexts, VersionFromTheExecutable)
 // given another date for a moment.
 TEST(IdentityTexts, BuildDateIsTheProgramFilesDate)
 {
-    const QByteArray self = QFile::encodeName(ProgHostFileName());
+    TProgramContext program;
+    const QByteArray self = QFile::encodeName(program.Identity->HostFile);
     struct stat kept {};
     ASSERT_EQ(::stat(self.constData(), &kept), 0);
     const auto setTime = [&](const timespec &t) {
@@ -67,9 +84,9 @@ TEST(IdentityTexts, BuildDateIsTheProgramFilesDate)
         return ::utimensat(AT_FDCWD, self.constData(), times, 0) == 0;
     };
     ASSERT_TRUE(setTime({QDateTime(QDate(2001, 2, 3), QTime(12, 0)).toSecsSinceEpoch(), 0}));
-    const TDateTime built = ProgramBuildDate();
+    const TDateTime built = ProgramBuildDate(*program.Identity);
     QString title, buildDate;
-    InitVersionInfo("Orvane", "9.9.9", "notice", 3, title, buildDate);
+    InitVersionInfo(program, "Orvane", "9.9.9", "notice", 3, title, buildDate);
     setTime(kept.st_mtim);
     EXPECT_EQ(DateToStr(built), DateToStr(EncodeDate(2001, 2, 3)));
     EXPECT_EQ(buildDate, FormatDateTime(FormatSettings().ShortDateFormat, built));

@@ -22,9 +22,10 @@ class LangUtilsTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        savedPath = ProgPath;
         savedCwd = QDir::currentPath();
-        ProgPath = QStringLiteral("C:\\Prog\\Orvane\\");
+        TProgramIdentity identity = *program.Identity;
+        identity.Folder = QStringLiteral("C:\\Prog\\Orvane\\");
+        program.Identity = std::make_shared<const TProgramIdentity>(identity);
         program.CfgFileName = DefaultCfg;
         TPlaceholderSources s = TPlaceholderSources::System();
         s.EnvVar = [](const QString &name) -> QString {
@@ -46,13 +47,12 @@ protected:
     {
         qputenv("XDG_CONFIG_HOME", savedXdg);
         QDir::setCurrent(savedCwd);
-        ProgPath = savedPath;
     }
 
     orvtest::TempDrives drives;
     std::unique_ptr<TPlaceholderSourcesScope> scope;
     TProgramContext program; // whose language the functions settle
-    QString savedPath, savedCwd;
+    QString savedCwd;
     QByteArray savedXdg;
 };
 
@@ -214,7 +214,7 @@ TEST_F(LangUtilsTest, InitTranslationPlacesTheConfigurationFile)
     EXPECT_EQ(ResourceStringDomains().mid(0, 3), QStringList({"FormKit", "Indy10", "Units"}));
     EXPECT_FALSE(program.CurrentLangCode.isEmpty());
     InitTranslation(program, "D:\\Portable\\Cfg", QString(), {});
-    EXPECT_EQ(program.CfgFileName, "D:\\Portable\\Cfg\\" + ProgName + ".cfg");
+    EXPECT_EQ(program.CfgFileName, "D:\\Portable\\Cfg\\" + program.Identity->Name + ".cfg");
     UseLanguage(QString());
 }
 
@@ -228,27 +228,31 @@ TEST_F(LangUtilsTest, VersionTextCutsToItsParts)
 
 TEST(InitProg, VersionOfAProgramWithoutVersionFacts)
 {
+    TProgramContext program;
     QString title, buildDate;
-    InitVersionInfo("Orvane", "6.1.2.3", "notice", 3, title, buildDate);
-    EXPECT_EQ(ProgVersionInfo.InternalName, "Orvane");
-    EXPECT_EQ(ProgVersionInfo.Version, "6.1.2.3");
-    EXPECT_EQ(ProgVersionInfo.Copyright, "notice");
+    InitVersionInfo(program, "Orvane", "6.1.2.3", "notice", 3, title, buildDate);
+    const TFileVersionInfo &info = program.Identity->VersionInfo;
+    EXPECT_EQ(info.InternalName, "Orvane");
+    EXPECT_EQ(info.Version, "6.1.2.3");
+    EXPECT_EQ(info.Copyright, "notice");
     EXPECT_EQ(title, "Orvane (Version 6.1.2)");
     EXPECT_FALSE(buildDate.isEmpty());
-    ProgVersionInfo.Version.clear();
-    EXPECT_EQ(GetProgVersion(3, "0.0.0.0"), "0.0.0.0");
+    TProgramIdentity without = *program.Identity;
+    without.VersionInfo.Version.clear();
+    EXPECT_EQ(GetProgVersion(without, 3, "0.0.0.0"), "0.0.0.0");
 }
 
 TEST_F(LangUtilsTest, UserDataFolderFallsBackToTheProgramFolder)
 {
     EXPECT_EQ(GetUserAppDataDir(), "C:\\Users\\me\\AppData");
-    EXPECT_EQ(GetUserDataDir("orvane6", false), "C:\\Users\\me\\AppData\\orvane6");
-    const QString made = GetUserDataDir("orvane6\\sub", true);
+    const TProgramIdentity &identity = *program.Identity;
+    EXPECT_EQ(GetUserDataDir(identity, "orvane6", false), "C:\\Users\\me\\AppData\\orvane6");
+    const QString made = GetUserDataDir(identity, "orvane6\\sub", true);
     EXPECT_EQ(made, "C:\\Users\\me\\AppData\\orvane6\\sub");
     EXPECT_TRUE(QDir(drives.host(made)).exists());
     // Cannot be created (a file is in the way): the program folder.
     drives.write("C:\\Users\\me\\AppData\\blocked", "x");
-    EXPECT_EQ(GetUserDataDir("blocked\\sub", true), ProgPath);
+    EXPECT_EQ(GetUserDataDir(identity, "blocked\\sub", true), "C:\\Prog\\Orvane\\");
 }
 
 } // namespace

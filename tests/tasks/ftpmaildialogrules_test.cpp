@@ -93,10 +93,12 @@ TEST(MailDialogRules, TestMailPreparationAndResultText)
     m.Sender = QStringLiteral("Backup PC");
     m.ReplyTo = QStringLiteral("reply@x.org");
     m.Recipients = {QStringLiteral("a@x.org"), QStringLiteral("b@x.org")};
+    m.Version = QStringLiteral("Version 6.2.3.4");
     PrepareTestMail(mailer, m, QStringLiteral("15.12.2026 10:00:00"));
     EXPECT_EQ(mailer.Subject, QStringLiteral("Orvane: Mail delivery test on 15.12.2026 10:00:00"));
     ASSERT_EQ(mailer.Body.size(), 1);
-    EXPECT_TRUE(mailer.Body[0].startsWith(QStringLiteral("This is a test mail from Orvane (")));
+    EXPECT_TRUE(mailer.Body[0].startsWith(QStringLiteral("This is a test mail from Orvane (Version 6.2.3.4)")))
+        << mailer.Body[0].toStdString();
     // A sender without "@" is the display name of the reply address.
     EXPECT_EQ(mailer.From.Name, QStringLiteral("Backup PC"));
     EXPECT_EQ(mailer.From.Address, QStringLiteral("reply@x.org"));
