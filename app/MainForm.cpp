@@ -162,30 +162,29 @@ int TBuMainForm::ShowStartDialog(const QString &taskFile)
 
 int TBuMainForm::OpenToolTask(TToolKind kind, const QString &taskFile)
 {
-    prepareToolWindows();
     // a task file opens through its page: a task saved there is listed there
     if (!taskFile.isEmpty() && m_toolsPage)
         return m_toolsPage->Page(kind)->OpenTask(taskFile);
     QString name;
     switch (kind) {
     case TToolKind::Restore:
-        ShowRestoreWindow(m_program->Context, taskFile, name);
+        ShowRestoreWindow(*m_toolHooks, m_program->Context, taskFile, name);
         return 1;
     case TToolKind::Verify:
-        ShowVerifyWindow(m_program->Context, taskFile, name);
+        ShowVerifyWindow(*m_toolHooks, m_program->Context, taskFile, name);
         return 2;
     case TToolKind::Cleanup:
-        ShowCleanupWindow(m_program->Context, taskFile, name);
+        ShowCleanupWindow(*m_toolHooks, m_program->Context, taskFile, name);
         return 3;
     }
     return 4;
 }
 
-void TBuMainForm::prepareToolWindows()
+void TBuMainForm::makeToolWindowHooks()
 {
-    // the tool windows write their sections of the configuration file and show their logs here
-    TToolWindowHooks &hooks = ToolWindowHooks();
-    hooks.IniName = Control().IniName;
+    // the tool windows show their logs, the version and their runs' icon here
+    m_toolHooks = std::make_unique<TToolWindowHooks>();
+    TToolWindowHooks &hooks = *m_toolHooks;
     hooks.ShowLog = [this](const QString &logFile) { ShowLogFile(logFile, false); };
     hooks.ShowVersionInfo = [this] { ShowVersionInfo(); };
     hooks.IconAnimate = [this](QChar letter, bool on) {
@@ -207,7 +206,7 @@ QString TBuMainForm::EditBackupTask(const QString &taskFile)
             runDirect(file);
     };
     linkScheduleCommands(links);
-    SetTaskCommandLinks(links, m_program->Context);
+    SetTaskCommandLinks(links, m_program->Context, *m_toolHooks);
     // a new task goes through the wizard when the settings say so
     const QString saved = taskFile.isEmpty() && m_program->Context.Settings.OtherSettings.UseWizard
         ? NewTaskWithWizard(m_program->Context, &m_program->Config.TaskWindow, this)

@@ -33,6 +33,7 @@ class TAutoBackupsPage;
 class TToolsPage;
 class TSchedTasksPage;
 class TUpdateFlow;
+struct TToolWindowHooks;
 
 class TBuMainForm : public TForm, public TProgramWindows
 {
@@ -299,12 +300,14 @@ private:
     TAutoBackupsPage *m_autoPage = nullptr;
     void createAutoPage();
     TToolsPage *m_toolsPage = nullptr;
+    // What this window hands the restore, verify and clean-up windows it opens.
+    std::unique_ptr<TToolWindowHooks> m_toolHooks;
     void createToolsPage();
     TSchedTasksPage *m_schedPage = nullptr;
     void createSchedPage();
     // The task window's links to the schedules and shortcuts of this window.
     void linkScheduleCommands(struct TMainWindowLinks &links);
     void linkAutoTasks(struct TMainWindowLinks &links);
-    void prepareToolWindows();
+    void makeToolWindowHooks();
     void showBackupControls(bool on);
 };

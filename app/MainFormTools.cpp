@@ -26,50 +26,48 @@
 
 void TBuMainForm::createToolsPage()
 {
+    makeToolWindowHooks();
     TToolPageLinks links;
     links.NewTask = [this](TToolKind kind, const QString &backupTask) {
-        prepareToolWindows();
         QString name;
         switch (kind) {
         case TToolKind::Restore:
-            ToolWindowHooks().Apply(*RestoreWindow(), m_program->Context);
+            m_toolHooks->Apply(*RestoreWindow(), m_program->Context);
             NewRestoreTask(backupTask, name);
             break;
         case TToolKind::Verify:
-            ToolWindowHooks().Apply(*VerifyWindow(), m_program->Context);
+            m_toolHooks->Apply(*VerifyWindow(), m_program->Context);
             NewVerifyTask(backupTask, name);
             break;
         case TToolKind::Cleanup:
-            ToolWindowHooks().Apply(*CleanupWindow(), m_program->Context);
+            m_toolHooks->Apply(*CleanupWindow(), m_program->Context);
             NewCleanupTask(backupTask, name);
             break;
         }
         return name;
     };
     links.EditTask = [this](TToolKind kind, const QString &taskFile) {
-        prepareToolWindows();
         QString name;
         switch (kind) {
-        case TToolKind::Restore: ShowRestoreWindow(m_program->Context, taskFile, name); break;
-        case TToolKind::Verify: ShowVerifyWindow(m_program->Context, taskFile, name); break;
-        case TToolKind::Cleanup: ShowCleanupWindow(m_program->Context, taskFile, name); break;
+        case TToolKind::Restore: ShowRestoreWindow(*m_toolHooks, m_program->Context, taskFile, name); break;
+        case TToolKind::Verify: ShowVerifyWindow(*m_toolHooks, m_program->Context, taskFile, name); break;
+        case TToolKind::Cleanup: ShowCleanupWindow(*m_toolHooks, m_program->Context, taskFile, name); break;
         }
         return name;
     };
     links.RunTask = [this](TToolKind kind, const QString &taskFile) {
-        prepareToolWindows();
         const int wait = m_program->Context.Settings.ViewSettings.AutoWaitTime;
         switch (kind) {
         case TToolKind::Restore:
-            ToolWindowHooks().Apply(*RestoreWindow(), m_program->Context);
+            m_toolHooks->Apply(*RestoreWindow(), m_program->Context);
             return RunRestoreTask(taskFile, wait, 0, TInteraction::Prompt);
         case TToolKind::Verify:
-            ToolWindowHooks().Apply(*VerifyWindow(), m_program->Context);
+            m_toolHooks->Apply(*VerifyWindow(), m_program->Context);
             return RunVerifyTask(taskFile, LogModeFor(m_program->Context.Settings, 8), wait, 0, TInteraction::Prompt);
         case TToolKind::Cleanup:
             break;
         }
-        ToolWindowHooks().Apply(*CleanupWindow(), m_program->Context);
+        m_toolHooks->Apply(*CleanupWindow(), m_program->Context);
         return RunCleanupTask(taskFile, wait, 0, TInteraction::Prompt);
     };
     links.PerformAction = [this](TBuResult action) { m_program->PerformAction(action); };
@@ -90,7 +88,7 @@ void TBuMainForm::createToolsPage()
                         m_program->Context.TaskFolder, taskFile, QString(), taskNr, trgNr, false);
     };
     // the tool windows' own "Scheduled tasks" button opens the same wizard for their task file
-    ToolWindowHooks().ScheduleTask = [schedule = links.ScheduleTask](QChar kind, const QString &taskFile) {
+    m_toolHooks->ScheduleTask = [schedule = links.ScheduleTask](QChar kind, const QString &taskFile) {
         schedule(kind == u'R' ? TToolKind::Restore : kind == u'V' ? TToolKind::Verify : TToolKind::Cleanup, taskFile);
     };
     links.ShowLog = [this](const QString &logFile) { ShowLogFile(logFile, false); };

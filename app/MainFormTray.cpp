@@ -267,7 +267,6 @@ void TBuMainForm::fillRecentToolTasks(QMenu *menu, TToolKind kind)
         menu->removeAction(actions[i]);
         delete actions[i];
     }
-    prepareToolWindows();
     if (!m_toolsPage)
         return;
     const QStringList entries = m_toolsPage->Page(kind)->RecentEntries();
@@ -280,7 +279,6 @@ void TBuMainForm::fillRecentToolTasks(QMenu *menu, TToolKind kind)
         a->setObjectName(QStringLiteral("pmiRecent%1").arg(i));
         const QString entry = entries[i];
         connect(a, &QAction::triggered, this, [this, kind, entry] {
-            prepareToolWindows();
             if (m_toolsPage)
                 m_toolsPage->Page(kind)->OpenRecent(entry, QCursor::pos());
         });

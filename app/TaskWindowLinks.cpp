@@ -8,17 +8,17 @@
 #include "tools/ui/ToolWindows.h"
 #include "tools/ui/VerifyDlg.h"
 
-void SetTaskCommandLinks(TMainWindowLinks &Links, const TProgramContext &Program)
+void SetTaskCommandLinks(TMainWindowLinks &Links, const TProgramContext &Program, const TToolWindowHooks &Hooks)
 {
-    Links.VerifyForDir = [&Program](const QString &taskFile, const QString &backupPath, const QString &destFolder,
+    Links.VerifyForDir = [&Program, &Hooks](const QString &taskFile, const QString &backupPath, const QString &destFolder,
                             const QString &sourceRoot, const QString &driveId, TStorageMode destMode,
                             bool compressed) {
-        ToolWindowHooks().Apply(*VerifyWindow(), Program);
+        Hooks.Apply(*VerifyWindow(), Program);
         OpenVerifyForDir(taskFile, backupPath, destFolder, sourceRoot, driveId, destMode, compressed);
     };
-    Links.VerifyForFtp = [&Program](const TFtpParams &ftp, const QString &taskFile, const QString &sourceRoot,
+    Links.VerifyForFtp = [&Program, &Hooks](const TFtpParams &ftp, const QString &taskFile, const QString &sourceRoot,
                             const QString &driveId) {
-        ToolWindowHooks().Apply(*VerifyWindow(), Program);
+        Hooks.Apply(*VerifyWindow(), Program);
         OpenVerifyForFtp(ftp, taskFile, sourceRoot, driveId);
     };
     Links.ShadowCopiesAvailable = [] { return IsVssAvailable(); };

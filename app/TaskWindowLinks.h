@@ -6,6 +6,8 @@
 
 struct TMainWindowLinks;
 struct TProgramContext;
+struct TToolWindowHooks;
 
-// Fills the links of those commands; Program (the task folder of the wizard) outlives the links.
-void SetTaskCommandLinks(TMainWindowLinks &Links, const TProgramContext &Program);
+// Fills the links of those commands; Program (the task folder of the wizard) and Hooks (what the
+// main window hands the verify window) outlive the links.
+void SetTaskCommandLinks(TMainWindowLinks &Links, const TProgramContext &Program, const TToolWindowHooks &Hooks);

@@ -9,6 +9,7 @@
 #include "app/StartImmDlg.h"
 #include "app/TrayIconImages.h"
 #include "tasks/ui/BackupForm.h"
+#include "tools/ui/ToolForm.h"
 
 #include "foundation/ProgramSettings.h"
 #include "foundation/FileUtils.h"
@@ -252,6 +253,36 @@ TEST_F(MainWindow, ScheduleOfANewTaskKeepsTheProgramRunning)
     EXPECT_TRUE(form->cbSysTray->isChecked());
     EXPECT_EQ(form->sbExit->text(), QStringLiteral("Standby"));
     EXPECT_TRUE(form->Control().WaitActive);
+}
+
+// The task window's "verify" opens the verify window with what the main window hands every tool
+// window it opens (its log viewer, its version, its program), also before any tool window was
+// opened from the tools page.
+TEST_F(MainWindow, VerifyFromTheTaskWindowGetsTheMainWindowsHooksAndProgram)
+{
+    open();
+    bool showLog = false, showVersion = false;
+    const TProgramContext *program = nullptr;
+    ModalDriver d;
+    d.step([](QWidget *) {
+         ASSERT_TRUE(bool(MainWindowLinks().VerifyForDir));
+         MainWindowLinks().VerifyForDir(QStringLiteral("C:\\Tasks\\a.buj"), QStringLiteral("C:\\Backup\\"),
+                                        QString(), QStringLiteral("C:\\Data"), QString(), TStorageMode(), false);
+     })
+        .stepNew([&](QWidget *w) {
+            auto *verify = qobject_cast<TToolForm *>(w);
+            ASSERT_NE(verify, nullptr);
+            showLog = bool(verify->ShowLog);
+            showVersion = bool(verify->ShowVersionInfo);
+            program = &verify->program();
+            verify->bbtBack->click();
+        })
+        .key(Qt::Key_Escape);
+    form->EditBackupTask(QStringLiteral("C:\\Tasks\\a.buj"));
+    EXPECT_TRUE(d.done());
+    EXPECT_TRUE(showLog);
+    EXPECT_TRUE(showVersion);
+    EXPECT_EQ(program, &own.program);
 }
 
 // With the setting UseWizard on, a new task starts in the wizard; "Configure task" there goes on to

@@ -332,8 +332,6 @@ TCleanUpDialog *CleanupWindow()
 {
     if (!g_cleanup) {
         g_cleanup = new TCleanUpDialog();
-        ToolWindowHooks().Apply(*g_cleanup);
-        g_cleanup->Init(ToolWindowHooks().IniName);
     }
     return g_cleanup;
 }

@@ -329,8 +329,6 @@ TRestoreDialog *RestoreWindow()
 {
     if (!g_restore) {
         g_restore = new TRestoreDialog();
-        ToolWindowHooks().Apply(*g_restore);
-        g_restore->Init(ToolWindowHooks().IniName);
     }
     return g_restore;
 }

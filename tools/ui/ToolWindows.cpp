@@ -13,13 +13,7 @@
 #include "ui/InputStringDlg.h"
 #include "ui/WinUtils.h"
 
-TToolWindowHooks &ToolWindowHooks()
-{
-    static TToolWindowHooks hooks;
-    return hooks;
-}
-
-void TToolWindowHooks::Apply(TToolForm &Form) const
+void TToolWindowHooks::Apply(TToolForm &Form, const TProgramContext &Program) const
 {
     Form.ShowLog = ShowLog;
     Form.ShowVersionInfo = ShowVersionInfo;
@@ -51,18 +45,15 @@ void TToolWindowHooks::Apply(TToolForm &Form) const
         Form.ScheduleTask = [schedule, kind](const QString &TaskFile) { schedule(kind, TaskFile); };
     } else
         Form.ScheduleTask = nullptr;
-}
-
-void TToolWindowHooks::Apply(TToolForm &Form, const TProgramContext &Program) const
-{
-    Apply(Form);
     Form.SetProgram(&Program);
+    Form.Init(Program.IniName);
 }
 
-void ShowRestoreWindow(const TProgramContext &Program, const QString &TaskFile, QString &Name)
+void ShowRestoreWindow(const TToolWindowHooks &Hooks, const TProgramContext &Program, const QString &TaskFile,
+                       QString &Name)
 {
     TRestoreDialog *w = RestoreWindow();
-    ToolWindowHooks().Apply(*w, Program);
+    Hooks.Apply(*w, Program);
     if (TaskFile.isEmpty()) {
         w->ShowModal();
         Name = w->TaskFile;
@@ -70,10 +61,11 @@ void ShowRestoreWindow(const TProgramContext &Program, const QString &TaskFile, 
         w->RestoreTask(TaskFile, Name);
 }
 
-void ShowVerifyWindow(const TProgramContext &Program, const QString &TaskFile, QString &Name)
+void ShowVerifyWindow(const TToolWindowHooks &Hooks, const TProgramContext &Program, const QString &TaskFile,
+                      QString &Name)
 {
     TVerifyDialog *w = VerifyWindow();
-    ToolWindowHooks().Apply(*w, Program);
+    Hooks.Apply(*w, Program);
     if (TaskFile.isEmpty()) {
         w->ShowModal();
         Name = w->TaskFile;
@@ -81,10 +73,11 @@ void ShowVerifyWindow(const TProgramContext &Program, const QString &TaskFile, Q
         w->VerifyTask(TaskFile, Name);
 }
 
-void ShowCleanupWindow(const TProgramContext &Program, const QString &TaskFile, QString &Name)
+void ShowCleanupWindow(const TToolWindowHooks &Hooks, const TProgramContext &Program, const QString &TaskFile,
+                       QString &Name)
 {
     TCleanUpDialog *w = CleanupWindow();
-    ToolWindowHooks().Apply(*w, Program);
+    Hooks.Apply(*w, Program);
     if (TaskFile.isEmpty()) {
         w->ShowModal();
         Name = w->TaskFile;

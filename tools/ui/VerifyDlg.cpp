@@ -195,8 +195,6 @@ TVerifyDialog *VerifyWindow()
 {
     if (!g_verify) {
         g_verify = new TVerifyDialog();
-        ToolWindowHooks().Apply(*g_verify);
-        g_verify->Init(ToolWindowHooks().IniName);
     }
     return g_verify;
 }

@@ -246,7 +246,7 @@ TEST_F(ToolWindows, CleanupWindowDeletesExactlyTheConfirmedFiles)
             deselectSome(confirmWindow(w));
         });
     QString name;
-    ShowCleanupWindow(NoProgramContext(), QString(), name);
+    ShowCleanupWindow(TToolWindowHooks(), NoProgramContext(), QString(), name);
     EXPECT_TRUE(d.done());
     // the deleted ones are gone; what was deselected stays
     EXPECT_EQ(filesBelow(QStringLiteral("E:\\Bak")),
@@ -274,7 +274,7 @@ TEST_F(ToolWindows, VerifyWindowComparesAndCountsDifferences)
          v->bbtStart->click();
      });
     QString name;
-    ShowVerifyWindow(NoProgramContext(), QString(), name);
+    ShowVerifyWindow(TToolWindowHooks(), NoProgramContext(), QString(), name);
     EXPECT_TRUE(d.done());
 }
 
@@ -388,11 +388,11 @@ TEST_F(ToolWindows, FtpLocationIsSetInTheFtpDialogAndSaved)
             });
         QString name;
         if (kind == QLatin1String("restore"))
-            ShowRestoreWindow(NoProgramContext(), QString(), name);
+            ShowRestoreWindow(TToolWindowHooks(), NoProgramContext(), QString(), name);
         else if (kind == QLatin1String("verify"))
-            ShowVerifyWindow(NoProgramContext(), QString(), name);
+            ShowVerifyWindow(TToolWindowHooks(), NoProgramContext(), QString(), name);
         else
-            ShowCleanupWindow(NoProgramContext(), QString(), name);
+            ShowCleanupWindow(TToolWindowHooks(), NoProgramContext(), QString(), name);
         ASSERT_TRUE(d.done());
         EXPECT_EQ(name, task);
         bool ftp = false;
@@ -645,20 +645,26 @@ TEST_F(ToolWindows, UnattendedRunLeavesTheWindowsSettings)
 TEST_F(ToolWindows, OriginTargetIsKeptInTheConfiguration)
 {
     makeDir(QStringLiteral("C:\\Cfg"));
-    ToolWindowHooks().IniName = QStringLiteral("C:\\Cfg\\orvane.ini");
-    struct Restore
-    {
-        ~Restore() { ToolWindowHooks().IniName.clear(); }
-    } restore;
+    // the program whose configuration file the windows keep their sections in
+    TProgramContext program;
+    program.IniName = QStringLiteral("C:\\Cfg\\orvane.ini");
+    const TToolWindowHooks hooks;
+    const auto open = [&] {
+        hooks.Apply(*RestoreWindow(), program);
+        hooks.Apply(*VerifyWindow(), program);
+    };
+    open();
     RestoreWindow()->rbtOrigin->setChecked(true);
     VerifyWindow()->rbtOrigin->setChecked(true);
     EXPECT_FALSE(RestoreWindow()->isVisible());
     SaveToolWindowSettings();
     FreeToolWindows();
+    open();
     EXPECT_TRUE(RestoreWindow()->rbtOrigin->isChecked());
     EXPECT_TRUE(RestoreWindow()->Settings().Origin);
     EXPECT_TRUE(VerifyWindow()->rbtOrigin->isChecked());
     EXPECT_TRUE(VerifyWindow()->Settings().Origin);
+    FreeToolWindows(); // before their program ends
 }
 
 TEST_F(ToolWindows, SavedWindowTasksRunUnattendedWithTheSameResult)
@@ -806,7 +812,7 @@ TEST_F(ToolWindows, LocationButtonsAndVersionInfo)
         const char *window, *box, *task, *title;
         std::function<TToolForm *()> form;
         std::function<TToolAccount(const QString &)> load;
-        std::function<void(QString &)> show;
+        std::function<void(const TToolWindowHooks &, QString &)> show;
     } cases[] = {
         {"restore", "cbSource", "C:\\Tasks\\acc.rsj", "Restore files", [] { return RestoreWindow(); },
          [](const QString &t) {
@@ -815,7 +821,7 @@ TEST_F(ToolWindows, LocationButtonsAndVersionInfo)
              EXPECT_TRUE(LoadRestoreTask(t, s));
              return s.Account;
          },
-         [](QString &n) { ShowRestoreWindow(NoProgramContext(), QString(), n); }},
+         [](const TToolWindowHooks &h, QString &n) { ShowRestoreWindow(h, NoProgramContext(), QString(), n); }},
         {"verify", "cbSource", "C:\\Tasks\\acc.vfj", "Verify files", [] { return VerifyWindow(); },
          [](const QString &t) {
              TVerifySettings s;
@@ -823,7 +829,7 @@ TEST_F(ToolWindows, LocationButtonsAndVersionInfo)
              EXPECT_TRUE(LoadVerifyTask(t, s));
              return s.Account;
          },
-         [](QString &n) { ShowVerifyWindow(NoProgramContext(), QString(), n); }},
+         [](const TToolWindowHooks &h, QString &n) { ShowVerifyWindow(h, NoProgramContext(), QString(), n); }},
         {"cleanup", "cbDir", "C:\\Tasks\\acc.cuj", "Delete files", [] { return CleanupWindow(); },
          [](const QString &t) {
              TCleanupSettings s;
@@ -831,7 +837,7 @@ TEST_F(ToolWindows, LocationButtonsAndVersionInfo)
              EXPECT_TRUE(LoadCleanupTask(t, s));
              return s.Account;
          },
-         [](QString &n) { ShowCleanupWindow(NoProgramContext(), QString(), n); }},
+         [](const TToolWindowHooks &h, QString &n) { ShowCleanupWindow(h, NoProgramContext(), QString(), n); }},
     };
     for (const Case &k : cases) {
         SCOPED_TRACE(k.window);
@@ -896,12 +902,9 @@ TEST_F(ToolWindows, LocationButtonsAndVersionInfo)
         EXPECT_EQ(account.UserName, QStringLiteral("nas\\backup"));
         EXPECT_EQ(account.Password, QStringLiteral("Geheim-4711"));
 
-        // the version message of the main window, through the hooks the windows get
-        ToolWindowHooks().ShowVersionInfo = [] { InfoDialog(QStringLiteral("Orvane 9.8.7")); };
-        struct Reset
-        {
-            ~Reset() { ToolWindowHooks().ShowVersionInfo = nullptr; }
-        } reset;
+        // the version message of the main window, through the hooks the opener hands the window
+        TToolWindowHooks hooks;
+        hooks.ShowVersionInfo = [] { InfoDialog(QStringLiteral("Orvane 9.8.7")); };
         QString shown;
         ModalDriver d;
         d.step([](QWidget *w) {
@@ -916,7 +919,7 @@ TEST_F(ToolWindows, LocationButtonsAndVersionInfo)
             })
             .step([](QWidget *w) { closeForm(qobject_cast<TToolForm *>(w)); });
         QString name;
-        k.show(name);
+        k.show(hooks, name);
         EXPECT_TRUE(d.done());
         EXPECT_TRUE(shown.contains(QStringLiteral("Orvane 9.8.7"))) << shown.toStdString();
     }
