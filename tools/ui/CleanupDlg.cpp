@@ -332,6 +332,7 @@ TCleanUpDialog *CleanupWindow()
 {
     if (!g_cleanup) {
         g_cleanup = new TCleanUpDialog();
+        TToolWindowHooks().Apply(*g_cleanup);
     }
     return g_cleanup;
 }

@@ -329,6 +329,7 @@ TRestoreDialog *RestoreWindow()
 {
     if (!g_restore) {
         g_restore = new TRestoreDialog();
+        TToolWindowHooks().Apply(*g_restore);
     }
     return g_restore;
 }

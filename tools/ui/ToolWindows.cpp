@@ -13,7 +13,7 @@
 #include "ui/InputStringDlg.h"
 #include "ui/WinUtils.h"
 
-void TToolWindowHooks::Apply(TToolForm &Form, const TProgramContext &Program) const
+void TToolWindowHooks::Apply(TToolForm &Form) const
 {
     Form.ShowLog = ShowLog;
     Form.ShowVersionInfo = ShowVersionInfo;
@@ -45,6 +45,11 @@ void TToolWindowHooks::Apply(TToolForm &Form, const TProgramContext &Program) co
         Form.ScheduleTask = [schedule, kind](const QString &TaskFile) { schedule(kind, TaskFile); };
     } else
         Form.ScheduleTask = nullptr;
+}
+
+void TToolWindowHooks::Apply(TToolForm &Form, const TProgramContext &Program) const
+{
+    Apply(Form);
     Form.SetProgram(&Program);
     Form.Init(Program.IniName);
 }

@@ -32,11 +32,13 @@ struct TToolWindowHooks
     // The notification icon's animation while a tool task runs unattended.
     std::function<void(QChar Letter, bool On)> IconAnimate;
 
-    // Hands the hooks to a window (its kind by the window's class) and the program the window
-    // works for from now on: the opener's, with its task folder, its configuration file (the
-    // window's section is read from it at the first opening and written at the program's end;
-    // none without one; the file viewers of the confirmation window), its temporary work folder
-    // and whether a screen reader runs.
+    // Hands the hooks to a window (its kind by the window's class). A window just made gets those
+    // of no opener: the task window's FTP and mail settings dialogs.
+    void Apply(TToolForm &Form) const;
+    // The same, and the program the window works for from now on: the opener's, with its task
+    // folder, its configuration file (the window's section is read from it at the first opening
+    // and written at the program's end; none without one; the file viewers of the confirmation
+    // window), its temporary work folder and whether a screen reader runs.
     void Apply(TToolForm &Form, const TProgramContext &Program) const;
 };
 

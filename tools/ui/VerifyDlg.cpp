@@ -195,6 +195,7 @@ TVerifyDialog *VerifyWindow()
 {
     if (!g_verify) {
         g_verify = new TVerifyDialog();
+        TToolWindowHooks().Apply(*g_verify);
     }
     return g_verify;
 }
