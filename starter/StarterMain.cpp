@@ -83,7 +83,19 @@ TMainForm::TMainForm(TStarterSettings &settings, const TStarterPaths &paths, TSt
     setMinimumSize(620, 660);
     DesktopFolder = GetDesktopFolder();
 
-    // --- group -------------------------------------------------------------------------------
+    createGroupControls();
+    createAccountControls();
+    createTaskListControls();
+    createRunOptionControls();
+    createLogAndMailControls();
+    createCommandButtons();
+    setLayoutTabOrder();
+    installTaskFilePicker();
+    connectControls();
+}
+
+void TMainForm::createGroupControls()
+{
     cbTasks = new QComboBox(this);
     cbTasks->setObjectName(QStringLiteral("cbTasks"));
     cbTasks->setMaxVisibleItems(15);
@@ -96,8 +108,10 @@ TMainForm::TMainForm(TStarterSettings &settings, const TStarterPaths &paths, TSt
     SetAnchors(bbNewGroup, akRightTop);
     bbEditGroups = Button(this, QStringLiteral("bbEditGroups"), Gs("Edit l&ist..."), rsEditGroupList(), 490, 27, 120);
     SetAnchors(bbEditGroups, akRightTop);
+}
 
-    // --- account and password ----------------------------------------------------------------
+void TMainForm::createAccountControls()
+{
     leUser = new QLineEdit(this);
     leUser->setObjectName(QStringLiteral("leUser"));
     Label(this, QStringLiteral("laUser"), Gs("&User account:"), leUser, 10, 66, 230);
@@ -114,8 +128,10 @@ TMainForm::TMainForm(TStarterSettings &settings, const TStarterPaths &paths, TSt
     rbPwdFixed->setObjectName(QStringLiteral("rbPwdFixed"));
     SetBounds(rbPwdFixed, 10, 46, 190, 20);
     btnUserPwd = Button(gbPwd, QStringLiteral("btnUserPwd"), Gs("Pass&word..."), rsEnterFixedPwd(), 210, 32, 140);
+}
 
-    // --- task files --------------------------------------------------------------------------
+void TMainForm::createTaskListControls()
+{
     lbTasks = new QListWidget(this);
     lbTasks->setObjectName(QStringLiteral("lbTasks"));
     SetHint(lbTasks, Gs("Selected backup tasks"));
@@ -131,8 +147,11 @@ TMainForm::TMainForm(TStarterSettings &settings, const TStarterPaths &paths, TSt
                        static_cast<QWidget *>(UpBtn), static_cast<QWidget *>(DownBtn),
                        static_cast<QWidget *>(bbEditTask)})
         SetAnchors(w, akRightTop);
+}
 
-    // --- run options -------------------------------------------------------------------------
+// The status window, the delays and the run switches.
+void TMainForm::createRunOptionControls()
+{
     rgStatus = new TRadioGroup(this, Gs("Status window"));
     rgStatus->setObjectName(QStringLiteral("rgStatus"));
     rgStatus->SetItems({Gs("None"), Gs("Close automatically"), Gs("Always wait for prompt"),
@@ -166,7 +185,10 @@ TMainForm::TMainForm(TStarterSettings &settings, const TStarterPaths &paths, TSt
                        static_cast<QWidget *>(cbParallel), static_cast<QWidget *>(cbRunAs),
                        static_cast<QWidget *>(cbDelay), static_cast<QWidget *>(seStartDelay)})
         SetAnchors(w, akLeftBottom);
+}
 
+void TMainForm::createLogAndMailControls()
+{
     leLogDir = new QLineEdit(this);
     leLogDir->setObjectName(QStringLiteral("leLogDir"));
     SetAnchors(Label(this, QStringLiteral("laLogDir"), Gs("Direc&tory for log files:"), leLogDir, 10, 492, 300), akLeftBottom);
@@ -182,8 +204,11 @@ TMainForm::TMainForm(TStarterSettings &settings, const TStarterPaths &paths, TSt
     SetAnchors(bbMail, akLeftBottom);
     bbStartApp = Button(this, QStringLiteral("bbStartApp"), Gs("Start application..."), rsStartApp(), 430, 543, 180);
     SetAnchors(bbStartApp, akLeftBottom);
+}
 
-    // --- commands ----------------------------------------------------------------------------
+// The command buttons at the bottom, and the version in the top right corner.
+void TMainForm::createCommandButtons()
+{
     bbStart = Button(this, QStringLiteral("bbStart"), Gs("Start bac&kup"), Gs("Start backup"), 10, 584, 145, 30);
     bbShowOrvLog = Button(this, QStringLiteral("bbShowOrvLog"), Gs("Backup log"), Gs("Show backup log file"), 161, 584, 145, 30);
     bbShowLog = Button(this, QStringLiteral("bbShowLog"), Gs("Starter log"), Gs("Show OrvStarter log file"), 312, 584, 145, 30);
@@ -203,15 +228,21 @@ TMainForm::TMainForm(TStarterSettings &settings, const TStarterPaths &paths, TSt
     SetBounds(laVersion, 250, 10, 360, 17);
     laVersion->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     SetAnchors(laVersion, akRightTop);
+}
 
-    // Tab order follows the layout.
+// Tab order follows the layout.
+void TMainForm::setLayoutTabOrder()
+{
     QWidget *order[] = {cbTasks, bbNewGroup, bbEditGroups, leUser, rbPwdPrompt, rbPwdFixed, btnUserPwd, lbTasks,
                         bbAddTask, bbRemTask, UpBtn, DownBtn, bbEditTask, rgStatus, seDelay, cbNoSplash, cbSound,
                         cbParallel, cbRunAs, cbDelay, seStartDelay, leLogDir, bbLogDir, cbMail, bbMail, bbStartApp, bbStart,
                         bbShowOrvLog, bbShowLog, bbDesktop, bbNewWinTask, bbEditWinTask, bbInfo, bbQuit};
     for (size_t i = 1; i < std::size(order); ++i)
         setTabOrder(order[i - 1], order[i]);
+}
 
+void TMainForm::installTaskFilePicker()
+{
     PickTaskFiles = [this](const QString &title, const QString &filter, const QString &folder) {
         QStringList out;
         const QString qtFilter = QString(filter).replace(QLatin1Char('|'), QStringLiteral(";;"));
@@ -225,7 +256,10 @@ TMainForm::TMainForm(TStarterSettings &settings, const TStarterPaths &paths, TSt
         }
         return out;
     };
+}
 
+void TMainForm::connectControls()
+{
     connect(cbTasks, qOverload<int>(&QComboBox::activated), this, [this](int i) { cbTasksCloseUp(i); });
     connect(bbNewGroup, &QPushButton::clicked, this, [this] { bbNewGroupClick(); });
     connect(bbEditGroups, &QPushButton::clicked, this, [this] { bbEditGroupsClick(); });

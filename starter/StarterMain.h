@@ -115,6 +115,17 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
+    // The constructor's steps: the controls group by group from the top, the tab order, the
+    // task-file picker, the handlers.
+    void createGroupControls();
+    void createAccountControls();
+    void createTaskListControls();
+    void createRunOptionControls();
+    void createLogAndMailControls();
+    void createCommandButtons();
+    void setLayoutTabOrder();
+    void installTaskFilePicker();
+    void connectControls();
     TTaskProperties *shown() const;
     QString groupCommandLine() const;
     QStringList groupNames() const;
