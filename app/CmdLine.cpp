@@ -345,28 +345,33 @@ void AppendTaskList(QString &tasks, const QString &file)
         tasks += QLatin1Char(',') + item;
 }
 
-void ProcessOption(TRunControl &rc, const QString &argument, const TCmdLineContext &context)
+namespace {
+
+// One option's text (without its "/") matched against the option names, abbreviations included;
+// a name with a value ("name:value") leaves the value in v.
+struct TOptionMatch
 {
-    if (argument.isEmpty())
-        return;
-    if (!IsOptionArg(argument)) {
-        AppendTaskList(rc.CmdTasks, CmdPathValue(argument));
-        return;
-    }
-    const QString opt = argument.mid(1);
-    QString v = opt;
-    auto withValue = [&](const char *name) {
+    const QString opt;
+    QString v;
+
+    bool named(const char *name) const { return IsOptionName(opt, QLatin1String(name)); }
+    bool withValue(const char *name)
+    {
         v = opt;
         return IsOptionWithValue(v, QLatin1String(name));
-    };
-    auto named = [&](const char *name) { return IsOptionName(opt, QLatin1String(name)); };
+    }
+};
 
-    if (named("portable")) {
+// The options of how the program starts, ends and paces the run; true when the text names one.
+bool runOption(TRunControl &rc, TOptionMatch &o, const TCmdLineContext &context)
+{
+    const QString &v = o.v;
+    if (o.named("portable")) {
         rc.IsPortable = true;
         // A program folder that no drive maps (its Windows form is the host path) has no place
         // for settings, tasks and logs: they stay where a start without "portable" keeps them.
         if (context.ProgramFolder.startsWith(QLatin1Char('/')))
-            return;
+            return true;
         if (!rc.IniGiven) {
             rc.IniOption = QStringLiteral("%progpath%\\") + context.ProgramName + QStringLiteral(".ini");
             rc.IniGiven = true;
@@ -379,7 +384,7 @@ void ProcessOption(TRunControl &rc, const QString &argument, const TCmdLineConte
             rc.LDir = QStringLiteral("%progpath%\\logs");
             rc.LogDirGiven = true;
         }
-    } else if (withValue("end")) {
+    } else if (o.withValue("end")) {
         switch (keywordIndex(v, EndKeywords)) {
         case 0: rc.LogOffMode = TDownMode::Shutdown; break;
         case 1:
@@ -398,73 +403,104 @@ void ProcessOption(TRunControl &rc, const QString &argument, const TCmdLineConte
         case 8: rc.SuspendMode = TSuspendMode::Hibernate; break;
         default: break;
         }
-    } else if (withValue("suspend")) {
+    } else if (o.withValue("suspend")) {
         switch (keywordIndex(v, SuspendKeywords)) {
         case 0: rc.SuspendMode = TSuspendMode::Standby; break;
         case 1: rc.SuspendMode = TSuspendMode::Hibernate; break;
         default: break;
         }
-    } else if (named("sched")) {
+    } else if (o.named("sched")) {
         rc.StartAppKind = 1;
-    } else if (withValue("startapp")) {
+    } else if (o.withValue("startapp")) {
         const int k = keywordIndex(v, StartAppKeywords);
         if (k >= 0)
             rc.StartAppKind = k + 1;
-    } else if (withValue("speed")) {
+    } else if (o.withValue("speed")) {
         switch (keywordIndex(v, SpeedKeywords)) {
         case 0: rc.BuThPr = TThreadPriority::Higher; break;
         case 1: rc.BuThPr = TThreadPriority::Lowest; break;
         default: break;
         }
-    } else if (withValue("ini")) {
+    } else {
+        return false;
+    }
+    return true;
+}
+
+// Files and folders.
+bool fileOption(TRunControl &rc, TOptionMatch &o)
+{
+    const QString &v = o.v;
+    if (o.withValue("ini")) {
         rc.IniOption = CmdPathValue(v);
         rc.IniGiven = true;
-    } else if (withValue("zipname")) {
+    } else if (o.withValue("zipname")) {
         rc.AltZip = v;
-    } else if (withValue("taskdir")) {
+    } else if (o.withValue("taskdir")) {
         rc.DirName = CmdPathValue(v);
         rc.TaskDirGiven = true;
-    } else if (withValue("backupdir")) {
+    } else if (o.withValue("backupdir")) {
         rc.SubDir = ExpandEnvironmentVars(v);
-    } else if (withValue("directory")) {
+    } else if (o.withValue("directory")) {
         rc.SDir = CmdPathValue(v);
         rc.ForceTask = true;
-    } else if (withValue("tempdir")) {
+    } else if (o.withValue("tempdir")) {
         rc.TDir = CmdPathValue(v);
         rc.TempDirGiven = true;
-    } else if (withValue("delay")) {
+    } else {
+        return false;
+    }
+    return true;
+}
+
+// The start delay and time slot, the status window, the waiting time, the instance, the backup mode,
+// the language and the log.
+bool timingAndLogOption(TRunControl &rc, TOptionMatch &o, const TCmdLineContext &context)
+{
+    const QString &v = o.v;
+    if (o.withValue("delay")) {
         rc.StartDelay = ReadDelayValue(v, context.Random);
-    } else if (withValue("timeslot") || withValue("gap")) {
+    } else if (o.withValue("timeslot") || o.withValue("gap")) {
         rc.tp = ReadTimePeriod(v, context.Today);
-    } else if (withValue("status")) {
+    } else if (o.withValue("status")) {
         switch (keywordIndex(v, StatusKeywords)) {
         case 0: rc.StatusStyle = TStatusStyle::Normal; break;
         case 1: rc.StatusStyle = TStatusStyle::Behind; break;
         case 2: rc.StatusStyle = TStatusStyle::OnTop; break;
         default: break;
         }
-    } else if (withValue("wait")) {
+    } else if (o.withValue("wait")) {
         rc.Wt = intValue(v, 5);
-    } else if (withValue("xinst")) {
+    } else if (o.withValue("xinst")) {
         rc.OrvInstance = intValue(v, 0);
-    } else if (withValue("mode")) {
+    } else if (o.withValue("mode")) {
         const int k = keywordIndex(v, ModeKeywords);
         if (k >= 0)
             rc.BuM = k + 1;
-    } else if (withValue("lang")) {
+    } else if (o.withValue("lang")) {
         // read before start-up with the language
-    } else if (withValue("logmode")) {
+    } else if (o.withValue("logmode")) {
         rc.Pm = intValue(v, 0);
-    } else if (withValue("logdir")) {
+    } else if (o.withValue("logdir")) {
         rc.LDir = CmdPathValue(v);
         rc.LogDirGiven = true;
-    } else if (named("noaction")) {
+    } else {
+        return false;
+    }
+    return true;
+}
+
+// Actions, prompts and what the program shows.
+bool behaviourOption(TRunControl &rc, TOptionMatch &o)
+{
+    const QString &v = o.v;
+    if (o.named("noaction")) {
         rc.AllowAction = false;
-    } else if (withValue("erractions")) {
+    } else if (o.withValue("erractions")) {
         rc.NoActionOnError = quint32(intValue(v, 0));
-    } else if (named("edit")) {
+    } else if (o.named("edit")) {
         rc.DoEdit = true;
-    } else if (withValue("prompt")) {
+    } else if (o.withValue("prompt")) {
         switch (keywordIndex(v, PromptKeywords)) {
         case 0: rc.InterActiveMode = TInteraction::Prompt; break;
         case 1: rc.InterActiveMode = TInteraction::Quiet; break;
@@ -472,25 +508,35 @@ void ProcessOption(TRunControl &rc, const QString &argument, const TCmdLineConte
         case 3: rc.InterActiveMode = TInteraction::QuietError; break;
         default: rc.InterActiveMode = TInteraction::Delay; break;
         }
-    } else if (named("quiet")) {
+    } else if (o.named("quiet")) {
         rc.InterActiveMode = TInteraction::Quiet;
-    } else if (named("hide")) {
+    } else if (o.named("hide")) {
         rc.NoSplash = true;
-    } else if (named("nosound")) {
+    } else if (o.named("nosound")) {
         rc.SoundOn = false;
-    } else if (named("noupdate")) {
+    } else if (o.named("noupdate")) {
         rc.UpdateCheck = false;
-    } else if (named("dark")) {
+    } else if (o.named("dark")) {
         rc.UseDarkMode = true;
-    } else if (named("noscale")) {
+    } else if (o.named("noscale")) {
         rc.NoScale = true;
-    } else if (named("stay")) {
+    } else if (o.named("stay")) {
         rc.StayRun = true;
-    } else if (named("disable")) {
+    } else if (o.named("disable")) {
         rc.NoAutoMenu = true;
-    } else if (named("parallel")) {
+    } else if (o.named("parallel")) {
         rc.BuParallel = true;
-    } else if (withValue("user")) {
+    } else {
+        return false;
+    }
+    return true;
+}
+
+// The account, the kind of task, the drive replacement, temporary files and the window reset.
+bool accountAndTaskOption(TRunControl &rc, TOptionMatch &o)
+{
+    const QString &v = o.v;
+    if (o.withValue("user")) {
         const qsizetype colon = v.indexOf(QLatin1Char(':'));
         if (colon < 0) {
             rc.User = v;
@@ -498,21 +544,42 @@ void ProcessOption(TRunControl &rc, const QString &argument, const TCmdLineConte
             rc.User = v.left(colon);
             rc.Pwd = v.mid(colon + 1);
         }
-    } else if (named("auto") || named("showlog") || named("force") || named("clean") || named("verify")
-               || named("restore")) {
-        rc.StartTask = named("auto");
-        rc.ShowLogTask = named("showlog");
-        rc.ForceTask = named("force");
-        rc.CleanTask = named("clean");
-        rc.VerifyTask = named("verify");
-        rc.RestTask = named("restore");
-    } else if (withValue("repldrive")) {
+    } else if (o.named("auto") || o.named("showlog") || o.named("force") || o.named("clean") || o.named("verify")
+               || o.named("restore")) {
+        rc.StartTask = o.named("auto");
+        rc.ShowLogTask = o.named("showlog");
+        rc.ForceTask = o.named("force");
+        rc.CleanTask = o.named("clean");
+        rc.VerifyTask = o.named("verify");
+        rc.RestTask = o.named("restore");
+    } else if (o.withValue("repldrive")) {
         rc.ReplSDrv = v;
-    } else if (named("retain")) {
+    } else if (o.named("retain")) {
         rc.DelTemp = false;
-    } else if (named("reset")) {
+    } else if (o.named("reset")) {
         rc.ResetForm = true;
+    } else {
+        return false;
     }
+    return true;
+}
+
+} // namespace
+
+void ProcessOption(TRunControl &rc, const QString &argument, const TCmdLineContext &context)
+{
+    if (argument.isEmpty())
+        return;
+    if (!IsOptionArg(argument)) {
+        AppendTaskList(rc.CmdTasks, CmdPathValue(argument));
+        return;
+    }
+    TOptionMatch o{argument.mid(1), QString()};
+    // The options are tried in this order, and the first one the text names wins: an abbreviation
+    // belongs to the first option it abbreviates.
+    if (runOption(rc, o, context) || fileOption(rc, o) || timingAndLogOption(rc, o, context) || behaviourOption(rc, o))
+        return;
+    accountAndTaskOption(rc, o);
     // Anything else (also "elevate") is ignored.
 }
 

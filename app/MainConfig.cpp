@@ -188,7 +188,27 @@ bool TMainConfig::LoadFromIni(const QString &fileName, TRunControl &rc)
     if (Damaged && readName == fileName)
         keepDamagedAside(fileName);
 
-    // Geometry.
+    readWindowAndRunState(ini, rc);
+    readCopyAndViewSettings(ini);
+    readStartLogAndOtherSettings(ini);
+    setUpTaskFolder(ini, rc);
+    setUpLogAndTempFolders(ini, rc);
+    loadAutoTasks(ini, rc);
+    readLists(ini);
+
+    // Dark mode lives in the language configuration file.
+    if (!Program.CfgFileName.isEmpty())
+        gs.ViewSettings.DarkMode = ReadIniBool(Program.CfgFileName, Config, QStringLiteral("DarkMode"), true);
+    LoadPrinterSettings(readName, QStringLiteral("Printer"), gs.PrinterSettings);
+
+    if (rc.ResetForm)
+        resetWindowPlaces();
+    return exists;
+}
+
+// The main window's place and size, and the error state of the last run.
+void TMainConfig::readWindowAndRunState(const TUnicodeIniFile &ini, TRunControl &rc)
+{
     const TMainWindowMetrics &m = Metrics;
     FormPos.dpi = ini.ReadInteger(Config, QStringLiteral("PixelsPerInch"), m.MonitorDpi);
     FormPos.xprim = ini.ReadInteger(Config, QStringLiteral("Left"), m.Left);
@@ -207,7 +227,11 @@ bool TMainConfig::LoadFromIni(const QString &fileName, TRunControl &rc)
     Program.ErrorCount = ini.ReadInteger(Config, QStringLiteral("ErrorCount"), 0);
     rc.LastError = ini.ReadInteger(Config, QStringLiteral("LastError"), 0);
     LastExpDir = ini.ReadString(Config, QStringLiteral("LastExport"), LastExpDir);
+}
 
+void TMainConfig::readCopyAndViewSettings(const TUnicodeIniFile &ini)
+{
+    TOrvSettings &gs = Program.Settings;
     gs.CopySettings.NoCompress = MergeNoCompress(ini.ReadString(Config, QStringLiteral("NoCompress"), QString()));
     gs.CopySettings.BufferSize = ini.ReadInteger(Config, QStringLiteral("BufferSize"), 4194304);
     gs.CopySettings.FTPBufferSize = ini.ReadInteger(Config, QStringLiteral("FtpBufferSize"), 262144);
@@ -229,6 +253,12 @@ bool TMainConfig::LoadFromIni(const QString &fileName, TRunControl &rc)
     vs.ComBgCol = ini.ReadInteger(Config, QStringLiteral("CommentBgColor"), 10551295);
     vs.ComFgCol = ini.ReadInteger(Config, QStringLiteral("CommentFgColor"), 255);
     vs.CustomCols = ini.ReadString(Config, QStringLiteral("CustomColors"), QString());
+}
+
+// The start, shut-down, log and other settings, the tray icon and the key pass phrase.
+void TMainConfig::readStartLogAndOtherSettings(const TUnicodeIniFile &ini)
+{
+    TOrvSettings &gs = Program.Settings;
     TOrvStartSettings &ss = gs.StartSettings;
     ss.NoSplashScreen = ini.ReadBool(Config, QStringLiteral("NoSplash"), false);
     ss.FailNotification = ini.ReadBool(Config, QStringLiteral("NotifyFailure"), true);
@@ -258,8 +288,12 @@ bool TMainConfig::LoadFromIni(const QString &fileName, TRunControl &rc)
     // Pass phrase of the TLS clients' key file, enciphered like every stored password.
     if (Program.ClientCerts)
         Program.ClientCerts->KeyPassphrase = ReadCertKeyPassphrase(ini);
+}
 
-    // Task folder.
+// The task folder: the one given on the command line or stored, created; else the default one.
+void TMainConfig::setUpTaskFolder(const TUnicodeIniFile &ini, const TRunControl &rc)
+{
+    TOrvSettings &gs = Program.Settings;
     TOrvDirectories &dirs = gs.Directories;
     dirs.UseTaskDir = !rc.TaskDirGiven;
     QString taskDir = dirs.UseTaskDir ? ini.ReadString(Config, QStringLiteral("JobDir"), QString()) : rc.CmdTaskDir;
@@ -275,8 +309,13 @@ bool TMainConfig::LoadFromIni(const QString &fileName, TRunControl &rc)
         createFolder(DefTaskDir);
     }
     dirs.TaskDir = taskDir;
+}
 
-    // Log and temporary folders.
+// The log and temporary folders, after the task folder (relative ones given on the command line are
+// below it).
+void TMainConfig::setUpLogAndTempFolders(const TUnicodeIniFile &ini, TRunControl &rc)
+{
+    TOrvDirectories &dirs = Program.Settings.Directories;
     Program.DefaultLogName = NewExt(Program.IniName, QStringLiteral("log"));
     dirs.UseLogDir = !rc.LogDirGiven;
     dirs.LogDir = ini.ReadString(Config, QStringLiteral("ProtDir"), QString());
@@ -302,10 +341,13 @@ bool TMainConfig::LoadFromIni(const QString &fileName, TRunControl &rc)
     else
         Program.WorkTempDir = createFolder(dirs.TempDir) ? AddPathDelimiter(dirs.TempDir) : Program.ProgTempDir;
     dirs.IniLoc = rc.FIniLoc;
+}
 
-    loadAutoTasks(ini, rc);
-
-    // Lists.
+// The task lists with their last files (older files' history sections taken over), the task
+// window, the dialogs' histories and the utilities.
+void TMainConfig::readLists(const TUnicodeIniFile &ini)
+{
+    const TMainWindowMetrics &m = Metrics;
     ReadTaskList(ini, QStringLiteral("MyBackup"), Program.TaskFolder, BackupList);
     CurrentTask = ini.ReadString(QStringLiteral("Backup"), QStringLiteral("LastFile"), QString());
     TTimePeriod newPeriod;
@@ -338,21 +380,18 @@ bool TMainConfig::LoadFromIni(const QString &fileName, TRunControl &rc)
             m_eraseSections.append(oldSection);
         }
     }
+}
 
-    // Dark mode lives in the language configuration file.
-    if (!Program.CfgFileName.isEmpty())
-        gs.ViewSettings.DarkMode = ReadIniBool(Program.CfgFileName, Config, QStringLiteral("DarkMode"), true);
-    LoadPrinterSettings(readName, QStringLiteral("Printer"), gs.PrinterSettings);
-
-    if (rc.ResetForm) {
-        FormPos.xprim = FormPos.yprim = FormPos.xmult = FormPos.ymult = 50;
-        FormPos.w = m.DefWidth;
-        FormPos.h = m.DefHeight;
-        TaskWindow.UForm = TFormProps();
-        TaskWindow.UForm.FormPos.xprim = TaskWindow.UForm.FormPos.yprim = 50;
-        ResetTaskWindow = true;
-    }
-    return exists;
+// The "reset window" start option: both windows back to their first places.
+void TMainConfig::resetWindowPlaces()
+{
+    const TMainWindowMetrics &m = Metrics;
+    FormPos.xprim = FormPos.yprim = FormPos.xmult = FormPos.ymult = 50;
+    FormPos.w = m.DefWidth;
+    FormPos.h = m.DefHeight;
+    TaskWindow.UForm = TFormProps();
+    TaskWindow.UForm.FormPos.xprim = TaskWindow.UForm.FormPos.yprim = 50;
+    ResetTaskWindow = true;
 }
 
 void TMainConfig::keepDamagedAside(const QString &fileName)

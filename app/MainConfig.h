@@ -89,6 +89,14 @@ private:
     void keepDamagedAside(const QString &fileName);
     QString m_keepAsideError;
     void loadAutoTasks(const TUnicodeIniFile &ini, TRunControl &control);
+    // LoadFromIni's steps, in their order.
+    void readWindowAndRunState(const TUnicodeIniFile &ini, TRunControl &rc);
+    void readCopyAndViewSettings(const TUnicodeIniFile &ini);
+    void readStartLogAndOtherSettings(const TUnicodeIniFile &ini);
+    void setUpTaskFolder(const TUnicodeIniFile &ini, const TRunControl &rc);
+    void setUpLogAndTempFolders(const TUnicodeIniFile &ini, TRunControl &rc);
+    void readLists(const TUnicodeIniFile &ini);
+    void resetWindowPlaces();
     QStringList m_eraseSections;
 };
 
