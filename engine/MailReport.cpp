@@ -52,6 +52,13 @@ QString programLine(const TProgramIdentity &program)
            + QLatin1Char(')');
 }
 
+// A line of the run's log, when the run keeps one.
+void writeLine(const TMailLog &Log, int Level, const QString &Text)
+{
+    if (Log.Write)
+        Log.Write(Level, Text);
+}
+
 } // namespace
 
 void TMailReport::InitMail(TMailMode Mode, const QString &Kind, TDateTime StartTime, const QString &Title)
@@ -136,21 +143,8 @@ bool TMailReport::SendMail(const TMailRequest &Request, const QStringList &Body,
         return false;
     const bool attachLog = (d.LogMode == TMailMode::EveryRun || (d.LogMode == TMailMode::OnError && Request.HasErrors))
                            && !Log.TempLogName.isEmpty();
-    auto write = [&Log](int Level, const QString &Text) {
-        if (Log.Write)
-            Log.Write(Level, Text);
-    };
-    if (Log.Mode >= 3) {
-        QString line = QStringLiteral("  ==> ")
-                       + SafeFormat(rsPreparing(), unsigned(Request.Mode) + (Request.HasErrors ? 4u : 0u), d.SMTP,
-                                    unsigned(d.Port), SecureModeText(d.SecureMode));
-        if (attachLog) {
-            line += QLatin1Char(' ') + rsWithLog();
-            if (d.ZipMode != TZipMode::No)
-                line += QStringLiteral(" (zip)");
-        }
-        write(3, line);
-    }
+    if (Log.Mode >= 3)
+        logPreparing(Request, attachLog, Log);
 
     TCertInfos certs;
     InitCertInfos(program(), certs);
@@ -158,6 +152,55 @@ bool TMailReport::SendMail(const TMailRequest &Request, const QStringList &Body,
     mailer.ContentType = TContentType::Utf8;
     mailer.ContinueOnFailedRecipient = true;
     qint64 total = 0;
+    reportProgressOf(mailer, total);
+
+    const TProgramContext &prog = program();
+    const QString user = userName(prog);
+    const QString recipients = Recipients(d.Recipients, Request.HasErrors, user);
+    if (recipients.isEmpty()) {
+        writeLine(Log, 1, QStringLiteral("  *** ") + rsNoRecipients());
+        return false;
+    }
+    if (!quiet && Hooks.ShowStatus) {
+        Hooks.ShowStatus(rsSendingMail());
+        if (Hooks.ProcessMessages)
+            Hooks.ProcessMessages();
+    }
+    const QString fromAddress = addressMail(mailer, Request, Body, user, recipients);
+    const QString zipName = attachFiles(mailer, d, attachLog, Log);
+
+    mailer.ClearExtraHeaders();
+    mailer.AddExtraHeader(QStringLiteral("User-Agent"), ProgramVersionText(4));
+    if (!fromAddress.isEmpty())
+        mailer.AddExtraHeader(QStringLiteral("Sender"), fromAddress);
+    if (!d.ReplyTo.trimmed().isEmpty())
+        mailer.AddExtraHeader(QStringLiteral("Reply-To"), d.ReplyTo.trimmed());
+
+    const bool sent = sendAndReport(mailer, Request, Log, recipients, quiet);
+    mailer.SetWriteLogFile(false);
+    if (!zipName.isEmpty())
+        RemoveFile(zipName, true);
+    return sent;
+}
+
+// The mode, server and security of the mail about to be made.
+void TMailReport::logPreparing(const TMailRequest &Request, bool AttachLog, const TMailLog &Log)
+{
+    const TMailData &d = Request.Data;
+    QString line = QStringLiteral("  ==> ")
+                   + SafeFormat(rsPreparing(), unsigned(Request.Mode) + (Request.HasErrors ? 4u : 0u), d.SMTP,
+                                unsigned(d.Port), SecureModeText(d.SecureMode));
+    if (AttachLog) {
+        line += QLatin1Char(' ') + rsWithLog();
+        if (d.ZipMode != TZipMode::No)
+            line += QStringLiteral(" (zip)");
+    }
+    writeLine(Log, 3, line);
+}
+
+// The status window follows the sending.
+void TMailReport::reportProgressOf(TzMailer &mailer, qint64 &total)
+{
     mailer.OnBeginSend = [&total](qint64 size) { total = size; };
     mailer.OnSending = [this, &total](qint64 position) {
         if (Hooks.StatusProgress && total > 0)
@@ -171,19 +214,14 @@ bool TMailReport::SendMail(const TMailRequest &Request, const QStringList &Body,
         if (Hooks.ProcessMessages)
             Hooks.ProcessMessages();
     };
+}
 
+// Subject, body, recipients, server and sender; the sender's address for the headers.
+QString TMailReport::addressMail(TzMailer &mailer, const TMailRequest &Request, const QStringList &Body, const QString &user,
+                                 const QString &recipients)
+{
+    const TMailData &d = Request.Data;
     const TProgramContext &prog = program();
-    const QString user = userName(prog);
-    const QString recipients = Recipients(d.Recipients, Request.HasErrors, user);
-    if (recipients.isEmpty()) {
-        write(1, QStringLiteral("  *** ") + rsNoRecipients());
-        return false;
-    }
-    if (!quiet && Hooks.ShowStatus) {
-        Hooks.ShowStatus(rsSendingMail());
-        if (Hooks.ProcessMessages)
-            Hooks.ProcessMessages();
-    }
     mailer.Subject = Subject(Request, user);
     QStringList body = Body;
     if (!Request.Summary.isEmpty())
@@ -207,8 +245,14 @@ bool TMailReport::SendMail(const TMailRequest &Request, const QStringList &Body,
         mailer.From = {d.Sender, d.ReplyTo.trimmed()};
         fromAddress = d.ReplyTo.trimmed();
     }
+    return fromAddress;
+}
 
-    // Attachments.
+// The log (zipped when asked: the zip file's name is returned, to be removed after the mail) and
+// the other files.
+QString TMailReport::attachFiles(TzMailer &mailer, const TMailData &d, bool attachLog, const TMailLog &Log)
+{
+    const TProgramContext &prog = program();
     mailer.Attachments.Clear();
     QString zipName;
     if (attachLog && d.ZipMode != TZipMode::No) {
@@ -222,7 +266,7 @@ bool TMailReport::SendMail(const TMailRequest &Request, const QStringList &Body,
             zip.AddFile(Log.TempLogName, true);
             zip.WriteDirectory();
         } catch (const EZipError &e) {
-            write(1, QStringLiteral("  *** ") + SafeFormat(rsZipLogError(), e.SysErrorMsg));
+            writeLine(Log, 1, QStringLiteral("  *** ") + SafeFormat(rsZipLogError(), e.SysErrorMsg));
         }
         if (FileExists(zipName, false))
             mailer.Attachments.AttachedFiles() << zipName + QStringLiteral("|zip");
@@ -234,14 +278,14 @@ bool TMailReport::SendMail(const TMailRequest &Request, const QStringList &Body,
         if (!f.isEmpty() && FileExists(f, true))
             mailer.Attachments.AttachedFiles() << f;
     }
+    return zipName;
+}
 
-    mailer.ClearExtraHeaders();
-    mailer.AddExtraHeader(QStringLiteral("User-Agent"), ProgramVersionText(4));
-    if (!fromAddress.isEmpty())
-        mailer.AddExtraHeader(QStringLiteral("Sender"), fromAddress);
-    if (!d.ReplyTo.trimmed().isEmpty())
-        mailer.AddExtraHeader(QStringLiteral("Reply-To"), d.ReplyTo.trimmed());
-
+// Sends the mail and logs how it went; errors are shown when the run asks.
+bool TMailReport::sendAndReport(TzMailer &mailer, const TMailRequest &Request, const TMailLog &Log,
+                                const QString &recipients, bool quiet)
+{
+    const TMailData &d = Request.Data;
     if (Hooks.BeforeSend)
         Hooks.BeforeSend(mailer);
     bool sent = false;
@@ -253,21 +297,18 @@ bool TMailReport::SendMail(const TMailRequest &Request, const QStringList &Body,
     if (!quiet && Hooks.HideStatus)
         Hooks.HideStatus();
     if (sent && mailer.ErrorList().isEmpty()) {
-        write(1, QStringLiteral("  ==> ") + SafeFormat(rsMailSent(), recipients));
+        writeLine(Log, 1, QStringLiteral("  ==> ") + SafeFormat(rsMailSent(), recipients));
     } else {
         const QString text = SafeFormat(rsMailError(), d.SMTP, unsigned(d.Port));
-        write(1, QStringLiteral("  *** ") + text);
+        writeLine(Log, 1, QStringLiteral("  *** ") + text);
         if (Log.Mode >= 3)
             for (const TSendError &e : mailer.ErrorList())
-                write(3, QStringLiteral("      - ")
+                writeLine(Log, 3, QStringLiteral("      - ")
                                       + (e.ErrType == TSendErrorType::FailedRecipient ? SafeFormat(rsNotDelivered(), e.ErrMsg) : e.ErrMsg));
         if ((Request.Interaction == TInteraction::Prompt || Request.Interaction == TInteraction::ErrorPrompt) && Hooks.ErrorBox)
             Hooks.ErrorBox(text);
         sent = false;
     }
-    mailer.SetWriteLogFile(false);
-    if (!zipName.isEmpty())
-        RemoveFile(zipName, true);
     return sent;
 }
 

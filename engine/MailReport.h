@@ -86,6 +86,14 @@ public:
 
 private:
     const TProgramContext &program() const;
+    // SendMail's steps.
+    void logPreparing(const TMailRequest &Request, bool AttachLog, const TMailLog &Log);
+    void reportProgressOf(TzMailer &mailer, qint64 &total);
+    QString addressMail(TzMailer &mailer, const TMailRequest &Request, const QStringList &Body, const QString &user,
+                        const QString &recipients);
+    QString attachFiles(TzMailer &mailer, const TMailData &d, bool attachLog, const TMailLog &Log);
+    bool sendAndReport(TzMailer &mailer, const TMailRequest &Request, const TMailLog &Log, const QString &recipients,
+                       bool quiet);
 
     QStringList m_body;
     TMailMode m_mode = TMailMode::Off;
