@@ -62,22 +62,34 @@ double floatArg(const TVarRec &arg, const QString &fmt)
     return arg.toFloat();
 }
 
-} // namespace
-
-QString Format(const QString &fmt, const TVarRecs &args, const TFormatSettings &fs)
+// One "%" specifier: its width (-1 none), left alignment, precision (-1 none) and type (lower case).
+struct TFormatSpec
 {
-    QString out;
-    out.reserve(fmt.size() + 16);
-    int argIndex = 0;
-    const qsizetype n = fmt.size();
+    int width;
+    bool left;
+    int precision;
+    QChar type;
+};
+
+// Reads a format string: its literal text, its "%" specifiers and the arguments they take.
+struct TFormatReader
+{
+    const QString &fmt;
+    const TVarRecs &args;
     qsizetype i = 0;
-    auto nextArg = [&]() -> const TVarRec & {
+    int argIndex = 0;
+
+    const TVarRec &nextArg()
+    {
         if (argIndex < 0 || argIndex >= args.size())
             formatFailure(fmt);
         return args[argIndex++];
-    };
+    }
+
     // reads a number or "*" at i; -1 when there is none
-    auto readNumber = [&]() -> int {
+    int readNumber()
+    {
+        const qsizetype n = fmt.size();
         if (i < n && fmt[i] == u'*') {
             ++i;
             const TVarRec &a = nextArg();
@@ -97,22 +109,12 @@ QString Format(const QString &fmt, const TVarRecs &args, const TFormatSettings &
             return int(v);
         }
         return -1;
-    };
-    while (i < n) {
-        const QChar c = fmt[i];
-        if (c != u'%') {
-            out += c;
-            ++i;
-            continue;
-        }
-        ++i;
-        if (i >= n)
-            formatFailure(fmt);
-        if (fmt[i] == u'%') {
-            out += u'%';
-            ++i;
-            continue;
-        }
+    }
+
+    // The specifier after a "%": [index ":"] ["-"] [width] ["." precision] type.
+    TFormatSpec readSpec()
+    {
+        const qsizetype n = fmt.size();
         int width = readNumber();
         if (i < n && fmt[i] == u':') {
             // the number read was an argument index
@@ -140,6 +142,14 @@ QString Format(const QString &fmt, const TVarRecs &args, const TFormatSettings &
             formatFailure(fmt);
         const QChar type = fmt[i].toLower();
         ++i;
+        return {width, left, precision, type};
+    }
+
+    // The text of the next argument by the specifier, before it is padded to its width.
+    QString argumentText(const TFormatSpec &spec, const TFormatSettings &fs)
+    {
+        const QChar type = spec.type;
+        const int precision = spec.precision;
         QString text;
         switch (type.unicode()) {
         case u'd':
@@ -179,9 +189,38 @@ QString Format(const QString &fmt, const TVarRecs &args, const TFormatSettings &
         default:
             formatFailure(fmt);
         }
-        if (width > text.size()) {
-            const QString pad(width - text.size(), u' ');
-            text = left ? text + pad : pad + text;
+        return text;
+    }
+};
+
+} // namespace
+
+QString Format(const QString &fmt, const TVarRecs &args, const TFormatSettings &fs)
+{
+    QString out;
+    out.reserve(fmt.size() + 16);
+    TFormatReader r{fmt, args};
+    const qsizetype n = fmt.size();
+    while (r.i < n) {
+        const QChar c = fmt[r.i];
+        if (c != u'%') {
+            out += c;
+            ++r.i;
+            continue;
+        }
+        ++r.i;
+        if (r.i >= n)
+            formatFailure(fmt);
+        if (fmt[r.i] == u'%') {
+            out += u'%';
+            ++r.i;
+            continue;
+        }
+        const TFormatSpec spec = r.readSpec();
+        QString text = r.argumentText(spec, fs);
+        if (spec.width > text.size()) {
+            const QString pad(spec.width - text.size(), u' ');
+            text = spec.left ? text + pad : pad + text;
         }
         out += text;
     }

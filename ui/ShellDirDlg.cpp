@@ -181,6 +181,16 @@ TShellDirDialog::TShellDirDialog(QWidget *parent) : TForm(parent)
     SetBounds(Splitter, 0, 0, m_dirWidth, 470 - kBottomHeight);
     SetAnchors(Splitter, akAll);
 
+    createFolderPanels();
+    createBottomPanel();
+    createPopupMenu();
+    connectControls();
+    SetPosition(TPosition::poScreenCenter);
+}
+
+// The splitter's panels: the root buttons and the folder tree on the left, the file list on the right.
+void TShellDirDialog::createFolderPanels()
+{
     PanelLeft = new QWidget(Splitter);
     PanelLeft->setObjectName(QStringLiteral("PanelLeft"));
     PanelLeft->setMinimumWidth(200);
@@ -218,7 +228,11 @@ TShellDirDialog::TShellDirDialog(QWidget *parent) : TForm(parent)
     ShellListView->setObjectName(QStringLiteral("ShellListView"));
     SetAlign(ShellListView, TAlign::alClient);
     PanelRight->hide();
+}
 
+// The bottom: the folder box, the tool buttons, "show files", the volume hint, OK and Cancel.
+void TShellDirDialog::createBottomPanel()
+{
     PanelBottom = new QWidget(this);
     PanelBottom->setObjectName(QStringLiteral("PanelBottom"));
     SetBounds(PanelBottom, 0, 470 - kBottomHeight, m_dirWidth, kBottomHeight);
@@ -262,14 +276,20 @@ TShellDirDialog::TShellDirDialog(QWidget *parent) : TForm(parent)
     for (QWidget *w : {static_cast<QWidget *>(bbOk), static_cast<QWidget *>(bbCancel)})
         SetAnchors(w, TAnchors(TAnchorKind::akRight) | TAnchorKind::akTop);
     SetAnchors(laVolHint, TAnchors(TAnchorKind::akLeft) | TAnchorKind::akTop | TAnchorKind::akRight);
+}
 
+void TShellDirDialog::createPopupMenu()
+{
     PopupMenu = new QMenu(this);
     PopupMenu->addAction(DirDlgConsts::CreateFolder(), this, [this] { NewClick(); });
     PopupMenu->addAction(DirDlgConsts::DeleteFolder(), this, [this] { DeleteFolderClick(); });
     PopupMenu->addAction(DirDlgConsts::Update(), this, [this] { RefreshClick(); });
     PopupMenu->addSeparator();
     PopupMenu->addAction(DirDlgConsts::Cancel());
+}
 
+void TShellDirDialog::connectControls()
+{
     connect(ShellTreeView, &QWidget::customContextMenuRequested, this, [this](const QPoint &pos) {
         RefreshClick();
         PopupMenu->popup(ShellTreeView->viewport()->mapToGlobal(pos));
@@ -291,7 +311,6 @@ TShellDirDialog::TShellDirDialog(QWidget *parent) : TForm(parent)
         if (isVisible())
             ShowFiles(on);
     });
-    SetPosition(TPosition::poScreenCenter);
 }
 
 void TShellDirDialog::setRootButton(TRootFolder root)

@@ -88,6 +88,11 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
+    // The constructor's steps.
+    void createFolderPanels();
+    void createBottomPanel();
+    void createPopupMenu();
+    void connectControls();
     void setRootButton(TRootFolder root);
     void folderChanged();
     void pathTyped(const QString &text);
