@@ -663,182 +663,240 @@ TBuResult TCleanupTool::RunLocalCleanup(bool Interactive, bool Quiet, int WaitTi
     return runCleanup(source, Interactive, Quiet, WaitTime);
 }
 
+// What the phases of one clean-up share: the texts of the selection, the location, what the scan
+// found, and how the run ends.
+struct TCleanupTool::TPass
+{
+    QString AgeText, TypesText, SyncText;
+    bool UsedTls = false;
+    QString Location;
+    int Count = 0;   // files (or root folders) selected
+    int Origins = 1; // origins found to synchronise with
+    QString Refusal; // why the location was not scanned
+    QString Message; // why nothing is deleted, then the status of the run
+    bool ErrorFlag = true;
+    QString CountsLine;
+};
+
 TBuResult TCleanupTool::runCleanup(TBackupSource &Src, bool Interactive, bool Quiet, int WaitTime)
 {
     TCleanupSettings &S = Settings;
-    const TDateTime now = Now();
-    QString ageText;
-    GetAgeLimit(now, ageText, m_ageCmp, m_limit);
-    m_secLimit = GetSecCopyLimit(now);
-    m_secAgeOn = DecodeSecOptions(S.SecOptions).On;
-    const QString typesText = prepareTypes();
-    S.Filter.ApplyTo(m_dFilter);
-    setupMasks();
+    TPass P;
+    prepareSelection(P);
     m_deleted = 0;
     const bool freeSpace = S.SyncMode == 0 && S.FreeSpace; // checked before the run
     Ui().ResetStop();
     if (!Quiet)
         Ui().ShowScanStatus(gtx("Scanning directories"));
     m_list = std::make_unique<TFileTransferList>();
-    const bool usedTls = Src.SecureNow();
-    const QString location = Src.LocationUrl();
-    int count = 0;
-    int origins = 1;
-    QString refusal;
-    if (S.Subject == 1)
-        scanRootDirs(Src, count);
-    else if (S.Subject == 0 && S.SyncMode == 1) {
-        origins = 0;
-        const QString origin = Src.DriveTarget(S.DriveId);
-        if (!origin.isEmpty()) {
-            // the location inside a drive folder
-            if (originUsable(origin)) {
-                m_list->AddItem(origin + QStringLiteral(" <=>"), TFileType::Target, QString(), 0, 0, 0);
-                scanFolder(Src, QString(), origin, QString(), 0, count);
-                origins = 1;
-            }
-        } else {
-            // drive folders below the location
-            TSourceFolder root;
-            QString error;
-            Src.List(QString(), root, error);
-            for (const TSourceEntry &d : std::as_const(root.Dirs)) {
-                if (Ui().ScanCancelled() || Src.Lost())
-                    break;
-                const QChar letter = DriveLetterFromFolder(d.Name, S.DriveId);
-                if (d.Link || !MatchesFileMask(d.Name, S.DriveId) || !letter.isLetter())
-                    continue;
-                const QString driveOrigin = QString(letter.toUpper()) + QStringLiteral(":\\");
-                if (!originUsable(driveOrigin))
-                    continue;
-                m_list->AddItem(driveOrigin + QStringLiteral(" <=>"), TFileType::Target, QString(), 0, 0, 0);
-                scanFolder(Src, d.Name, driveOrigin, QString(), 0, count);
-                ++origins;
-            }
-        }
-    } else if (S.SyncMode != 0) {
-        if (Src.Overlaps(S.SyncDir)) {
-            // a file of the folder "missing" in a folder that overlaps it would be one of the
-            // origin's own files (or the origin itself): nothing is read, nothing deleted
-            refusal = SafeFormat(gtx("Overlapping directory was not synchronized: \"%s\""), S.SyncDir);
-            origins = 0;
-        } else if (originUsable(S.SyncDir))
-            scanFolder(Src, QString(), S.SyncDir, QString(), 0, count);
-        else
-            origins = 0;
-    } else
-        scanFolder(Src, QString(), QString(), QString(), 0, count);
+    P.UsedTls = Src.SecureNow();
+    P.Location = Src.LocationUrl();
+    scanLocation(Src, P);
     const bool cancelled = EndScan(Quiet);
     // the scan's connection does not wait for the confirmation
     Src.Disconnect();
     if (cancelled)
         return TBuResult::Error;
-    if (freeSpace) {
-        TFileTransferList files;
-        for (int i = 0; i < m_list->Count(); ++i) {
-            const TFileTransferInfo *e = m_list->GetFileTransferInfo(i);
-            if (e->FType == TFileType::File)
-                files.AddItem(m_list->Strings(i), TFileType::File, e->Source(), e->FTimeStamp, e->FSize, e->FAttr);
+    if (freeSpace)
+        keepOldestForFreeSpace(P.Count);
+    const bool confirmed = confirmSelection(Src, Interactive, P);
+
+    const TToolRunStart start = BeginRun();
+    Src.LogSecureState(Log(), P.UsedTls);
+    logHeader(QStringLiteral("  ") + gtx("Directory") + QStringLiteral(": ") + P.Location, P.AgeText, P.TypesText,
+              P.SyncText);
+    TToolRunEnd end;
+    end.StatusCode = 2;
+    if (!confirmed)
+        endUnconfirmed(Src, P, end);
+    else
+        deleteSelection(Src, Interactive, Quiet, WaitTime, start, P, end);
+    end.Status = P.Message;
+    end.MailLine = P.CountsLine;
+    end.ErrorFlag = P.ErrorFlag;
+    FinishRun(start, end, Interactive);
+    return ToolResultOf(end.StatusCode);
+}
+
+// The limits of age and security copies, the types, the filter and the masks of the settings.
+void TCleanupTool::prepareSelection(TPass &P)
+{
+    TCleanupSettings &S = Settings;
+    const TDateTime now = Now();
+    GetAgeLimit(now, P.AgeText, m_ageCmp, m_limit);
+    m_secLimit = GetSecCopyLimit(now);
+    m_secAgeOn = DecodeSecOptions(S.SecOptions).On;
+    P.TypesText = prepareTypes();
+    S.Filter.ApplyTo(m_dFilter);
+    setupMasks();
+}
+
+// The scan by the subject and the synchronisation of the settings.
+void TCleanupTool::scanLocation(TBackupSource &Src, TPass &P)
+{
+    const TCleanupSettings &S = Settings;
+    if (S.Subject == 1)
+        scanRootDirs(Src, P.Count);
+    else if (S.Subject == 0 && S.SyncMode == 1)
+        scanWithDriveOrigins(Src, P);
+    else if (S.SyncMode != 0) {
+        if (Src.Overlaps(S.SyncDir)) {
+            // a file of the folder "missing" in a folder that overlaps it would be one of the
+            // origin's own files (or the origin itself): nothing is read, nothing deleted
+            P.Refusal = SafeFormat(gtx("Overlapping directory was not synchronized: \"%s\""), S.SyncDir);
+            P.Origins = 0;
+        } else if (originUsable(S.SyncDir))
+            scanFolder(Src, QString(), S.SyncDir, QString(), 0, P.Count);
+        else
+            P.Origins = 0;
+    } else
+        scanFolder(Src, QString(), QString(), QString(), 0, P.Count);
+}
+
+// Synchronising with the source folders: the location is a drive folder, or it holds them.
+void TCleanupTool::scanWithDriveOrigins(TBackupSource &Src, TPass &P)
+{
+    const TCleanupSettings &S = Settings;
+    P.Origins = 0;
+    const QString origin = Src.DriveTarget(S.DriveId);
+    if (!origin.isEmpty()) {
+        // the location inside a drive folder
+        if (originUsable(origin)) {
+            m_list->AddItem(origin + QStringLiteral(" <=>"), TFileType::Target, QString(), 0, 0, 0);
+            scanFolder(Src, QString(), origin, QString(), 0, P.Count);
+            P.Origins = 1;
         }
-        files.SortByDate();
-        QSet<QString> taken;
-        qint64 total = 0;
-        for (int i = 0; i < files.Count() && (i == 0 || total <= S.SpaceSize); ++i) {
-            total += files.GetFileTransferInfo(i)->FSize;
-            taken.insert(files.GetFileTransferInfo(i)->Source());
-        }
-        count = 0;
-        for (int i = m_list->Count() - 1; i >= 0; --i) {
-            const TFileTransferInfo *e = m_list->GetFileTransferInfo(i);
-            if (e->FType != TFileType::File)
+    } else {
+        // drive folders below the location
+        TSourceFolder root;
+        QString error;
+        Src.List(QString(), root, error);
+        for (const TSourceEntry &d : std::as_const(root.Dirs)) {
+            if (Ui().ScanCancelled() || Src.Lost())
+                break;
+            const QChar letter = DriveLetterFromFolder(d.Name, S.DriveId);
+            if (d.Link || !MatchesFileMask(d.Name, S.DriveId) || !letter.isLetter())
                 continue;
-            if (taken.contains(e->Source()))
-                ++count;
-            else
-                m_list->RemoveEntry(i);
+            const QString driveOrigin = QString(letter.toUpper()) + QStringLiteral(":\\");
+            if (!originUsable(driveOrigin))
+                continue;
+            m_list->AddItem(driveOrigin + QStringLiteral(" <=>"), TFileType::Target, QString(), 0, 0, 0);
+            scanFolder(Src, d.Name, driveOrigin, QString(), 0, P.Count);
+            ++P.Origins;
         }
     }
-    const QString syncText = S.SyncMode == 1 ? gtx("will be synchronized with source directory")
+}
+
+// "Free space": only the oldest files that together reach the space asked for stay selected.
+void TCleanupTool::keepOldestForFreeSpace(int &Count)
+{
+    const TCleanupSettings &S = Settings;
+    TFileTransferList files;
+    for (int i = 0; i < m_list->Count(); ++i) {
+        const TFileTransferInfo *e = m_list->GetFileTransferInfo(i);
+        if (e->FType == TFileType::File)
+            files.AddItem(m_list->Strings(i), TFileType::File, e->Source(), e->FTimeStamp, e->FSize, e->FAttr);
+    }
+    files.SortByDate();
+    QSet<QString> taken;
+    qint64 total = 0;
+    for (int i = 0; i < files.Count() && (i == 0 || total <= S.SpaceSize); ++i) {
+        total += files.GetFileTransferInfo(i)->FSize;
+        taken.insert(files.GetFileTransferInfo(i)->Source());
+    }
+    Count = 0;
+    for (int i = m_list->Count() - 1; i >= 0; --i) {
+        const TFileTransferInfo *e = m_list->GetFileTransferInfo(i);
+        if (e->FType != TFileType::File)
+            continue;
+        if (taken.contains(e->Source()))
+            ++Count;
+        else
+            m_list->RemoveEntry(i);
+    }
+}
+
+// The texts of the selection and why nothing would be deleted; the confirmation (or, unattended,
+// every entry).
+bool TCleanupTool::confirmSelection(TBackupSource &Src, bool Interactive, TPass &P)
+{
+    const TCleanupSettings &S = Settings;
+    P.SyncText = S.SyncMode == 1 ? gtx("will be synchronized with source directory")
         : S.SyncMode == 2 ? SafeFormat(gtx("will be synchronized with \"%s\""), ShortenPath(S.SyncDir, 40))
                           : QString();
     const QString filterText = FilterDescription(m_dFilter);
-    QString message;
     const QString noneText = S.Subject == 1 ? gtx("No matching directories found!") : gtx("No matching files for Cleanup found!");
     if (Src.Lost())
-        message = toolftp::ConnectionLostText(); // a scan that broke off deletes nothing
-    else if (!refusal.isEmpty())
-        message = refusal;
-    else if (origins == 0)
-        message = gtx("No info found for synchronizing with origin!");
-    else if (count == 0)
-        message = noneText;
-    const QStringList lines = {S.Subject == 1 ? gtx("Directories only") : SafeFormat(gtx("Mode: %s"), typesText),
-                               SafeFormat(gtx("Age: %s"), ageText), SafeFormat(gtx("Filter: %s"), filterText)};
-    const bool confirmed = confirmOrSelectAll(Interactive, location, S.Subject == 1 ? QString() : syncText, lines,
-                                              count, message);
+        P.Message = toolftp::ConnectionLostText(); // a scan that broke off deletes nothing
+    else if (!P.Refusal.isEmpty())
+        P.Message = P.Refusal;
+    else if (P.Origins == 0)
+        P.Message = gtx("No info found for synchronizing with origin!");
+    else if (P.Count == 0)
+        P.Message = noneText;
+    const QStringList lines = {S.Subject == 1 ? gtx("Directories only") : SafeFormat(gtx("Mode: %s"), P.TypesText),
+                               SafeFormat(gtx("Age: %s"), P.AgeText), SafeFormat(gtx("Filter: %s"), filterText)};
+    return confirmOrSelectAll(Interactive, P.Location, S.Subject == 1 ? QString() : P.SyncText, lines, P.Count,
+                              P.Message);
+}
 
-    const TToolRunStart start = BeginRun();
-    Src.LogSecureState(Log(), usedTls);
-    logHeader(QStringLiteral("  ") + gtx("Directory") + QStringLiteral(": ") + location, ageText, typesText, syncText);
-    QString countsLine;
-    bool errorFlag = true;
-    TToolRunEnd end;
-    end.StatusCode = 2;
-    if (!confirmed) {
-        Log().AddToMail(QStringLiteral("  ==> ") + message);
-        if (Src.Lost() || !refusal.isEmpty()) {
-            Log().WriteErrorToLog(1, u'C', message,
-                                  refusal.isEmpty() ? QString() : gtx("The directory overlaps the backup location!"));
-            Log().WriteErrorSummary();
-            SetResultCode(4);
-        } else {
-            Log().WriteToLog(1, QStringLiteral("  ==> ") + message);
-            if (origins == 0)
-                SetResultCode(3); // no origin to synchronise with: nothing was done of what was asked
-            else {
-                message = gtx("OK");
-                errorFlag = false;
-            }
-        }
-        end.StatusCode = 0;
-        end.Closed = false;
+// Nothing deleted: the reason in the log and the mail, and the result it gives.
+void TCleanupTool::endUnconfirmed(TBackupSource &Src, TPass &P, TToolRunEnd &End)
+{
+    Log().AddToMail(QStringLiteral("  ==> ") + P.Message);
+    if (Src.Lost() || !P.Refusal.isEmpty()) {
+        Log().WriteErrorToLog(1, u'C', P.Message,
+                              P.Refusal.isEmpty() ? QString() : gtx("The directory overlaps the backup location!"));
+        Log().WriteErrorSummary();
+        SetResultCode(4);
     } else {
-        const int wait = StatusWait(Interactive, Quiet, WaitTime);
-        Ui().ShowProgress(start.Title, gtx("Directory"), location, wait);
-        if (!Src.Connect()) {
-            Ui().CloseProgress();
-            message = gtx("Connection to FTP server failed");
-            const QString line = QStringLiteral("  *** ") + message;
-            Log().WriteToLog(1, line);
-            Log().AddToMail(line);
-            SetResultCode(3);
-            end.StatusCode = 0;
-        } else {
-            int deleted = 0, dirs = 0, errors = 0;
-            try {
-                if (S.Subject == 1)
-                    deleteSelectedDirs(Src, dirs, deleted, errors);
-                else
-                    deleteSelectedFiles(Src, deleted, errors);
-                Src.Disconnect();
-                deletionEnd(deleted, dirs, errors, wait, Src.Lost() ? toolftp::ConnectionLostText() : QString(), end,
-                            message, errorFlag, countsLine);
-            } catch (const std::exception &e) {
-                Ui().CloseProgress();
-                message = gtx("Unexpected error");
-                Log().WriteToLog(1, QStringLiteral("  *** ") + gtx("Unexpected error") + QStringLiteral(" (")
-                                        + QString::fromUtf8(e.what()) + u')');
-                SetResultCode(4);
-                end.Closed = false;
-            }
+        Log().WriteToLog(1, QStringLiteral("  ==> ") + P.Message);
+        if (P.Origins == 0)
+            SetResultCode(3); // no origin to synchronise with: nothing was done of what was asked
+        else {
+            P.Message = gtx("OK");
+            P.ErrorFlag = false;
         }
-        end.StatusLine = !countsLine.isEmpty() ? countsLine : QStringLiteral("  ") + gtx("Status: ") + message;
     }
-    end.Status = message;
-    end.MailLine = countsLine;
-    end.ErrorFlag = errorFlag;
-    FinishRun(start, end, Interactive);
-    return ToolResultOf(end.StatusCode);
+    End.StatusCode = 0;
+    End.Closed = false;
+}
+
+// The deletion of what was confirmed, over a new connection, with its progress window.
+void TCleanupTool::deleteSelection(TBackupSource &Src, bool Interactive, bool Quiet, int WaitTime,
+                                   const TToolRunStart &Start, TPass &P, TToolRunEnd &End)
+{
+    const TCleanupSettings &S = Settings;
+    const int wait = StatusWait(Interactive, Quiet, WaitTime);
+    Ui().ShowProgress(Start.Title, gtx("Directory"), P.Location, wait);
+    if (!Src.Connect()) {
+        Ui().CloseProgress();
+        P.Message = gtx("Connection to FTP server failed");
+        const QString line = QStringLiteral("  *** ") + P.Message;
+        Log().WriteToLog(1, line);
+        Log().AddToMail(line);
+        SetResultCode(3);
+        End.StatusCode = 0;
+    } else {
+        int deleted = 0, dirs = 0, errors = 0;
+        try {
+            if (S.Subject == 1)
+                deleteSelectedDirs(Src, dirs, deleted, errors);
+            else
+                deleteSelectedFiles(Src, deleted, errors);
+            Src.Disconnect();
+            deletionEnd(deleted, dirs, errors, wait, Src.Lost() ? toolftp::ConnectionLostText() : QString(), End,
+                        P.Message, P.ErrorFlag, P.CountsLine);
+        } catch (const std::exception &e) {
+            Ui().CloseProgress();
+            P.Message = gtx("Unexpected error");
+            Log().WriteToLog(1, QStringLiteral("  *** ") + gtx("Unexpected error") + QStringLiteral(" (")
+                                    + QString::fromUtf8(e.what()) + u')');
+            SetResultCode(4);
+            End.Closed = false;
+        }
+    }
+    End.StatusLine = !P.CountsLine.isEmpty() ? P.CountsLine : QStringLiteral("  ") + gtx("Status: ") + P.Message;
 }
 
 TToolRunResult RunCleanupTaskFile(const TRunRequest &Request, const TToolRunOptions &Options)

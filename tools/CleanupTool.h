@@ -58,6 +58,17 @@ private:
     // One clean-up over a backup location, log open. The scan's connection is closed before the
     // confirmation; the deletion connects again.
     TBuResult runCleanup(TBackupSource &Src, bool Interactive, bool Quiet, int WaitTime);
+    // Its phases: the selection prepared, the location scanned, the selection confirmed, then
+    // deleted or the reason logged; TPass holds what they share.
+    struct TPass;
+    void prepareSelection(TPass &P);
+    void scanLocation(TBackupSource &Src, TPass &P);
+    void scanWithDriveOrigins(TBackupSource &Src, TPass &P);
+    void keepOldestForFreeSpace(int &Count);
+    bool confirmSelection(TBackupSource &Src, bool Interactive, TPass &P);
+    void endUnconfirmed(TBackupSource &Src, TPass &P, TToolRunEnd &End);
+    void deleteSelection(TBackupSource &Src, bool Interactive, bool Quiet, int WaitTime, const TToolRunStart &Start,
+                         TPass &P, TToolRunEnd &End);
     // The files of the folder Base\Rel of the location (compared with OriginDir\Rel when synchronising).
     void scanFolder(TBackupSource &Src, const QString &Base, const QString &OriginDir, const QString &Rel, int Kind,
                     int &Count);

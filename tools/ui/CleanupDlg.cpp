@@ -25,6 +25,17 @@ TCleanUpDialog::TCleanUpDialog(QWidget *parent)
     setObjectName(QStringLiteral("CleanUpDialog"));
     SetClientSize(847, 556);
 
+    createLeftColumn();
+    createRightColumn();
+    connectControls();
+
+    InitCleanupSettings(Tool.Settings);
+    finishControls();
+}
+
+// The left column: the location, what is deleted, the filter, the types and the options.
+void TCleanUpDialog::createLeftColumn()
+{
     QGroupBox *gbClean = Group(this, "gbClean", gtx("Clean up "), 8, 8, 370, 78);
     rbDir = Radio(gbClean, "rbDir", gtx("Local or network directory"), 10, 20, 185);
     rbFtp = Radio(gbClean, "rbFtp", gtx("FTP remote directory"), 198, 20, 166);
@@ -60,7 +71,12 @@ TCleanUpDialog::TCleanUpDialog(QWidget *parent)
     cbEmptyDirs = Check(gbOptions, "cbEmptyDirs", gtx("Retain empty directories"), 10, 20, 350);
     cbEmptyRoot = Check(gbOptions, "cbEmptyRoot", gtx("Retain empty root directories"), 10, 42, 350);
     RecycleCB = Check(gbOptions, "RecycleCB", gtx("Use Recycle Bin"), 10, 64, 350);
+}
 
+// The right column: synchronisation or the security-copy options on one place, the preserved
+// security copies, the age, log and mail, the start button; the command buttons below.
+void TCleanUpDialog::createRightColumn()
+{
     gbSync = Group(this, "gbSync", gtx("Synchronize"), 386, 8, 453, 142);
     rbNoSync = Radio(gbSync, "rbNoSync", gtx("Off"), 10, 20, 120);
     rbSyncOrigin = Radio(gbSync, "rbSyncOrigin", gtx("With source directory"), 140, 20, 300);
@@ -98,7 +114,10 @@ TCleanUpDialog::TCleanUpDialog(QWidget *parent)
                       386, 470, 453, 40);
     bbtStart->SetDefault(true);
     createCommandButtons(520);
+}
 
+void TCleanUpDialog::connectControls()
+{
     for (QRadioButton *r : {rbFiles, rbDirs, rbBakFiles, rbDir, rbFtp})
         connect(r, &QRadioButton::toggled, this, [this](bool on) {
             if (on && !filling())
@@ -141,9 +160,6 @@ TCleanUpDialog::TCleanUpDialog(QWidget *parent)
             SetEditStatus(TEditStatus::Changed);
         }
     });
-
-    InitCleanupSettings(Tool.Settings);
-    finishControls();
 }
 
 TCleanUpDialog::~TCleanUpDialog()

@@ -70,6 +70,10 @@ protected:
     void writeConfig(TMemIniFile &Ini) override;
 
 private:
+    // The constructor's steps.
+    void createLeftColumn();
+    void createRightColumn();
+    void connectControls();
     void updateSubjectView();
     void showSyncPage();
     void showSecCopyInfo();

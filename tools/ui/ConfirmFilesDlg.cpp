@@ -195,6 +195,17 @@ TConfirmFiles::TConfirmFiles(QWidget *parent) : TForm(parent)
     SetPosition(TPosition::poScreenCenter);
     SetClientSize(741, 520);
 
+    createViews();
+    createSearchAndButtons();
+    createFileMenu();
+    installProgramHooks();
+    connectControls();
+    setLayoutTabOrder();
+}
+
+// The texts at the top, the folder tree and the file list.
+void TConfirmFiles::createViews()
+{
     laFrom = Label(this, "laFrom", QString(), 8, 8, 122);
     laSource = Label(this, "laSource", QString(), 132, 8, 600);
     laDest = Label(this, "laDest", QString(), 8, 28, 725);
@@ -223,7 +234,11 @@ TConfirmFiles::TConfirmFiles(QWidget *parent) : TForm(parent)
     SetBounds(lvFiles, 364, 98, 371, 290);
     m_rowsModel = new TConfirmListModel(this);
     lvFiles->setModel(m_rowsModel);
+}
 
+// The search group, the selection buttons, the counts and the answer buttons.
+void TConfirmFiles::createSearchAndButtons()
+{
     gbSearch = Group(this, "gbSearch", gtx("Search"), 8, 394, 352, 84);
     rbDir = Radio(gbSearch, "rbDir", gtx("&Directory"), 10, 20, 140);
     rbFile = Radio(gbSearch, "rbFile", gtx("F&ile"), 160, 20, 140);
@@ -246,7 +261,11 @@ TConfirmFiles::TConfirmFiles(QWidget *parent) : TForm(parent)
     btNo->SetDefault(true);
     btViewerSettings = Button(this, "btViewerSettings", gtx("&Programs ..."),
                               gtx("Settings for file preview and comparison"), 636, 400, 99);
+}
 
+// The file list's context menu and the viewer programs.
+void TConfirmFiles::createFileMenu()
+{
     pmFiles = new QMenu(this);
     pmFiles->setObjectName(QStringLiteral("pmFiles"));
     miShowFile = pmFiles->addAction(gtx("&Show file"), this, &TConfirmFiles::ShowFileClick);
@@ -264,6 +283,11 @@ TConfirmFiles::TConfirmFiles(QWidget *parent) : TForm(parent)
         pmFiles->popup(lvFiles->viewport()->mapToGlobal(p));
     });
     connect(btViewerSettings, &QPushButton::clicked, this, &TConfirmFiles::ViewerSettingsClick);
+}
+
+// How files are opened and shown, and the questions the viewer asks; tests replace them.
+void TConfirmFiles::installProgramHooks()
+{
     Shell = [](const TShellCall &c) {
         win::ProcessHandle process;
         if (win::ShellExecute(QStringLiteral("open"), c.File, c.Params, c.Dir, process) == 0)
@@ -281,7 +305,10 @@ TConfirmFiles::TConfirmFiles(QWidget *parent) : TForm(parent)
         Password = QString::fromUtf8(pwd);
         return true;
     };
+}
 
+void TConfirmFiles::connectControls()
+{
     connect(tvDirs->selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this](const QModelIndex &cur) { ShowNode(TConfirmTreeModel::nodeOf(cur)); });
     connect(lvFiles, &QTableView::clicked, this, [this](const QModelIndex &i) { ToggleRowAt(i.row()); });
@@ -297,6 +324,10 @@ TConfirmFiles::TConfirmFiles(QWidget *parent) : TForm(parent)
                 edFind->setFocus();
             }
         });
+}
+
+void TConfirmFiles::setLayoutTabOrder()
+{
     setTabOrder(tvDirs, lvFiles);
     setTabOrder(lvFiles, rbDir);
     setTabOrder(rbDir, rbFile);

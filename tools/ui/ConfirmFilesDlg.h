@@ -85,6 +85,13 @@ protected:
     void FormShow() override;
 
 private:
+    // The constructor's steps.
+    void createViews();
+    void createSearchAndButtons();
+    void createFileMenu();
+    void installProgramHooks();
+    void connectControls();
+    void setLayoutTabOrder();
     void arrange(bool DirMode);
     void updateInfo();
     void marksChanged();
