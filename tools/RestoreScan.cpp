@@ -513,18 +513,8 @@ int TRestoreTool::checkZipPassword(const QString &Folder, const QString &ZipName
     m_keyMode = keyMode < 0 ? 0 : keyMode;
     if (!m_cryptPwd.isEmpty())
         return 1;
-    if (!Settings.Password.isEmpty()) {
-        m_cryptPwd = Settings.Password;
-        return 1;
-    }
-    QString pwd;
-    const int answer = Ui().GetPassword(
-        SafeFormat(gtx("The zip archive \"%s\" \r\nhas encrypted filenames and\r\nrequires a password to read the directory!"),
-                   ZipName),
-        Texts().WindowTitle, false, pwd);
-    if (answer == 1)
-        m_cryptPwd = pwd;
-    else if (answer == TToolUi::PwdNoAnswer) {
+    const int answer = AskArchivePassword(ZipName, Settings.Password, m_cryptPwd);
+    if (answer == TToolUi::PwdNoAnswer) {
         addScanError(FormatCopyError(ceSevError | ceDecrypt, AddPathDelimiter(Folder) + ZipName) + QStringLiteral(" (")
                      + MissingPasswordText() + u')');
         return 2; // 3 means an archive that is not there

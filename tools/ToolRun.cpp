@@ -32,6 +32,22 @@ TToolEngine::TToolEngine(QChar Letter, int LogBit, TToolTexts (*Texts)())
 
 TToolEngine::~TToolEngine() = default;
 
+int TToolEngine::AskArchivePassword(const QString &ZipName, const QString &TaskPassword, QString &Password)
+{
+    if (!TaskPassword.isEmpty()) {
+        Password = TaskPassword;
+        return 1;
+    }
+    QString pwd;
+    const int answer = Ui().GetPassword(
+        SafeFormat(gtx("The zip archive \"%s\" \r\nhas encrypted filenames and\r\nrequires a password to read the directory!"),
+                   ZipName),
+        Texts().WindowTitle, false, pwd);
+    if (answer == 1)
+        Password = pwd;
+    return answer;
+}
+
 int TToolEngine::StatusWait(bool Interactive, bool Quiet, int WaitTime)
 {
     if (Quiet)

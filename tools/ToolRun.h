@@ -117,6 +117,10 @@ protected:
     // TBuResult::Error gives its message: cancelled by the user, or else (code 3) the failed connection.
     TBuResult RunOverFtp(const TFtpParams &Params, bool Interactive, std::unique_ptr<TExtFtp> &Ftp,
                          const std::function<TBuResult()> &Body, QString &Message);
+    // The password of an archive with encrypted names: the task's own (TaskPassword) when it has
+    // one, else asked for. 1 with Password set; TToolUi::PwdNoAnswer when no one can answer
+    // (the caller reports the missing password); else the answer of the question.
+    int AskArchivePassword(const QString &ZipName, const QString &TaskPassword, QString &Password);
     // A run that loaded a task file (not one of the window).
     bool m_loadedTask = false;
     // Wait time of final status windows: -WaitTime when quiet, 0 when interactive, else WaitTime.

@@ -28,18 +28,8 @@ int TVerifyTool::queryZipPassword(const QString &Folder, const QString &ZipName)
     int keyMode = 0;
     if (IsZipEncrypted(AddPathDelimiter(Folder) + l.first().name, keyMode) && m_cryptPwd.isEmpty()) {
         m_keyMode = keyMode < 0 ? 0 : keyMode;
-        if (!Settings.Password.isEmpty()) {
-            m_cryptPwd = Settings.Password;
-            return 1;
-        }
-        QString pwd;
-        const int answer = Ui().GetPassword(
-            SafeFormat(gtx("The zip archive \"%s\" \r\nhas encrypted filenames and\r\nrequires a password to read the directory!"),
-                       ZipName),
-            Texts().WindowTitle, false, pwd);
-        if (answer == 1)
-            m_cryptPwd = pwd;
-        else if (answer == TToolUi::PwdNoAnswer) {
+        const int answer = AskArchivePassword(ZipName, Settings.Password, m_cryptPwd);
+        if (answer == TToolUi::PwdNoAnswer) {
             Log().WriteErrorToLog(1, u'V', FormatCopyError(ceSevError | ceDecrypt, AddPathDelimiter(Folder) + ZipName),
                                   MissingPasswordText());
             ++m_different;
