@@ -4,13 +4,19 @@
 // printing a figure; a failure of the project's side exits with 1. Where the sides are compared
 // as whole runs, they take turns within every round (Alternate), so that a change of the
 // machine's load weighs on all sides alike, and the benchmark pins itself, and so every program
-// it starts, to the same cores (PinToCores).
+// it starts, to the same cores (PinToCores). A peer never reads the benchmark's input (a peer
+// that would ask for something, e.g. a password, finds its input closed and fails instead of
+// waiting), and a peer that is not installed fails at once. A benchmark made of parts
+// (PeerFailuresThrow) instead gets a PeerFailure from a failed peer: it then reports that part
+// as failed and goes on with the next.
 #pragma once
 
 #include <QByteArray>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QProcess>
 #include <QString>
+#include <QStandardPaths>
 #include <QStringList>
 #include <algorithm>
 #include <cstdio>
@@ -18,6 +24,7 @@
 #include <functional>
 #include <string>
 #include <sched.h>
+#include <stdexcept>
 #include <vector>
 
 namespace bench {
@@ -37,11 +44,34 @@ inline double Median(std::vector<double> v)
     return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
 }
 
+// What a failed peer throws where PeerFailuresThrow() is set.
+struct PeerFailure : std::runtime_error
+{
+    using std::runtime_error::runtime_error;
+};
+inline bool &PeerFailuresThrow()
+{
+    static bool throws = false;
+    return throws;
+}
+
 [[noreturn]] inline void PeerFailed(const QString &what)
 {
     std::fprintf(stderr, "peer failed: %s\n", qPrintable(what));
     std::fflush(stdout);
+    if (PeerFailuresThrow())
+        throw PeerFailure(what.toStdString());
     std::exit(2);
+}
+
+// A peer program that is not installed (a name not found on the PATH, a path that is no
+// executable) fails before it is started.
+inline void RequirePeer(const QString &program)
+{
+    const bool found = program.contains(QLatin1Char('/')) ? QFileInfo(program).isExecutable()
+                                                         : !QStandardPaths::findExecutable(program).isEmpty();
+    if (!found)
+        PeerFailed(program + QStringLiteral(" is not installed (scripts/setup.sh installs the peers)"));
 }
 
 [[noreturn]] inline void ProjectFailed(const QString &what)
@@ -54,10 +84,12 @@ inline double Median(std::vector<double> v)
 // Seconds of one run of a peer program; a peer that cannot start or fails ends the benchmark.
 inline double RunPeer(const QString &program, const QStringList &args, const QString &workDir = QString())
 {
+    RequirePeer(program);
     QProcess p;
     if (!workDir.isEmpty())
         p.setWorkingDirectory(workDir);
     p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    p.setStandardInputFile(QProcess::nullDevice());
     p.setStandardOutputFile(QProcess::nullDevice());
     QElapsedTimer t;
     t.start();
@@ -75,10 +107,12 @@ inline double RunPeer(const QString &program, const QStringList &args, const QSt
 // Runs a check program outside the timing (diff, unzip -t, gzip -t): false when it fails.
 inline bool Check(const QString &program, const QStringList &args, const QString &workDir = QString())
 {
+    RequirePeer(program);
     QProcess p;
     if (!workDir.isEmpty())
         p.setWorkingDirectory(workDir);
     p.setProcessChannelMode(QProcess::MergedChannels);
+    p.setStandardInputFile(QProcess::nullDevice());
     p.start(program, args);
     if (!p.waitForStarted(-1))
         return false;
@@ -122,8 +156,8 @@ inline Spread SpreadOf(double median)
     return {median, median, median};
 }
 
-// The rows of the table printed at the end (PrintTable): one per goal held against a peer, and
-// one per peak memory.
+// The rows of the table printed at the end (PrintTable): one per goal held against a peer, one
+// per peak memory, and one per part that could not be measured because a peer failed.
 struct TableRow
 {
     std::string label, peerName, source;
@@ -131,12 +165,20 @@ struct TableRow
     double goal = 0;
     bool memory = false; // project.median is megabytes, goal the limit
     bool value = false;  // project.median is a figure of its own (not a time) held against goal
-    std::string detail;  // for a figure: what it is made of
+    std::string detail;  // for a figure: what it is made of; for a failed part: why
+    long files = 0;      // the files the row's runs worked on (RowFiles when it was made; 0: none given)
+    bool failed = false; // a part that a failed peer stopped: no figure
 };
 inline std::vector<TableRow> &Table()
 {
     static std::vector<TableRow> rows;
     return rows;
+}
+// The number of files the rows made from now on are about (shown in the table).
+inline long &RowFiles()
+{
+    static long files = 0;
+    return files;
 }
 
 inline void PrintRatio(const char *label, double project, double peer, const char *peerName)
@@ -151,7 +193,9 @@ inline void PrintGoal(const char *label, double project, double peer, const char
                       const char *source = nullptr)
 {
     PrintRatio(label, project, peer, peerName);
-    Table().push_back({label, peerName, source ? source : "", SpreadOf(project), SpreadOf(peer), goal, false});
+    TableRow row{label, peerName, source ? source : "", SpreadOf(project), SpreadOf(peer), goal, false};
+    row.files = RowFiles();
+    Table().push_back(row);
     const double ratio = peer > 0 ? project / peer : 0;
     std::printf("%-34s goal <= %.2f%s%s: %s\n", "", goal, source ? " " : "", source ? source : "",
                 ratio <= goal ? "met" : "MISSED");
@@ -243,7 +287,20 @@ inline std::vector<double> Alternate(const std::vector<Side> &sides,
 // A peak memory in the table (megabytes, held against a limit).
 inline void RecordMemory(const char *label, double mb, double limit, const char *source = nullptr)
 {
-    Table().push_back({label, "", source ? source : "", {mb, mb, mb}, {}, limit, true});
+    TableRow row{label, "", source ? source : "", {mb, mb, mb}, {}, limit, true};
+    row.files = RowFiles();
+    Table().push_back(row);
+}
+
+// A part that a failed peer stopped: a row without a figure, saying why.
+inline void RecordFailedPart(const std::string &part, const std::string &why)
+{
+    TableRow row;
+    row.label = part;
+    row.detail = "peer failed: " + why;
+    row.files = RowFiles();
+    row.failed = true;
+    Table().push_back(row);
 }
 
 // A figure of its own in the table (e.g. the largest over the smallest cost per file), held
@@ -254,35 +311,47 @@ inline void RecordValue(const char *label, double value, double limit, const std
     TableRow row{label, "", source ? source : "", {value, value, value}, {}, limit, false};
     row.value = true;
     row.detail = detail;
+    row.files = RowFiles();
     Table().push_back(row);
 }
 
-// The table of every goal this run measured: ratio project/peer of the medians, the medians and
-// the fastest and slowest rounds of each side, and whether the goal is met.
+// The table of every goal this run measured, one row each: what was measured and on how many
+// files, the goal it is held against (issue and goal, and the limit of the ratio or figure), the
+// ratio project/peer of the medians, each side's median with its fastest and slowest round, the
+// peer, and whether the goal is met. A part that a failed peer stopped has a FAILED row.
 inline void PrintTable()
 {
     if (Table().empty())
         return;
-    std::printf("\n%-40s %6s %6s  %-26s %-26s %-18s %s\n", "goal", "ratio", "limit", "project median (min-max) s",
-                "peer median (min-max) s", "peer", "");
+    std::printf("\n%-36s %7s  %-19s %6s %6s  %-26s %-26s %-22s %s\n", "row", "files", "goal", "limit", "ratio",
+                "project median (min-max)", "peer median (min-max)", "peer", "");
     for (const TableRow &r : Table()) {
+        const std::string files = r.files > 0 ? std::to_string(r.files) : "";
+        std::string goal = r.source;
+        if (goal.size() > 2 && goal.front() == '(' && goal.back() == ')')
+            goal = goal.substr(1, goal.size() - 2);
+        if (r.failed) {
+            std::printf("%-36s %7s  %-19s %6s %6s  %s  FAILED\n", r.label.c_str(), files.c_str(), "", "", "",
+                        r.detail.c_str());
+            continue;
+        }
         if (r.memory) {
-            std::printf("%-40s %6s %6.0f  %-26s %-26s %-18s %s %s\n", r.label.c_str(), "", r.goal,
-                        (std::to_string(int(r.project.median + 0.5)) + " MB").c_str(), "", "", 
-                        r.project.median < r.goal ? "met" : "MISSED", r.source.c_str());
+            std::printf("%-36s %7s  %-19s %4.0f MB %6s  %-26s %-26s %-22s %s\n", r.label.c_str(), files.c_str(),
+                        goal.c_str(), r.goal, "", (std::to_string(int(r.project.median + 0.5)) + " MB").c_str(), "", "",
+                        r.project.median < r.goal ? "met" : "MISSED");
             continue;
         }
         if (r.value) {
-            std::printf("%-40s %6.2f %6.2f  %-53s %-18s %s %s\n", r.label.c_str(), r.project.median, r.goal,
-                        r.detail.c_str(), "", r.project.median <= r.goal ? "met" : "MISSED", r.source.c_str());
+            std::printf("%-36s %7s  %-19s %6.2f %6.2f  %-53s %-22s %s\n", r.label.c_str(), files.c_str(), goal.c_str(),
+                        r.goal, r.project.median, r.detail.c_str(), "", r.project.median <= r.goal ? "met" : "MISSED");
             continue;
         }
         const double ratio = r.peer.median > 0 ? r.project.median / r.peer.median : 0;
         char project[64], peer[64];
-        std::snprintf(project, sizeof project, "%.3f (%.3f-%.3f)", r.project.median, r.project.min, r.project.max);
-        std::snprintf(peer, sizeof peer, "%.3f (%.3f-%.3f)", r.peer.median, r.peer.min, r.peer.max);
-        std::printf("%-40s %6.2f %6.2f  %-26s %-26s %-18s %s %s\n", r.label.c_str(), ratio, r.goal, project, peer,
-                    r.peerName.c_str(), ratio <= r.goal ? "met" : "MISSED", r.source.c_str());
+        std::snprintf(project, sizeof project, "%.3f (%.3f-%.3f) s", r.project.median, r.project.min, r.project.max);
+        std::snprintf(peer, sizeof peer, "%.3f (%.3f-%.3f) s", r.peer.median, r.peer.min, r.peer.max);
+        std::printf("%-36s %7s  %-19s %6.2f %6.2f  %-26s %-26s %-22s %s\n", r.label.c_str(), files.c_str(), goal.c_str(),
+                    r.goal, ratio, project, peer, r.peerName.c_str(), ratio <= r.goal ? "met" : "MISSED");
     }
     std::fflush(stdout);
 }

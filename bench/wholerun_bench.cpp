@@ -338,6 +338,7 @@ double runOrvane(const QString &task, const char *tool = nullptr, const QString 
     QProcess p;
     p.setProcessEnvironment(g_env);
     p.setProcessChannelMode(QProcess::ForwardedChannels);
+    p.setStandardInputFile(QProcess::nullDevice());
     const QStringList args = toolArgs(task, tool);
     QElapsedTimer t;
     t.start();
@@ -391,8 +392,10 @@ double peer(const QString &program, const QStringList &args, const QString &work
 // the table row held against the limit.
 void peakMemory(const char *label, const QString &task, const char *tool, double limit)
 {
+    bench::RequirePeer(QStringLiteral("/usr/bin/time"));
     QProcess p;
     p.setProcessEnvironment(g_env);
+    p.setStandardInputFile(QProcess::nullDevice());
     p.start(QStringLiteral("/usr/bin/time"), QStringList{QStringLiteral("-v"), g_orvane} + toolArgs(task, tool));
     if (!p.waitForStarted(-1))
         bench::PeerFailed(QStringLiteral("/usr/bin/time did not start"));
@@ -404,9 +407,9 @@ void peakMemory(const char *label, const QString &task, const char *tool, double
     if (!m.hasMatch())
         bench::PeerFailed(QStringLiteral("/usr/bin/time -v printed no peak memory"));
     const double mb = m.captured(1).toDouble() * 1024 / 1e6;
-    std::printf("%-34s %.1f MB\n%-34s goal < %.0f MB (issue 97): %s\n", label, mb, "", limit,
+    std::printf("%-34s %.1f MB\n%-34s goal < %.0f MB (issue 97, goal 5): %s\n", label, mb, "", limit,
                 mb < limit ? "met" : "MISSED");
-    bench::RecordMemory(label, mb, limit, "(issue 97)");
+    bench::RecordMemory(label, mb, limit, "(issue 97, goal 5)");
     std::fflush(stdout);
 }
 
@@ -466,7 +469,7 @@ void restoreRow(const char *goal, const QString &task, const QString &back, cons
     });
     same(host(text), textRootIn(back));
     same(host(text), textRootIn(peerOut));
-    bench::PrintGoal(goal, m[0], m[1], qPrintable(peerName), limit, "(issue 97)");
+    bench::PrintGoal(goal, m[0], m[1], qPrintable(peerName), limit, "(issue 97, goal 2)");
     removeTree(back);
     removeTree(peerOut);
 }
@@ -543,7 +546,7 @@ void verifyRows(const QString &treeTask)
              });
          }},
     });
-    bench::PrintGoal("verify of the tree", m[0], m[1], "diff -r", 1.2, "(issue 97)");
+    bench::PrintGoal("verify of the tree", m[0], m[1], "diff -r", 1.2, "(issue 97, goal 3)");
     peakMemory("peak memory, verify", verifyTask, "/verify", 60);
 }
 
@@ -578,7 +581,7 @@ void zipVerifyRow(const QString &archive)
         {QStringLiteral("7z t"), true,
          [&] { return fresh(QString(), [&] { return peer(QStringLiteral("7z"), {QStringLiteral("t"), archive}); }); }},
     });
-    bench::PrintGoal("verify of the zip archive", m[0], m[1], "7z t", 1.0, "(issue 97)");
+    bench::PrintGoal("verify of the zip archive", m[0], m[1], "7z t", 1.0, "(issue 97, goal 3)");
 }
 
 // The peak memory of the restore of the tree's one zip archive into a new folder and of its
@@ -635,7 +638,7 @@ void cleanupRows(const QString &treeTask)
     });
     if (countFiles(host(QStringLiteral("out-orv/tree"))) != before)
         bench::ProjectFailed(QStringLiteral("the clean-up deleted files it should have kept"));
-    bench::PrintGoal("clean-up scan of the backup", m[0], m[1], "find ! -newer", 1.5, "(issue 97)");
+    bench::PrintGoal("clean-up scan of the backup", m[0], m[1], "find ! -newer", 1.5, "(issue 97, goal 4)");
     peakMemory("peak memory, clean-up", task, "/clean", 60);
 }
 
@@ -671,7 +674,31 @@ void sourceScanRow(int files)
     });
     if (counted != files)
         bench::ProjectFailed(QStringLiteral("the source scan counted %1 files, not %2").arg(counted).arg(files));
-    bench::PrintGoal("scan of the tree as a source", m[0], m[1], "find | wc -l", 1.5, "(issue 97)");
+    bench::PrintGoal("scan of the tree as a source", m[0], m[1], "find | wc -l", 1.5, "(issue 97, goal 4)");
+}
+
+bool g_peerFailed = false; // a part was stopped by a failed peer: exit code 2 after the table
+
+// One part of the benchmark, when wanted: the rows it makes are about the given number of files,
+// and its time is printed after it (what a whole run costs is the sum of its parts). A peer that
+// fails or is not installed stops this part only: the table shows it as a FAILED row, the next
+// part runs, and the benchmark ends with exit code 2.
+void runPart(const char *name, long files, bool wanted, const std::function<void()> &body)
+{
+    if (!wanted)
+        return;
+    bench::RowFiles() = files;
+    QElapsedTimer t;
+    t.start();
+    try {
+        body();
+    } catch (const bench::PeerFailure &e) {
+        g_peerFailed = true;
+        bench::RecordFailedPart(std::string("part ") + name, e.what());
+    }
+    std::printf("%-34s part %s took %.0f s (load average %s)\n", "", name, t.nsecsElapsed() / 1e9,
+                qPrintable(bench::Load()));
+    std::fflush(stdout);
 }
 
 } // namespace
@@ -689,6 +716,7 @@ int main(int argc, char **argv)
     // Drive C: of the task files this benchmark writes (and of the program, see programEnvironment).
     qputenv("ORVANE_DRIVES", ("C:=" + g_root).toLocal8Bit());
     QCoreApplication app(argc, argv);
+    bench::PeerFailuresThrow() = true;
     const int cores = bench::PinToCores();
     g_orvane = qEnvironmentVariableIsSet("ORV_ORVANE")
         ? qEnvironmentVariable("ORV_ORVANE")
@@ -721,7 +749,7 @@ int main(int argc, char **argv)
     auto rsync = [&] { return peer(QStringLiteral("rsync"), {QStringLiteral("-a"), rsyncFrom, rsyncTo}); };
 
     // First backup of the tree (the full original structure below the destination).
-    if (part("tree")) {
+    runPart("tree", files, part("tree"), [&] {
         const std::vector<double> m = bench::Alternate({
             {QStringLiteral("orvane, first backup of the tree"), false,
              [&] { return fresh(QStringLiteral("out-orv"), [&] { return runOrvane(treeTask); }); }},
@@ -734,7 +762,7 @@ int main(int argc, char **argv)
             {QStringLiteral("rsync -a"), true, [&] { return fresh(QStringLiteral("out-rsync"), rsync); }},
         });
         same(host(QStringLiteral("tree")), host(QStringLiteral("out-orv/tree")));
-        bench::PrintGoal("first backup of the tree", m[0], m[1], "cp -a", cores >= 4 ? 0.6 : 1.0, "(issue 97)");
+        bench::PrintGoal("first backup of the tree", m[0], m[1], "cp -a", cores >= 4 ? 0.6 : 1.0, "(issue 97, goal 6)");
         bench::PrintGoal("first backup of the tree", m[0], m[2], "rsync -a", 1.0, "(issue 55)");
         removeTree(QStringLiteral("out-cp"));
 
@@ -743,12 +771,12 @@ int main(int argc, char **argv)
             {QStringLiteral("orvane, run with nothing changed"), false, [&] { return fresh(QString(), [&] { return runOrvane(treeTask); }); }},
             {QStringLiteral("rsync -a, nothing changed"), true, [&] { return fresh(QString(), rsync); }},
         });
-        bench::PrintGoal("run with nothing changed", n[0], n[1], "rsync -a", 0.8, "(issue 97)");
-    }
+        bench::PrintGoal("run with nothing changed", n[0], n[1], "rsync -a", 0.8, "(issue 97, goal 6)");
+    });
 
     // A run after 1 % of the files changed (new content of the same size), a new 1 % every
     // round, both sides bringing their copy up to date.
-    if (part("changed") && files >= 100) {
+    runPart("changed", files, part("changed") && files >= 100, [&] {
         if (!QFileInfo::exists(host(QStringLiteral("out-orv/tree"))) && runOrvane(treeTask) < 0)
             bench::ProjectFailed(QStringLiteral("orvane, first backup before the changes"));
         if (!QFileInfo::exists(rsyncTo) && rsync() < 0)
@@ -766,12 +794,12 @@ int main(int argc, char **argv)
         same(host(QStringLiteral("tree")), rsyncTo);
         std::printf("%-34s %d files of %d changed per round\n", "", files / 100, files);
         bench::PrintGoal("run with 1 % of the files changed", m[0], m[1], "rsync -a", 1.5, "(issue 55)");
-    }
+    });
     removeTree(QStringLiteral("out-rsync"));
 
     // Verified against unverified first backups of a tenth of the tree (per-file cost of the
     // verification: the flush and the read-back).
-    if (part("verified")) {
+    runPart("verified", files, part("verified"), [&] {
         const QString verTask = saveTask(QStringLiteral("verified"), QStringLiteral("C:\\tree\\d0"),
                                          QStringLiteral("C:\\out-ver"), StorageModes::Origin, {.verify = true});
         const QString unvTask = saveTask(QStringLiteral("unverified"), QStringLiteral("C:\\tree\\d0"),
@@ -782,13 +810,13 @@ int main(int argc, char **argv)
         });
         same(host(QStringLiteral("tree/d0")), host(QStringLiteral("out-ver/tree/d0")));
         std::printf("%-34s %d files\n", "", (files + 9) / 10);
-        bench::PrintGoal("verified first backup", m[0], m[1], "unverified backup", 1.5, "(issue 97)");
+        bench::PrintGoal("verified first backup", m[0], m[1], "unverified backup", 1.5, "(issue 97, goal 6)");
         removeTree(QStringLiteral("out-ver"));
         removeTree(QStringLiteral("out-unv"));
-    }
+    });
 
     // gzip copies of small text files, one .gz each.
-    if (part("gzip") && textFiles > 0) {
+    runPart("gzip", textFiles, part("gzip") && textFiles > 0, [&] {
         makeTextTree(host(QStringLiteral("text")), textFiles);
         const QString gzTask = saveTask(QStringLiteral("gzip"), QStringLiteral("C:\\text"), QStringLiteral("C:\\out-gz"), StorageModes::Origin,
                                         {.compress = true});
@@ -834,20 +862,19 @@ int main(int argc, char **argv)
              }},
         });
         same(host(QStringLiteral("text")), host(QStringLiteral("back-gz")));
-        bench::PrintGoal("restore of the gzip copies", r[0], r[1], "gzip -d -r", 1.0, "(issue 97)");
+        bench::PrintGoal("restore of the gzip copies", r[0], r[1], "gzip -d -r", 1.0, "(issue 97, goal 2)");
         removeTree(QStringLiteral("back-gz"));
         removeTree(QStringLiteral("peer-back"));
         removeTree(QStringLiteral("out-gz"));
         removeTree(QStringLiteral("peer-gz"));
         removeTree(QStringLiteral("text"));
-    }
+    });
 
     // Restores of a zip archive, an AES archive and AES copies of small text files.
-    if (part("archives") && textFiles > 0)
-        archiveRestoreRows(textFiles);
+    runPart("archives", textFiles, part("archives") && textFiles > 0, [&] { archiveRestoreRows(textFiles); });
 
     // The restore of the tree's backup into a new folder against cp -a of the backup.
-    if (part("restore")) {
+    runPart("restore", files, part("restore"), [&] {
         if (!QFileInfo::exists(host(QStringLiteral("out-orv/tree"))) && runOrvane(treeTask) < 0)
             bench::ProjectFailed(QStringLiteral("orvane, first backup before the restore"));
         const QString backTask = saveRestoreTask(QStringLiteral("tree-back"), QStringLiteral("C:\\out-orv\\tree"),
@@ -863,7 +890,7 @@ int main(int argc, char **argv)
              }},
         });
         same(host(QStringLiteral("tree")), host(QStringLiteral("back-tree")));
-        bench::PrintGoal("restore into an empty folder", m[0], m[1], "cp -a", 1.2, "(issue 97)");
+        bench::PrintGoal("restore into an empty folder", m[0], m[1], "cp -a", 1.2, "(issue 97, goal 1)");
         removeTree(QStringLiteral("back-tree"));
         removeTree(QStringLiteral("back-cp"));
         peakMemory("peak memory, restore", backTask, "/restore", 60);
@@ -898,27 +925,24 @@ int main(int argc, char **argv)
              }},
         });
         same(host(QStringLiteral("tree")), host(QStringLiteral("over-orv")));
-        bench::PrintGoal("restore over an older tree", o[0], o[1], "rsync -a", 1.2, "(issue 97)");
+        bench::PrintGoal("restore over an older tree", o[0], o[1], "rsync -a", 1.2, "(issue 97, goal 1)");
         removeTree(QStringLiteral("over-orv"));
         removeTree(QStringLiteral("over-rsync"));
-    }
+    });
 
-    if (part("verify"))
-        verifyRows(treeTask);
-    if (part("cleanup"))
-        cleanupRows(treeTask);
-    if (part("scan"))
-        sourceScanRow(files);
+    runPart("verify", files, part("verify"), [&] { verifyRows(treeTask); });
+    runPart("cleanup", files, part("cleanup"), [&] { cleanupRows(treeTask); });
+    runPart("scan", files, part("scan"), [&] { sourceScanRow(files); });
 
     // Peak memory of the first backup of the tree.
-    if (part("memory")) {
+    runPart("memory", files, part("memory"), [&] {
         removeTree(QStringLiteral("out-orv"));
         peakMemory("peak memory, first backup", treeTask, nullptr, 60);
-    }
+    });
     removeTree(QStringLiteral("out-orv"));
 
     // One large file.
-    if (bigMiB > 0 && part("big")) {
+    runPart("big", 1, bigMiB > 0 && part("big"), [&] {
         makeBig(bigMiB);
         const QString bigTask = saveTask(QStringLiteral("big"), QStringLiteral("C:\\big"), QStringLiteral("C:\\out-big"), StorageModes::Origin);
         const QString base = qEnvironmentVariable("ORV_ORVANE_BASE");
@@ -950,11 +974,11 @@ int main(int argc, char **argv)
         bench::PrintGoal("one large file", m[0], m[1], "cp -a", 1.05, "(issue 56)");
         const double bigRatio = m[1] > 0 ? m[0] / m[1] : 0;
         std::printf("%-34s goal <= 1.10 (issue 55): %s\n", "", bigRatio <= 1.10 ? "met" : "MISSED");
-    }
+    });
 
     // The tree into one zip archive, the archive's verification, and the peak memory of the
     // archive's backup, restore and verification.
-    if (part("zip") || part("zipverify") || part("memory")) {
+    runPart("zip", files, part("zip") || part("zipverify") || part("memory"), [&] {
         const QString zipTask = saveTask(QStringLiteral("zip"), QStringLiteral("C:\\tree"), QStringLiteral("C:\\out-zip"), StorageModes::OneZip);
         std::vector<double> m;
         if (part("zip"))
@@ -987,7 +1011,7 @@ int main(int argc, char **argv)
             archiveMemoryRows(host(QStringLiteral("out-zip/")) + made.first());
         removeTree(QStringLiteral("out-zip"));
         QFile::remove(host(QStringLiteral("peer.zip")));
-    }
+    });
     // The cost per file at three sizes: a tenth, all and three times the files. First with
     // 100 files in every folder, so that only the number of files changes (the goal); then with
     // 1,000 folders at every size as the tree part has them, where the smaller trees have fewer
@@ -996,7 +1020,7 @@ int main(int argc, char **argv)
     // minutes one size takes. What a file costs is the time of the run less that of a run that
     // finds no file: the program's start and end (tens of milliseconds) would otherwise weigh on
     // the smallest tree's files thirty times as much as on the largest tree's.
-    if (part("scaling") && files >= 1000) {
+    runPart("scaling", files, part("scaling") && files >= 1000, [&] {
         const int sizes[] = {files / 10, files, files * 3};
         struct Shape
         {
@@ -1069,17 +1093,17 @@ int main(int argc, char **argv)
             std::printf("%-34s largest / smallest cost per file: project %.2f (whole runs %.2f), cp -a %.2f\n", "",
                         spread, highest / lowest, peerHighest / peerLowest);
             if (shape.goal) {
-                std::printf("%-34s goal <= 1.15 (issues 55, 97): %s\n", "", spread <= 1.15 ? "met" : "MISSED");
+                std::printf("%-34s goal <= 1.15 (issues 55, 97 goal 6): %s\n", "", spread <= 1.15 ? "met" : "MISSED");
                 char detail[96];
                 std::snprintf(detail, sizeof detail, netLowest > 0 ? "cost per file %d-%d files, largest/smallest"
                                                                    : "%d-%d files: too few to tell (99 = none)",
                               sizes[0], sizes[2]);
-                bench::RecordValue("first backup, cost per file flat", spread, 1.15, detail, "(issue 97)");
+                bench::RecordValue("first backup, cost per file flat", spread, 1.15, detail, "(issue 97, goal 6)");
             }
             std::fflush(stdout);
         }
-    }
+    });
     bench::PrintTable();
     std::printf("load average at the end %s\n", qPrintable(bench::Load()));
-    return 0;
+    return g_peerFailed ? 2 : 0;
 }

@@ -4,6 +4,17 @@
 # script then exits with 1 and names the failed ones. ORV_BENCH (a space-separated list of
 # names, e.g. "gzip_bench zip_bench") runs only those; ORV_BUILD_TYPE (default Release) and
 # ORV_BUILD_DIR (default build-bench) choose the build.
+#
+# Sizes: by default the benchmarks run on smaller data than their own defaults, so that the
+# whole script ends well within an hour on two cores (e.g. `taskset -c 2,3 bash
+# scripts/bench.sh`; the build of a fresh clone adds about a quarter of an hour): the whole-run
+# benchmark on a tree of 20,000 small files (the cost per file from 2,000 to 60,000), 10,000
+# text files and a large file of 512 MiB, the gzip benchmark on a large file of 256 MiB.
+# ORV_BENCH_FULL=1 runs them at their full sizes (100,000 small files, 300,000 for the cost
+# per file, 20,000 text files, 2 GiB; some hours on two cores). A size set in the environment
+# (ORV_BENCH_FILES, ORV_BENCH_SMALL_FILES, ORV_BENCH_BIG_MB, ORV_BENCH_GZIP_MB) is kept either
+# way. ORV_BENCH_TIMEOUT (seconds, default 3600; 0: none) stops a benchmark that runs longer,
+# with every program it started, and reports it as failed.
 set -uo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/setup.sh" || exit 1
@@ -15,6 +26,13 @@ for src in "$root"/bench/*_bench.cpp; do
   targets+=("$(basename "$src" .cpp)")
 done
 ORV_BUILD_TYPE=${ORV_BUILD_TYPE:-Release} ORV_BUILD_DIR=$build ORV_TARGETS="${targets[*]}" "$root/scripts/build.sh" || exit 1
+if [ "${ORV_BENCH_FULL:-0}" != 1 ]; then
+  export ORV_BENCH_FILES=${ORV_BENCH_FILES:-20000}
+  export ORV_BENCH_SMALL_FILES=${ORV_BENCH_SMALL_FILES:-10000}
+  export ORV_BENCH_BIG_MB=${ORV_BENCH_BIG_MB:-512}
+  export ORV_BENCH_GZIP_MB=${ORV_BENCH_GZIP_MB:-256}
+fi
+limit=${ORV_BENCH_TIMEOUT:-3600}
 failed=()
 for b in "$build"/bench/*_bench; do
   [ -x "$b" ] || continue
@@ -23,11 +41,19 @@ for b in "$build"/bench/*_bench; do
     continue
   fi
   echo "== $name (load average $(cut -d' ' -f1-3 /proc/loadavg))"
-  "$b" "$@"
+  started=$SECONDS
+  if [ "$limit" -gt 0 ]; then
+    # (timeout signals the benchmark's whole process group: the programs it started stop too)
+    timeout --kill-after=30 "$limit" "$b" "$@" </dev/null
+  else
+    "$b" "$@" </dev/null
+  fi
   rc=$?
+  echo "== $name took $((SECONDS - started)) s (load average $(cut -d' ' -f1-3 /proc/loadavg))"
   case $rc in
     0) ;;
     2) echo "== $name FAILED: a peer failed (exit code 2)"; failed+=("$name (peer)") ;;
+    124|137) echo "== $name FAILED: stopped after $limit s"; failed+=("$name (time-out)") ;;
     *) echo "== $name FAILED: exit code $rc"; failed+=("$name (exit code $rc)") ;;
   esac
 done
