@@ -35,8 +35,12 @@
 // ORV_BENCH_KEEP=1 keeps the work folder with its tree and task files (for profiling one side),
 // ORV_ORVANE_BASE (another build of the program, e.g. before a change: the large-file part then
 // takes turns with it as a third side and prints its figure too).
-// At the end one table gives every goal the run measured: the ratio of the medians, the goal,
-// each side's median with its fastest and slowest round, and whether the goal is met.
+// Each part prints its time when it ends. A peer that fails or is not installed stops only the
+// part it belongs to: the table shows that part as FAILED, the next part runs, and the benchmark
+// ends with exit code 2 (a failure of the program ends it at once with 1).
+// At the end one table gives every goal the run measured, a row each: what was measured and on
+// how many files, the goal beside it (issue, goal and limit), the ratio of the medians, each
+// side's median with its fastest and slowest round, and whether the goal is met.
 #include "BenchSupport.h"
 
 #include "tasks/SourceScan.h"
