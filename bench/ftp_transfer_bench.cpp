@@ -16,7 +16,9 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <csignal>
 #include <cstdio>
+#include <sys/prctl.h>
 
 namespace {
 
@@ -34,6 +36,8 @@ struct Server {
         if (tls)
             args << QStringLiteral("--mode") << QStringLiteral("explicit") << QStringLiteral("--cert")
                  << dir + QStringLiteral("/server.crt") << QStringLiteral("--key") << dir + QStringLiteral("/server.key");
+        // the server ends with the benchmark, however that ends
+        proc.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
         proc.start(QStringLiteral("/usr/bin/python3"), args);
         QByteArray out;
         for (int i = 0; i < 100 && !out.contains('\n'); ++i) {
@@ -107,70 +111,76 @@ int main(int argc, char **argv)
                 "ratio = project time / peer time\n", Size >> 20, bench::Rounds());
     bench::PrintConditions(cores);
     const double mib = double(Size) / (1 << 20);
-    for (const bool tls : {false, true}) {
-        Server server;
-        if (!server.start(script, root, tls, dir.path()))
-            bench::PeerFailed(QStringLiteral("the FTP server did not start"));
-        TFtpParams p;
-        p.Host = QStringLiteral("127.0.0.1");
-        p.Port = server.port;
-        p.Username = QString::fromLatin1(User);
-        p.SecureMode = tls ? 2 : 0;
-        // One session of ours: connect and log in, run the transfer, log out; seconds or -1.
-        auto session = [&](const std::function<quint32(TExtFtp &)> &transfer) {
-            QElapsedTimer t;
-            t.start();
-            TExtFtp ftp(nullptr, dir.path(), QStringLiteral("root.pem"), QStringLiteral("client.crt"), QStringLiteral("client.key"), {});
-            ftp.SetParams(p);
-            ftp.Password = QString::fromLatin1(Pass);
-            if (!ftp.DoConnect(1, false)) {
-                std::fprintf(stderr, "connect failed: %s\n", qPrintable(ftp.IndyError()));
-                return -1.0;
-            }
-            const quint32 code = transfer(ftp);
-            ftp.Disconnect();
-            if (code) {
-                std::fprintf(stderr, "transfer failed: %08x %s\n", code, qPrintable(ftp.IndyError()));
-                return -1.0;
-            }
-            return t.nsecsElapsed() / 1e9;
-        };
-        const QString back = dir.path() + QStringLiteral("/back.bin");
-        const double oursUp = bench::MedianOf(
-            [&](int) { return session([&](TExtFtp &ftp) { return ftp.CopyFile(local, QStringLiteral("ours.bin")); }); },
-            QStringLiteral("upload"), false);
-        if (!sameFile(local, root + QStringLiteral("/ours.bin")))
-            bench::ProjectFailed(QStringLiteral("the uploaded file differs"));
-        const double oursDown = bench::MedianOf(
-            [&](int) {
-                return session([&](TExtFtp &ftp) {
-                    QFile sink(back);
-                    sink.open(QIODevice::ReadWrite | QIODevice::Truncate);
-                    return ftp.Fill(QStringLiteral("ours.bin"), &sink);
-                });
-            },
-            QStringLiteral("download"), false);
-        if (!sameFile(local, back))
-            bench::ProjectFailed(QStringLiteral("the downloaded file differs"));
+    // A failing peer ends the benchmark through the end of its server and work folder.
+    bench::PeerFailuresThrow() = true;
+    try {
+        for (const bool tls : {false, true}) {
+            Server server;
+            if (!server.start(script, root, tls, dir.path()))
+                bench::PeerFailed(QStringLiteral("the FTP server did not start"));
+            TFtpParams p;
+            p.Host = QStringLiteral("127.0.0.1");
+            p.Port = server.port;
+            p.Username = QString::fromLatin1(User);
+            p.SecureMode = tls ? 2 : 0;
+            // One session of ours: connect and log in, run the transfer, log out; seconds or -1.
+            auto session = [&](const std::function<quint32(TExtFtp &)> &transfer) {
+                QElapsedTimer t;
+                t.start();
+                TExtFtp ftp(nullptr, dir.path(), QStringLiteral("root.pem"), QStringLiteral("client.crt"), QStringLiteral("client.key"), {});
+                ftp.SetParams(p);
+                ftp.Password = QString::fromLatin1(Pass);
+                if (!ftp.DoConnect(1, false)) {
+                    std::fprintf(stderr, "connect failed: %s\n", qPrintable(ftp.IndyError()));
+                    return -1.0;
+                }
+                const quint32 code = transfer(ftp);
+                ftp.Disconnect();
+                if (code) {
+                    std::fprintf(stderr, "transfer failed: %08x %s\n", code, qPrintable(ftp.IndyError()));
+                    return -1.0;
+                }
+                return t.nsecsElapsed() / 1e9;
+            };
+            const QString back = dir.path() + QStringLiteral("/back.bin");
+            const double oursUp = bench::MedianOf(
+                [&](int) { return session([&](TExtFtp &ftp) { return ftp.CopyFile(local, QStringLiteral("ours.bin")); }); },
+                QStringLiteral("upload"), false);
+            if (!sameFile(local, root + QStringLiteral("/ours.bin")))
+                bench::ProjectFailed(QStringLiteral("the uploaded file differs"));
+            const double oursDown = bench::MedianOf(
+                [&](int) {
+                    return session([&](TExtFtp &ftp) {
+                        QFile sink(back);
+                        sink.open(QIODevice::ReadWrite | QIODevice::Truncate);
+                        return ftp.Fill(QStringLiteral("ours.bin"), &sink);
+                    });
+                },
+                QStringLiteral("download"), false);
+            if (!sameFile(local, back))
+                bench::ProjectFailed(QStringLiteral("the downloaded file differs"));
 
-        const QString url = QStringLiteral("ftp://127.0.0.1:%1/").arg(server.port);
-        QStringList common{QStringLiteral("-sS"), QStringLiteral("-u"), QString::fromLatin1(User) + QLatin1Char(':') + QString::fromLatin1(Pass)};
-        if (tls)
-            common << QStringLiteral("--ssl-reqd") << QStringLiteral("-k") << QStringLiteral("--cert") << dir.path() + QStringLiteral("/client.crt") << QStringLiteral("--key")
-                   << dir.path() + QStringLiteral("/client.key");
-        const double curlUp = bench::MedianOf(
-            [&](int) { return bench::RunPeer(QStringLiteral("curl"), common + QStringList{QStringLiteral("-T"), local, url + QStringLiteral("curl.bin")}); },
-            QStringLiteral("curl upload"), true);
-        const QString curlBack = dir.path() + QStringLiteral("/curl-back.bin");
-        const double curlDown = bench::MedianOf(
-            [&](int) { return bench::RunPeer(QStringLiteral("curl"), common + QStringList{QStringLiteral("-o"), curlBack, url + QStringLiteral("curl.bin")}); },
-            QStringLiteral("curl download"), true);
-        if (!sameFile(local, root + QStringLiteral("/curl.bin")) || !sameFile(local, curlBack))
-            bench::PeerFailed(QStringLiteral("curl's copies differ"));
-        std::printf("%s: ours up %.0f MiB/s, down %.0f MiB/s; curl up %.0f MiB/s, down %.0f MiB/s\n", tls ? "TLS" : "clear",
-                    mib / oursUp, mib / oursDown, mib / curlUp, mib / curlDown);
-        bench::PrintRatio(tls ? "TLS upload" : "clear upload", oursUp, curlUp, "curl");
-        bench::PrintRatio(tls ? "TLS download" : "clear download", oursDown, curlDown, "curl");
+            const QString url = QStringLiteral("ftp://127.0.0.1:%1/").arg(server.port);
+            QStringList common{QStringLiteral("-sS"), QStringLiteral("-u"), QString::fromLatin1(User) + QLatin1Char(':') + QString::fromLatin1(Pass)};
+            if (tls)
+                common << QStringLiteral("--ssl-reqd") << QStringLiteral("-k") << QStringLiteral("--cert") << dir.path() + QStringLiteral("/client.crt") << QStringLiteral("--key")
+                       << dir.path() + QStringLiteral("/client.key");
+            const double curlUp = bench::MedianOf(
+                [&](int) { return bench::RunPeer(QStringLiteral("curl"), common + QStringList{QStringLiteral("-T"), local, url + QStringLiteral("curl.bin")}); },
+                QStringLiteral("curl upload"), true);
+            const QString curlBack = dir.path() + QStringLiteral("/curl-back.bin");
+            const double curlDown = bench::MedianOf(
+                [&](int) { return bench::RunPeer(QStringLiteral("curl"), common + QStringList{QStringLiteral("-o"), curlBack, url + QStringLiteral("curl.bin")}); },
+                QStringLiteral("curl download"), true);
+            if (!sameFile(local, root + QStringLiteral("/curl.bin")) || !sameFile(local, curlBack))
+                bench::PeerFailed(QStringLiteral("curl's copies differ"));
+            std::printf("%s: ours up %.0f MiB/s, down %.0f MiB/s; curl up %.0f MiB/s, down %.0f MiB/s\n", tls ? "TLS" : "clear",
+                        mib / oursUp, mib / oursDown, mib / curlUp, mib / curlDown);
+            bench::PrintRatio(tls ? "TLS upload" : "clear upload", oursUp, curlUp, "curl");
+            bench::PrintRatio(tls ? "TLS download" : "clear download", oursDown, curlDown, "curl");
+        }
+    } catch (const bench::PeerFailure &) {
+        return 2;
     }
     return 0;
 }
