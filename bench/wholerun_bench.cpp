@@ -32,7 +32,8 @@
 // (the program; default bin/orvane beside this benchmark's build folder), ORV_BENCH_ONLY (a
 // comma list of parts to run: tree, changed, verified, gzip, archives, restore, verify, cleanup, scan,
 // memory, big, zip, zipverify (alone, it makes the archive once without timing it), scaling; default all),
-// ORV_BENCH_KEEP=1 keeps the work folder with its tree and task files (for profiling one side),
+// ORV_BENCH_KEEP=1 keeps the work folder with its tree and task files, and the archives part's text
+// files and their three backups (for profiling one side),
 // ORV_ORVANE_BASE (another build of the program, e.g. before a change: the large-file part then
 // takes turns with it as a third side and prints its figure too).
 // Each part prints its time when it ends. A peer that fails or is not installed stops only the
@@ -524,6 +525,8 @@ void archiveRestoreRows(int textFiles)
                                QStringLiteral("C:\\back-arc"), 0, 0, password),
                QStringLiteral("back-arc"), QStringLiteral("7z x, the AES archive"), QStringLiteral("7z"), sevenZip,
                QStringLiteral("peer-arc"), text, 1.0);
+    if (qEnvironmentVariableIntValue("ORV_BENCH_KEEP") == 1)
+        return; // the text files and their backups are kept for profiling
     for (const Backup &b : backups)
         removeTree(QStringLiteral("out-") + QLatin1String(b.name));
     removeTree(text);
