@@ -385,8 +385,11 @@ void TBackupRun::readDestAhead(TWalkFolder &F, TFolderRead *Ahead, TDestAhead &R
         F.DestDirs = std::move(Ahead->DestDirs);
         F.DestListed = true;
         F.DestKept = true;
-    } else if (Ahead && F.DestMade && win::keepNamesOfNewFolder(LongPath(F.CurDst))) {
-        // Made only now: it holds nothing, and its names are kept without a read of it.
+    } else if (Ahead && F.DestMade && win::keepNamesOfOwnFolder(LongPath(F.CurDst))) {
+        // Made only now: it holds nothing, and its names are kept without a read of it. It is
+        // the run's own work until the run ends (nothing but the run writes in the folders it
+        // makes), so the names of the copies made there are looked up without a look at the
+        // folder before or after each change.
         F.Listing.clear();
         F.DestListed = true;
         F.DestKept = true;

@@ -143,9 +143,11 @@ bool keepNamesOfFolderMadeHere(const QString &folder, bool own)
             empty = std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0;
         }
     }
+    // (the kept listing holds the folder open through this descriptor)
     if (empty)
-        rememberNames(host, st, {}, fd, own);
-    ::close(fd);
+        rememberNames(host, st, {}, holdFolder(fd), own);
+    else
+        ::close(fd);
     return empty;
 }
 } // namespace
@@ -238,6 +240,7 @@ FindHandle findFirstFile(const QString &pattern, FindData *data, quint32 flags)
             int rank;           // "." 0, ".." 1, others 2
         };
         QList<Name> names;
+        FolderFd held; // dfd, once the kept listing holds it
         // The host names, each ending in NUL, in one buffer (the entries' raw names point into it).
         QByteArray arena;
         QList<std::pair<qsizetype, qsizetype>> rawAt;
@@ -280,7 +283,10 @@ FindHandle findFirstFile(const QString &pattern, FindData *data, quint32 flags)
                 if (n.rank == 2)
                     kept.append({n.name, n.folded});
             }
-            rememberNames(folder, dirSt, kept, dfd);
+            // (the kept listing holds the folder open through this descriptor, which reads
+            // the entries below and is closed with the listing)
+            held = holdFolder(dfd);
+            rememberNames(folder, dirSt, kept, held);
         }
         const bool atRoot = folder == r.hostRoot;
         const bool all = mask == QLatin1String("*") || mask == QLatin1String("*.*");
@@ -307,7 +313,8 @@ FindHandle findFirstFile(const QString &pattern, FindData *data, quint32 flags)
                 d.error = ErrorCaseDifferingNames;
             f->entries.append(std::move(d));
         }
-        ::close(dfd);
+        if (!held)
+            ::close(dfd);
     }
     if (f->entries.isEmpty()) {
         delete f;

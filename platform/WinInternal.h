@@ -112,11 +112,13 @@ QString matchName(const QString &hostDir, const QString &hostName, bool *ambiguo
 // folder: set to the listed folder, open, where the listing holds it.
 bool listedAsAbsent(const QString &hostDir, const QString &hostName, FolderFd *folder = nullptr);
 // Takes the names of a folder just read (all but "." and "..", each with its case-folded form)
-// into the listing cache, stamped with the folder's facts from before the reading. dirFd: the
-// descriptor the folder was read through (the cache keeps a copy of it), or -1. own: a folder this
-// process made for work of its own (keepNamesOfOwnFolder).
+// into the listing cache, stamped with the folder's facts from before the reading. folder: the
+// descriptor the folder was read through (holdFolder; the cache holds it on), or none. own: a
+// folder this process made for work of its own (keepNamesOfOwnFolder).
 void rememberNames(const QString &hostDir, const HostStat &dirStat, const QList<std::pair<QString, QString>> &names,
-                   int dirFd = -1, bool own = false);
+                   FolderFd folder = {}, bool own = false);
+// An open descriptor of a folder, closed with the last holder (a kept listing, a look-up).
+FolderFd holdFolder(int fd);
 // Keeps the listing cache in step with changes this process makes.
 void noteCreated(const QString &hostPath);
 void noteRemoved(const QString &hostPath);

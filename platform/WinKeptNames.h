@@ -19,10 +19,13 @@ FindHandle findFirstFileKeepingNames(const QString &pattern, FindData *data, qui
 bool keepNamesOfNewFolder(const QString &folder);
 
 // A folder this process has just made for work of its own, which nothing else writes in while it
-// works there (a restore into the folders it makes): its names are kept as keepNamesOfNewFolder
-// keeps them, and taken as they are, without a look at the folder, until releaseKeptFolders. The
-// names this process makes, renames and removes there keep them current; a name put in there by
-// another process meanwhile is not seen. False, with nothing kept, as for keepNamesOfNewFolder.
+// works there (a restore or a backup into the folders it makes): its names are kept as
+// keepNamesOfNewFolder keeps them, and taken as they are, without a look at the folder, until
+// releaseKeptFolders. The names this process makes, renames and removes there keep them current;
+// a name put in there by another process meanwhile is not seen. False, with nothing kept, as for
+// keepNamesOfNewFolder.
+// Such listings are kept apart from the others, a few hundred of them where the process may hold
+// that many folders open (the copies a run has in flight may be spread over many folders).
 bool keepNamesOfOwnFolder(const QString &folder);
 
 // The folders the kept listings hold open are let go of (their names stay kept, looked at by

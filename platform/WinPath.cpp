@@ -4,6 +4,7 @@
 #include "WinKeptNames.h"
 #include "WinMounts.h"
 #include "WinSystem.h"
+#include "HostFileIo.h"
 
 #include <QDir>
 #include <QFile>
@@ -53,17 +54,6 @@ bool isAsciiLetter(QChar c)
 
 // --- listing cache for case-insensitive matching --------------------------------------------
 
-// An open descriptor of a listed folder itself, closed with the last listing that holds it.
-detail::FolderFd holdFolder(int fd)
-{
-    if (fd < 0)
-        return {};
-    return detail::FolderFd(new int(fd), [](const int *p) {
-        ::close(*p);
-        delete p;
-    });
-}
-
 struct Listing
 {
     dev_t dev = 0;
@@ -108,6 +98,42 @@ void setStamp(Listing &l, const struct stat &st)
     l.mtime = st.st_mtim;
 }
 
+// The listings of folders of the process's own work kept apart from the others: a run's copies
+// in flight (verified ones wait in batches) may be spread over more folders than the others'
+// limit, and a listing let go of costs each of their files looks at its folder again. Each holds
+// its folder open, so only where the process may hold that many open; else they count with the
+// others (0).
+qsizetype ownListingLimit()
+{
+    static const qsizetype limit = openFileLimit() >= 8192 ? 512 : 0;
+    return limit;
+}
+
+// Lets go of the half of the listings of one kind (own or not) least lately put in or changed
+// (into dropped).
+template <typename Kind>
+void dropOlderHalf(QHash<QString, Listing> &dropped, Kind ofKind)
+{
+    std::vector<quint64> changes;
+    changes.reserve(size_t(g_cache.size()));
+    for (const Listing &l : std::as_const(g_cache))
+        if (ofKind(l))
+            changes.push_back(l.change);
+    if (changes.empty())
+        return;
+    const auto middle = changes.begin() + changes.size() / 2;
+    std::nth_element(changes.begin(), middle, changes.end());
+    const quint64 keepFrom = *middle;
+    for (auto it = g_cache.begin(); it != g_cache.end();) {
+        if (ofKind(*it) && it->change < keepFrom) {
+            dropped.insert(it.key(), std::move(*it));
+            it = g_cache.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
 // Keeps the cache small (each kept listing may hold its folder open): past its limit, the half of
 // the listings least lately put in or changed is let go of (into dropped, to be freed after the
 // lock), so the folders being worked in keep theirs. Under g_cacheLock.
@@ -116,21 +142,18 @@ void makeRoom(QHash<QString, Listing> &dropped)
     constexpr qsizetype Limit = 64;
     if (g_cache.size() <= Limit)
         return;
-    std::vector<quint64> changes;
-    changes.reserve(size_t(g_cache.size()));
-    for (const Listing &l : std::as_const(g_cache))
-        changes.push_back(l.change);
-    const auto middle = changes.begin() + changes.size() / 2;
-    std::nth_element(changes.begin(), middle, changes.end());
-    const quint64 keepFrom = *middle;
-    for (auto it = g_cache.begin(); it != g_cache.end();) {
-        if (it->change < keepFrom) {
-            dropped.insert(it.key(), std::move(*it));
-            it = g_cache.erase(it);
-        } else {
-            ++it;
-        }
+    const qsizetype ownLimit = ownListingLimit();
+    if (ownLimit == 0) {
+        dropOlderHalf(dropped, [](const Listing &) { return true; });
+        return;
     }
+    qsizetype own = 0;
+    for (const Listing &l : std::as_const(g_cache))
+        own += l.own ? 1 : 0;
+    if (g_cache.size() - own > Limit)
+        dropOlderHalf(dropped, [](const Listing &l) { return !l.own; });
+    if (own > ownLimit)
+        dropOlderHalf(dropped, [](const Listing &l) { return l.own; });
 }
 
 bool scan(const QString &hostDir, Listing *l)
@@ -152,6 +175,17 @@ bool scan(const QString &hostDir, Listing *l)
 } // namespace
 
 namespace detail {
+
+// An open descriptor of a listed folder itself, closed with the last listing that holds it.
+FolderFd holdFolder(int fd)
+{
+    if (fd < 0)
+        return {};
+    return FolderFd(new int(fd), [](const int *p) {
+        ::close(*p);
+        delete p;
+    });
+}
 
 QString hostParent(const QString &hostPath)
 {
@@ -253,11 +287,10 @@ bool listedAsAbsent(const QString &hostDir, const QString &name, FolderFd *folde
 }
 
 void rememberNames(const QString &hostDir, const HostStat &dirStat, const QList<std::pair<QString, QString>> &names,
-                   int dirFd, bool own)
+                   FolderFd folder, bool own)
 {
     Listing l;
-    if (dirFd >= 0)
-        l.folder = holdFolder(::fcntl(dirFd, F_DUPFD_CLOEXEC, 3));
+    l.folder = std::move(folder);
     l.dev = makedev(quint32(dirStat.dev >> 32), quint32(dirStat.dev & 0xFFFFFFFFu));
     l.ino = ino_t(dirStat.ino);
     l.mtime.tv_sec = time_t(dirStat.mtimeSec);

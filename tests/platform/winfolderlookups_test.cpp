@@ -2,6 +2,7 @@
 // along the path without case only when that is not there; "is it a folder" takes one look; a
 // folder that is no mount root reads its attributes without its parent. Each answer is the one
 // the long road gives.
+#include "platform/HostFileIo.h"
 #include "platform/WinAttributes.h"
 #include "platform/WinError.h"
 #include "platform/WinFile.h"
@@ -422,6 +423,15 @@ TEST(WinFolderLookups, AFolderOfTheProcesssOwnWorkIsTakenAsListedUntilLetGoOf)
         EXPECT_EQ(lastError(), ErrorAlreadyExists);
         EXPECT_EQ(QDir(drives.host(folder)).entryList(QDir::Files).size(), 2);
     }
+    // The listings of own work are kept past the limit of the others' (where the process may hold
+    // that many folders open): the first of the folders is still taken as listed.
+    const bool manyOpen = openFileLimit() >= 8192;
+    const QString first = folders.first() + QStringLiteral("\\Outside.txt");
+    if (manyOpen) {
+        QThread::msleep(10); // the folder's change time moves on coarse clocks too
+        drives.write(first, "o");
+        EXPECT_EQ(getFileAttributes(folders.first() + QStringLiteral("\\outside.TXT")), InvalidFileAttributes);
+    }
     // from outside, in another case: not seen while the folder is the process's own work, seen
     // and never doubled once it is let go of
     const QString folder = QStringLiteral("C:\\own\\last");
@@ -435,6 +445,9 @@ TEST(WinFolderLookups, AFolderOfTheProcesssOwnWorkIsTakenAsListedUntilLetGoOf)
     EXPECT_EQ(getFileAttributes(folder + QStringLiteral("\\outside.TXT")), InvalidFileAttributes);
     releaseKeptFolders();
     EXPECT_NE(getFileAttributes(folder + QStringLiteral("\\outside.TXT")), InvalidFileAttributes);
+    if (manyOpen) {
+        EXPECT_NE(getFileAttributes(folders.first() + QStringLiteral("\\outside.TXT")), InvalidFileAttributes);
+    }
     EXPECT_EQ(createFile(folder + QStringLiteral("\\OUTSIDE.txt"), GenericWrite, ShareRead, CreateNew), InvalidHandle);
     EXPECT_EQ(lastError(), ErrorFileExists);
     EXPECT_EQ(QDir(drives.host(folder)).entryList(QDir::Files).size(), 2);
