@@ -30,10 +30,14 @@ E readOrdinal(const TMemIniFile &ini, const QString &section, const QString &ide
 
 const QString kAttachment = QStringLiteral("Attachment");
 
+// What the settings file's reader trims from both ends of a value (blanks and control characters).
+bool isTrimmed(QChar c) { return c.unicode() <= 32; }
+
 // The values of the "Attachment" keys for an attachment text: the text cut at commas, each
 // piece one key. The reader trims every value and joins the non-empty ones with commas, so a cut
 // is made only where that gives the text back as it was: outside quotation marks, with a
-// non-empty piece before it that does not end in a blank, and no blank or comma after it.
+// non-empty piece before it that does not end in a trimmed character, and no such character or
+// comma after it.
 // Other commas stay inside a value, and pieces beyond the last key go into the last one.
 QStringList attachmentKeyValues(const QString &text)
 {
@@ -47,7 +51,7 @@ QStringList attachmentKeyValues(const QString &text)
             quoted = !quoted;
         if (c != QLatin1Char(',') || quoted || values.size() == MaxMailAttachmentKeys - 1)
             continue;
-        if (i == start || text.at(i - 1).isSpace() || i + 1 >= n || text.at(i + 1).isSpace()
+        if (i == start || isTrimmed(text.at(i - 1)) || i + 1 >= n || isTrimmed(text.at(i + 1))
             || text.at(i + 1) == QLatin1Char(','))
             continue;
         values.append(text.mid(start, i - start));

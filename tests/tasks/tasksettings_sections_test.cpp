@@ -194,8 +194,8 @@ TEST(MailData, RecordSurvivesWritingAndReading)
 }
 
 // Attachment texts come back from the task's file as they were written, and a second save gives
-// the same keys: an unbalanced quotation mark, blanks and empty items around commas, more items
-// than keys.
+// the same keys: an unbalanced quotation mark, blanks, control characters and empty items around
+// commas, more items than keys.
 TEST(MailData, AttachmentsReadBackAsWritten)
 {
     const char *const texts[] = {
@@ -205,6 +205,8 @@ TEST(MailData, AttachmentsReadBackAsWritten)
         ",a",
         "\"a,b,c",
         "1,2,3,4,5,6,7,8,9,10,11,12",
+        "a\x16,b,\tc,d\x01,\"",
+        "a\u00a0,\u00a0b",
     };
     for (const char *text : texts) {
         SCOPED_TRACE(text);
