@@ -39,7 +39,7 @@ bool TCopyPipeline::makeSecurityCopy(TCopyProps &Props)
     return ok;
 }
 
-int TCopyPipeline::finishFileCopy(TPendingCopy &Copy)
+quint32 TCopyPipeline::waitForCopy(TPendingCopy &Copy)
 {
     TCopyProps &Props = Copy.Props;
     int ratio = -1;
@@ -56,47 +56,71 @@ int TCopyPipeline::finishFileCopy(TPendingCopy &Copy)
     Copy.Worker = nullptr;
     Props.CRatio = ratio;
     Props.Valid = false;
-    int result;
-    if (code == 0) {
-        result = 2;
-    } else if ((code & 0xFF) == ceDiskFull) {
+    return code;
+}
+
+int TCopyPipeline::resultOfCopy(quint32 Code, const TCopyProps &Props)
+{
+    if (Code == 0)
+        return 2;
+    if ((Code & 0xFF) == ceDiskFull) {
         const qint64 free = GetFreeSpace(Props.DDir);
         if (free < S.TaskBufferSize) {
-            result = 3;
             r.Log.WriteToLog(llVerbose, QStringLiteral("   => ")
                                             + SafeFormat(rsRemainingOnDrive(), SizeText(free), ExtractFileDrive(Props.DDir)));
-        } else {
-            result = int((code & 0xF00) | ceWrite);
+            return 3;
         }
-    } else {
-        result = int(code);
+        return int((Code & 0xF00) | ceWrite);
     }
-    const bool failed = result == 3 || (result >= 5 && ((result & 0x100) || (result & 0xFF) >= 128));
+    return int(Code);
+}
+
+void TCopyPipeline::dropTemporary(const TCopyProps &Props)
+{
     // A copy that never takes its stored name does not stay under its temporary one either (unless
     // "retain"): a later restore would take it for a file of the source.
-    const auto dropTemp = [&] {
-        if (r.Options.DelTemp && FileExists(Props.TName, false)) {
-            const int e = RemoveFile(Props.TName, true);
-            if (e == 0)
-                r.Log.WriteToLog(llVerbose, kSix + SafeFormat(rsFileDeleted(), Props.TName));
-            else
-                r.Log.WriteErrorToLog(llShort, kB, SafeFormat(rsErrorDeletingFile(), Props.TName), quint32(e));
-        }
-    };
+    if (r.Options.DelTemp && FileExists(Props.TName, false)) {
+        const int e = RemoveFile(Props.TName, true);
+        if (e == 0)
+            r.Log.WriteToLog(llVerbose, kSix + SafeFormat(rsFileDeleted(), Props.TName));
+        else
+            r.Log.WriteErrorToLog(llShort, kB, SafeFormat(rsErrorDeletingFile(), Props.TName), quint32(e));
+    }
+}
+
+int TCopyPipeline::finishFileCopy(TPendingCopy &Copy)
+{
+    TCopyProps &Props = Copy.Props;
+    int result = resultOfCopy(waitForCopy(Copy), Props);
+    const bool failed = result == 3 || (result >= 5 && ((result & 0x100) || (result & 0xFF) >= 128));
     if (failed) {
         if (result != 3)
             r.Log.WriteErrorToLog(llVerbose, kB, FormatCopyErrorOf(MakeRelativePath(r.EntryRoot(), Props.SName), Props.TName,
                                                                    quint32(result)),
                                   Props.ErrMsg);
-        dropTemp();
+        dropTemporary(Props);
         return result;
     }
-
     // The times go on the new copy before it takes the stored name, so that a run broken off in
     // between never leaves a stored copy that carries the time of the copying (which the next
     // run would take for a newer file than the source). Times before attributes: a read-only
     // copy keeps its times too. A plain copy had them set through its handle before it closed.
     const bool timesSet = Props.TimesResult == 0;
+    int keptOld = 0; // the error when the stored copy stays the old one
+    int te = 0;
+    if (const int e = takeStoredName(Props, timesSet, te, keptOld); e != 0)
+        return e;
+    if (te != 0) {
+        result = 0x200;
+        r.Log.WriteErrorToLog(llWarning, kB, FormatCopyError(ceSevWarning | ceTimestamp, Props.EName), quint32(te));
+    }
+    if (!finishStoredCopy(Props, timesSet))
+        result = 0x200;
+    return keptOld != 0 ? keptOld : result;
+}
+
+int TCopyPipeline::takeStoredName(TCopyProps &Props, bool TimesSet, int &TimesError, int &KeptOld)
+{
     // A name the destination's listing did not hold is taken in one rename that never replaces:
     // a file that took the name meanwhile makes it fail, and so does a temporary copy that is gone;
     // either way the steps below run as if nothing had been tried.
@@ -104,7 +128,7 @@ int TCopyPipeline::finishFileCopy(TPendingCopy &Copy)
     if (Props.Renamed) { // (by its worker, on the same conditions)
         r.Ops().LogRenamed(Props.DDir, Props.TName, Props.EName);
         replaced = true;
-    } else if (timesSet && !Props.DExist && r.Ops().TryRenameWithLog(Props.DDir, Props.TName, Props.EName) == 0) {
+    } else if (TimesSet && !Props.DExist && r.Ops().TryRenameWithLog(Props.DDir, Props.TName, Props.EName) == 0) {
         replaced = true;
     } else {
         const bool haveNew = FileExists(Props.TName, false);
@@ -114,10 +138,9 @@ int TCopyPipeline::finishFileCopy(TPendingCopy &Copy)
             return 0x123;
         }
     }
-    const int te = timesSet ? 0
-                            : SetFileTimestamps(Props.TName, Props.Timestamps, !r.UseArchive && S.CompareMode == 0,
-                                                  false, S.CreationTime);
-    int keptOld = 0; // the error when the stored copy stays the old one
+    TimesError = TimesSet ? 0
+                          : SetFileTimestamps(Props.TName, Props.Timestamps, !r.UseArchive && S.CompareMode == 0,
+                                                false, S.CreationTime);
     // Without security copies the new copy replaces the old one in one rename: a run broken off
     // at any point leaves the old copy or the new one under the stored name, never neither.
     if (replaced) {
@@ -132,7 +155,7 @@ int TCopyPipeline::finishFileCopy(TPendingCopy &Copy)
             if (!replaced && FileExists(Props.EName, false)) {
                 r.Log.WriteErrorToLog(llLong, kB, SafeFormat(rsErrorDeletingFile(), MakeRelativePath(Props.DDir, Props.EName)),
                                       quint32(e));
-                keptOld = int(ceSevError | ceDelete);
+                KeptOld = int(ceSevError | ceDelete);
             }
         }
     }
@@ -142,36 +165,37 @@ int TCopyPipeline::finishFileCopy(TPendingCopy &Copy)
         // The old copy could not be moved away: the new one goes beside it, and the stored copy
         // stays old, which is an error of the run.
         if (Props.DExist || folderThere)
-            keptOld = int(ceSevError | ceDelete);
+            KeptOld = int(ceSevError | ceDelete);
         // "-dup" before the name's own extension, never the stored name of another file.
         const QString storage = Props.EName.mid(Props.DName.size());
         const QString dupName = InsertNameSuffix(ExtractFileName(Props.DName), QStringLiteral("-dup"));
         const QString dup = AddPath(Props.DDir, Props.Names ? Props.Names->FreeName(dupName, storage) : dupName + storage);
         r.Log.WriteErrorToLog(llVerbose, kB, rsReplacementFile() + QStringLiteral(": ") + dup);
         if (!r.Ops().FileDelete(Props.DDir, dup)) {
-            dropTemp();
+            dropTemporary(Props);
             return 0x123;
         }
         Props.EName = dup;
     }
     QString err;
     if (!replaced && r.Ops().RenameWithLog(Props.DDir, Props.TName, Props.EName, err, llVerbose, -1) > 0) {
-        dropTemp();
+        dropTemporary(Props);
         return 0x123;
     }
     // Only now, with the new copy in place, do the other stored forms of the name go.
     for (const QString &other : std::as_const(Props.OtherForms))
         RemoveFileIfExists(other, true);
-    if (te != 0) {
-        result = 0x200;
-        r.Log.WriteErrorToLog(llWarning, kB, FormatCopyError(ceSevWarning | ceTimestamp, Props.EName), quint32(te));
-    }
+    return 0;
+}
 
+bool TCopyPipeline::finishStoredCopy(TCopyProps &Props, bool TimesSet)
+{
+    bool ok = true;
     QString options;
     if (S.AltStreams) {
         const int e = CopyAlternateStreams(Props.RName, Props.EName);
         if (e != 0) {
-            result = 0x200;
+            ok = false;
             r.Log.WriteErrorToLog(llWarning, kB, FormatCopyError(ceSevWarning | ceAltStreams, Props.EName), quint32(e));
         } else {
             options = rsCopyAltStreams();
@@ -180,7 +204,7 @@ int TCopyPipeline::finishFileCopy(TPendingCopy &Copy)
     if (S.CopyPerms && CopiesPermissionsOfKind(r.SourceType)) {
         const int e = CopyFileSecurity(Props.RName, Props.EName);
         if (e != 0) {
-            result = 0x200;
+            ok = false;
             r.Log.WriteErrorToLog(llWarning, kB, FormatCopyError(ceSevWarning | cePermissions, Props.EName), quint32(e));
         } else {
             options += (options.isEmpty() ? QString() : QStringLiteral(", ")) + rsCopyPerms();
@@ -189,11 +213,11 @@ int TCopyPipeline::finishFileCopy(TPendingCopy &Copy)
     if (!options.isEmpty())
         r.Log.WriteToLog(llVerbose, kSix + rsOptionsLine() + options);
     // Attributes read through the copy's handle still describe it: only the names changed since.
-    const quint32 current = timesSet && !S.AltStreams && !S.CopyPerms ? Props.AttrAtClose : faInvalid;
+    const quint32 current = TimesSet && !S.AltStreams && !S.CopyPerms ? Props.AttrAtClose : faInvalid;
     if (!S.NoAttributes
         && r.Ops().SetAttributesWithLog(Props.EName, Props.SInfo.Attr & faSettable, false, kB, current) != 0)
-        result = 0x200;
-    return keptOld != 0 ? keptOld : result;
+        ok = false;
+    return ok;
 }
 
 int TCopyPipeline::Report(int Code, TCopyProps &Props, bool &ArchivePending, const QString &DestRoot,

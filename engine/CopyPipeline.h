@@ -115,6 +115,16 @@ private:
     void holdQueuedBehindFront();
     // The new copy takes its stored name, with its times, streams, permissions and attributes.
     int finishFileCopy(TPendingCopy &Copy);
+    // Its steps: the wait for the worker (its code), the result that code makes (2 copied, 3 a
+    // full medium, else a copy error code), the temporary copy removed after a failure, the
+    // stored name taken (0, or 0x123 when the copy cannot take it; TimesError: of setting the
+    // times by name, KeptOld: the error when the stored copy stays the old one), and the
+    // streams, permissions and attributes of the stored copy (false on a warning).
+    quint32 waitForCopy(TPendingCopy &Copy);
+    int resultOfCopy(quint32 Code, const TCopyProps &Props);
+    void dropTemporary(const TCopyProps &Props);
+    int takeStoredName(TCopyProps &Props, bool TimesSet, int &TimesError, int &KeptOld);
+    bool finishStoredCopy(TCopyProps &Props, bool TimesSet);
     bool makeSecurityCopy(TCopyProps &Props);
     quint32 waitForQueued(TPendingCopy &Copy, QString &ErrMsg, int &Ratio);
     // A short wait for the queued copy a few places behind the first one.
