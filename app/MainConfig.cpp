@@ -287,7 +287,7 @@ void TMainConfig::readStartLogAndOtherSettings(const TUnicodeIniFile &ini)
     OldIcon = ini.ReadInteger(Config, QStringLiteral("OldIcon"), 0);
     // Pass phrase of the TLS clients' key file, enciphered like every stored password.
     if (Program.ClientCerts)
-        Program.ClientCerts->KeyPassphrase = ReadCertKeyPassphrase(ini);
+        Program.ClientCerts->KeyPassphrase = ReadCertKeyPassphrase(Program.PasswordKey, ini);
 }
 
 // The task folder: the one given on the command line or stored, created; else the default one.
@@ -573,7 +573,7 @@ bool TMainConfig::saveToIni(const TRunControl &rc, QString &error)
     ini.WriteInteger(Config, QStringLiteral("LogFiles"), (os.VssLog ? 1 : 0) | (os.SMTPLog ? 2 : 0));
     ini.WriteBool(Config, QStringLiteral("SysTray"), SysTray);
     ini.WriteInteger(Config, QStringLiteral("OldIcon"), OldIcon == 2 ? 2 : OldIcon == 1 ? 1 : 0);
-    WriteCertKeyPassphrase(ini, Program.ClientCerts ? Program.ClientCerts->KeyPassphrase : QString());
+    WriteCertKeyPassphrase(Program.PasswordKey, ini, Program.ClientCerts ? Program.ClientCerts->KeyPassphrase : QString());
     ini.WriteInteger(Config, QStringLiteral("TaskCount"), MaxAutoTasks);
     for (int n = 0; n < MaxAutoTasks; ++n)
         AutoTasks[size_t(n)]->SaveToIni(ini, autoTaskSection(n));

@@ -376,7 +376,7 @@ void TBuMainForm::EditSettings(int page)
     // the update check and its proxy live beside the language, not in the configuration
     if (m_program->Context.Settings.StartSettings.UpdateChg) {
         try {
-            SaveUpdateSettings(m_program->Context.CfgFileName, m_program->Context.Settings.StartSettings);
+            SaveUpdateSettings(m_program->Context.CfgFileName, m_program->Context.PasswordKey, m_program->Context.Settings.StartSettings);
         } catch (const std::exception &e) {
             ErrorDialog(QString::fromLocal8Bit(e.what()));
         }

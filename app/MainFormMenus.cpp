@@ -290,6 +290,7 @@ TUpdateFlow *TBuMainForm::UpdateFlow()
     if (!m_updateFlow) {
         TUpdateFlow::THost h;
         h.CfgFile = m_program->Context.CfgFileName;
+        h.PasswordKey = m_program->Context.PasswordKey;
         h.ProgramVersion = m_program->Context.Identity->VersionInfo.Version;
         h.DocsDir = m_program->Context.UserDocsDir;
         h.AutoStart = Control().StartTask;

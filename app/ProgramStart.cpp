@@ -265,7 +265,7 @@ void TProgram::InitProgram()
     // The update check and its proxy are kept in the language configuration file: read before
     // anything (the preferences above all) can show or change them.
     TUpdateSettings update;
-    LoadUpdateSettings(Context.CfgFileName, int(QDate(1899, 12, 30).daysTo(QDate::currentDate())), update,
+    LoadUpdateSettings(Context.CfgFileName, Context.PasswordKey, int(QDate(1899, 12, 30).daysTo(QDate::currentDate())), update,
                        Context.Settings.StartSettings);
     const bool configFound = Config.LoadFromIni(rc.IniName, rc);
     if (Config.Damaged)

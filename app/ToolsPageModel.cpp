@@ -125,10 +125,10 @@ QString ageTextOf(TToolKind kind, const S &settings)
     return ToolAgeText(kind, settings.AgeMode, settings.TimeCount, date, Today());
 }
 
-void fillCleanupSummary(const QString &file, TToolSummary &s)
+void fillCleanupSummary(const QString &passwordKey, const QString &file, TToolSummary &s)
 {
     TCleanupSettings c;
-    LoadCleanupTask(file, c);
+    LoadCleanupTask(passwordKey, file, c);
     s.From = c.FtpBackup ? GetFtpUrl(c.FtpParams) : c.Directory;
     const QString filter = ToolFilterText(c.Filter);
     const bool filtered = !filter.isEmpty();
@@ -151,10 +151,10 @@ void fillCleanupSummary(const QString &file, TToolSummary &s)
         s.Info += gtx("Synchronize with specified directory");
 }
 
-void fillRestoreSummary(const QString &file, TToolSummary &s)
+void fillRestoreSummary(const QString &passwordKey, const QString &file, TToolSummary &s)
 {
     TRestoreSettings r;
-    LoadRestoreTask(file, r);
+    LoadRestoreTask(passwordKey, file, r);
     s.From = r.FtpBackup ? GetFtpUrl(r.FtpParams) : r.Source;
     s.To = r.Origin ? gtx("Orginal source") : r.DestDir;
     s.ModeText = RestoreModeText(r.RestoreMode);
@@ -167,10 +167,10 @@ void fillRestoreSummary(const QString &file, TToolSummary &s)
                                : gtx("overwrite no files");
 }
 
-void fillVerifySummary(const QString &file, TToolSummary &s)
+void fillVerifySummary(const QString &passwordKey, const QString &file, TToolSummary &s)
 {
     TVerifySettings v;
-    LoadVerifyTask(file, v);
+    LoadVerifyTask(passwordKey, file, v);
     s.From = v.FtpBackup ? GetFtpUrl(v.FtpParams) : v.Source;
     s.To = v.Origin ? gtx("Orginal source") : v.DestDir;
     s.ModeText = VerifyModeText(v.VerifyMode);
@@ -189,9 +189,9 @@ TToolSummary ReadToolSummary(const TProgramContext &program, TToolKind kind, con
     s.Task = DelExt(ExtractFileName(file));
     s.TaskHint = file;
     switch (kind) {
-    case TToolKind::Cleanup: fillCleanupSummary(file, s); break;
-    case TToolKind::Restore: fillRestoreSummary(file, s); break;
-    case TToolKind::Verify: fillVerifySummary(file, s); break;
+    case TToolKind::Cleanup: fillCleanupSummary(program.PasswordKey, file, s); break;
+    case TToolKind::Restore: fillRestoreSummary(program.PasswordKey, file, s); break;
+    case TToolKind::Verify: fillVerifySummary(program.PasswordKey, file, s); break;
     }
     s.LogHint = gtx("Show log file") + QStringLiteral(":") + CrLf + LogNameOfTaskFile(program, file, traits.Section);
     return s;

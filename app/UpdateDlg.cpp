@@ -215,7 +215,7 @@ TUpdateFlow::TUpdateFlow(QWidget *owner, THost host, TOrvStartSettings &startSet
     // no stored last check reads as yesterday: a first start does not reach for the server
     Settings.LastUpdateCheck = today() - 1;
     TOrvStartSettings &ss = m_start;
-    LoadUpdateSettings(m_host.CfgFile, today(), Settings, ss);
+    LoadUpdateSettings(m_host.CfgFile, m_host.PasswordKey, today(), Settings, ss);
 }
 
 TUpdateFlow::~TUpdateFlow()

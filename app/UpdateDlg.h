@@ -3,6 +3,7 @@
 #pragma once
 
 #include "app/UpdateCheck.h"
+#include "foundation/PasswordCipher.h"
 #include "ui/Form.h"
 #include "ui/RadioGroup.h"
 #include "ui/Timer.h"
@@ -63,6 +64,7 @@ class TUpdateFlow : public QObject
 public:
     struct THost {
         QString CfgFile;                       // language configuration file
+        QString PasswordKey = DefaultPasswordKeyText(); // key of its stored proxy password
         QString ProgramVersion;
         QString DocsDir;                       // the documents folder with a trailing "\"
         bool AutoStart = false;                // started with "auto": the offer closes itself

@@ -160,7 +160,8 @@ bool IsUpdateUrl(const QString &url)
     return u.isValid() && (scheme == QLatin1String("https") || scheme == QLatin1String("http")) && !u.host().isEmpty();
 }
 
-void LoadUpdateSettings(const QString &cfgFile, int today, TUpdateSettings &us, TOrvStartSettings &ss)
+void LoadUpdateSettings(const QString &cfgFile, const QString &passwordKey, int today, TUpdateSettings &us,
+                        TOrvStartSettings &ss)
 {
     if (cfgFile.isEmpty())
         return;
@@ -185,7 +186,7 @@ void LoadUpdateSettings(const QString &cfgFile, int today, TUpdateSettings &us, 
         p.Server = ini.ReadString(kProxy, QStringLiteral("Server"), p.Server);
         p.Port = ini.ReadInteger(kProxy, QStringLiteral("Port"), p.Port);
         p.Username = ini.ReadString(kProxy, QStringLiteral("Username"), p.Username);
-        p.Password = ReadPassword(ini, kProxy, QStringLiteral("Password"));
+        p.Password = ReadPassword(passwordKey, ini, kProxy, QStringLiteral("Password"));
     } catch (const std::exception &) {
     }
 }
@@ -220,7 +221,7 @@ void SaveLastCheck(const QString &cfgFile, int day)
     ini.Free();
 }
 
-void SaveUpdateSettings(const QString &cfgFile, const TOrvStartSettings &ss)
+void SaveUpdateSettings(const QString &cfgFile, const QString &passwordKey, const TOrvStartSettings &ss)
 {
     if (cfgFile.isEmpty())
         return;
@@ -231,7 +232,7 @@ void SaveUpdateSettings(const QString &cfgFile, const TOrvStartSettings &ss)
     ini.WriteString(kProxy, QStringLiteral("Server"), p.Server);
     ini.WriteInteger(kProxy, QStringLiteral("Port"), p.Port);
     ini.WriteString(kProxy, QStringLiteral("Username"), p.Username);
-    WritePassword(ini, kProxy, QStringLiteral("Password"), p.Password);
+    WritePassword(passwordKey, ini, kProxy, QStringLiteral("Password"), p.Password);
     ini.Free();
 }
 

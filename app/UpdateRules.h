@@ -62,12 +62,14 @@ struct TUpdateSettings {
     int UpdateDay = 0;           // 1..7, 0 not chosen yet
     int LastUpdateCheck = 0;     // day number
 };
-// Reads "Updates" and "Proxy" (read errors are swallowed; fields keep what they had).
-void LoadUpdateSettings(const QString &cfgFile, int today, TUpdateSettings &us, TOrvStartSettings &ss);
+// Reads "Updates" and "Proxy" (read errors are swallowed; fields keep what they had). The proxy
+// password is enciphered under passwordKey (the program's TProgramContext::PasswordKey).
+void LoadUpdateSettings(const QString &cfgFile, const QString &passwordKey, int today, TUpdateSettings &us,
+                        TOrvStartSettings &ss);
 void SaveDownloadSettings(const QString &cfgFile, const TUpdateSettings &us, const QString &version);
 void SaveUpdateDay(const QString &cfgFile, int updateDay);
 void SaveLastCheck(const QString &cfgFile, int day);
-void SaveUpdateSettings(const QString &cfgFile, const TOrvStartSettings &ss);
+void SaveUpdateSettings(const QString &cfgFile, const QString &passwordKey, const TOrvStartSettings &ss);
 
 // Messages.
 QString UpdateAvailableText(const QString &version);

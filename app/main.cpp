@@ -185,6 +185,8 @@ int main(int argc, char *argv[])
     InitTranslation(context, GetIniPathOverride(QStringLiteral("orvane6\\")), QStringLiteral("orvane.cfg"),
                     {QLatin1String(FormKitTextDomain), QLatin1String(NetLibTextDomain),
                      QLatin1String(UnitsTextDomain)});
+    // The key of the stored passwords (settings and task files); read once, never written back.
+    context.PasswordKey = ReadPasswordKeyText(context.CfgFileName);
     QApplication::setApplicationName(QStringLiteral("Orvane"));
     QApplication::setApplicationVersion(QStringLiteral(ORV_VERSION));
     // The program's version facts: those compiled into it, the same whether or not a drive maps

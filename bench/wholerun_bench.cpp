@@ -276,7 +276,7 @@ QString saveRestoreTask(const QString &name, const QString &source, const QStrin
     QDir().mkpath(host(QStringLiteral("tasks")));
     const QString path = QStringLiteral("C:\\tasks\\") + name + QStringLiteral(".rsj");
     QString error;
-    if (!SaveRestoreTask(path, r, &error))
+    if (!SaveRestoreTask(DefaultPasswordKeyText(), path, r, &error))
         bench::ProjectFailed(QStringLiteral("cannot save the restore task ") + path + QStringLiteral(": ") + error);
     return path;
 }
@@ -295,7 +295,7 @@ QString saveVerifyTask(const QString &name, const QString &source, const QString
     QDir().mkpath(host(QStringLiteral("tasks")));
     const QString path = QStringLiteral("C:\\tasks\\") + name + QStringLiteral(".vfj");
     QString error;
-    if (!SaveVerifyTask(path, v, &error))
+    if (!SaveVerifyTask(DefaultPasswordKeyText(), path, v, &error))
         bench::ProjectFailed(QStringLiteral("cannot save the verify task ") + path + QStringLiteral(": ") + error);
     return path;
 }
@@ -572,7 +572,7 @@ QString zipVerifyTask(const QString &archive)
     v.LogName = QStringLiteral("C:\\logs\\zip-verify.log");
     const QString task = QStringLiteral("C:\\tasks\\zip-verify.vfj");
     QString error;
-    if (!SaveVerifyTask(task, v, &error))
+    if (!SaveVerifyTask(DefaultPasswordKeyText(), task, v, &error))
         bench::ProjectFailed(QStringLiteral("cannot save the verify task ") + task + QStringLiteral(": ") + error);
     return task;
 }
@@ -621,7 +621,7 @@ void cleanupRows(const QString &treeTask)
     c.LogName = QStringLiteral("C:\\logs\\cleanup.log");
     const QString task = QStringLiteral("C:\\tasks\\cleanup.cuj");
     QString error;
-    if (!SaveCleanupTask(task, c, &error))
+    if (!SaveCleanupTask(DefaultPasswordKeyText(), task, c, &error))
         bench::ProjectFailed(QStringLiteral("cannot save the clean-up task ") + task + QStringLiteral(": ") + error);
     const QString reference = host(QStringLiteral("cleanup-age"));
     {

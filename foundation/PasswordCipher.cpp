@@ -1,12 +1,13 @@
 #include "foundation/PasswordCipher.h"
 
 #include "foundation/AesLib.h"
+#include "foundation/MemIniFile.h"
 
 #include <QRandomGenerator>
 
 namespace {
 
-const char kProgramKeyString[] = "875C23B8A0E5501104A12554C37C90CF248E750680177226";
+const char kDefaultKeyString[] = "875C23B8A0E5501104A12554C37C90CF248E750680177226";
 const quint8 kKeyMask = 0xA7;
 
 // Converts to the system code page (UTF-8).
@@ -231,20 +232,38 @@ void DecodeStoredKey(const QString &KeyString, QString &KeyText)
     KeyText = QString::fromLatin1(values.mid(1, n));
 }
 
-QString ProgramKeyString()
+QString DefaultPasswordKeyString()
 {
-    return QString::fromLatin1(kProgramKeyString);
+    return QString::fromLatin1(kDefaultKeyString);
 }
 
-QString ProgramKeyText()
+QString DefaultPasswordKeyText()
 {
-    // derived once; the key string never changes
+    // derived once; the default never changes
     static const QString key = [] {
         QString text;
-        DecodeStoredKey(ProgramKeyString(), text);
+        DecodeStoredKey(DefaultPasswordKeyString(), text);
         return text;
     }();
     return key;
+}
+
+QString ReadPasswordKeyText(const QString &CfgFileName)
+{
+    QString keyString;
+    if (!CfgFileName.isEmpty()) {
+        try { // a missing file reads as empty
+            const TMemIniFile ini(CfgFileName);
+            keyString = ini.ReadString(QLatin1String(PasswordKeySection), QLatin1String(PasswordKeyIdent), QString())
+                            .trimmed();
+        } catch (const std::exception &) {
+            keyString.clear();
+        }
+    }
+    QString text;
+    if (!keyString.isEmpty())
+        DecodeStoredKey(keyString, text);
+    return text.isEmpty() ? DefaultPasswordKeyText() : text;
 }
 
 int PasswordByteLimit()

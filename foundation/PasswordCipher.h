@@ -33,12 +33,21 @@ QByteArray Ascii85EncodeGroup(quint32 Group, int Count);
 // Up to five characters of a group (shorter groups are padded with "u").
 quint32 Ascii85DecodeGroup(const QByteArray &Chars);
 
-// The program key string and the key text derived from it. They are fixed: both programs and
-// every file that keeps a password (settings and task files, which move between the two
-// programs and between machines) must read with the one key, so there is nothing per process
-// or per run to set.
-QString ProgramKeyString();
-QString ProgramKeyText();
+// The key that stored passwords are enciphered under. It is part of the stored format: both
+// programs and every file that keeps a password (settings and task files, which move between the
+// two programs and between machines) must use the same key. Each program reads it once at its
+// start from the setting "PasswordKey" of section "Config" in its configuration file (the one
+// shared by both programs) and keeps its key text in its context; the key is never written back,
+// logged or shown.
+inline constexpr const char *PasswordKeySection = "Config";
+inline constexpr const char *PasswordKeyIdent = "PasswordKey";
+// The setting's default (48 hexadecimal digits, see DecodeStoredKey) and its key text: the key
+// every earlier build used, so what they stored still reads.
+QString DefaultPasswordKeyString();
+QString DefaultPasswordKeyText();
+// The key text of the setting in CfgFileName; the default's when the file, the setting or a
+// well-formed value is missing.
+QString ReadPasswordKeyText(const QString &CfgFileName);
 
 // Bytes of a password (in the system code page) that the stored forms keep: 64. An edit field
 // may hold 64 ASCII characters; with other characters each takes up to 4 bytes.

@@ -5,6 +5,7 @@
 // are made. Tests make their own.
 #pragma once
 
+#include "PasswordCipher.h"
 #include "ProgramSettings.h"
 
 #include <QString>
@@ -53,6 +54,9 @@ struct TProgramContext
     // dialog serves every later connection. None in NoProgramContext: the files of the program's
     // folder without pass phrase.
     std::shared_ptr<TClientCertificates> ClientCerts = std::make_shared<TClientCertificates>();
+    // The key text that stored passwords of settings and task files are enciphered under: the
+    // setting the start read from CfgFileName (ReadPasswordKeyText), else the default key.
+    QString PasswordKey = DefaultPasswordKeyText();
 };
 
 // The context of the running program: the one the innermost TProgramContextScope installed, else

@@ -558,7 +558,8 @@ void TMainForm::SaveSettings()
     m_settings.Width = width();
     m_settings.Height = height();
     try {
-        SaveStarterSettings(m_paths.IniName, m_settings);
+        SaveStarterSettings((m_run.Program ? *m_run.Program : NoProgramContext()).PasswordKey, m_paths.IniName,
+                            m_settings);
     } catch (const Exception &e) {
         ErrorDialog(e.Message());
     }

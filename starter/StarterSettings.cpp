@@ -185,7 +185,7 @@ int TStarterSettings::IndexOfGroup(const QString &name) const
     return -1;
 }
 
-void ReadStarterSettings(const QString &iniName, const QString &lastTaskFromCommandLine, TStarterSettings &s)
+void ReadStarterSettings(const QString &passwordKey, const QString &iniName, const QString &lastTaskFromCommandLine, TStarterSettings &s)
 {
     auto ini = TUnicodeIniFile::CreateForRead(iniName);
     s.Top = ini->ReadInteger(ConfigSection, QStringLiteral("Top"), -1);
@@ -200,7 +200,7 @@ void ReadStarterSettings(const QString &iniName, const QString &lastTaskFromComm
     m.Username = ini->ReadString(MailSection, QStringLiteral("Username"), QString());
     const QString stored = ini->ReadString(MailSection, QStringLiteral("Password"), QString());
     if (!stored.isEmpty())
-        DecryptPassword(ProgramKeyText(), stored, false, m.Password);
+        DecryptPassword(passwordKey, stored, false, m.Password);
     m.Sender = ini->ReadString(MailSection, QStringLiteral("Sender"), StarterName);
     m.ReplyTo = ini->ReadString(MailSection, QStringLiteral("ReplyTo"), QString());
     m.Recipients = ini->ReadString(MailSection, QStringLiteral("Recipients"), QString());
@@ -220,13 +220,13 @@ void ReadStarterSettings(const QString &iniName, const QString &lastTaskFromComm
     const int count = present.isEmpty() ? 0 : present.last() + 1;
     for (int i = 0; i < count; ++i) {
         auto g = std::make_unique<TTaskProperties>(QString());
-        g->ReadFromIni(*ini, GroupSectionName(i));
+        g->ReadFromIni(passwordKey, *ini, GroupSectionName(i));
         g->Index = i;
         s.Groups.push_back(std::move(g));
     }
 }
 
-void SaveStarterSettings(const QString &iniName, const TStarterSettings &s)
+void SaveStarterSettings(const QString &passwordKey, const QString &iniName, const TStarterSettings &s)
 {
     ForceDirectories(ExtractFilePath(iniName));
     auto ini = TUnicodeIniFile::CreateForWrite(iniName, false);
@@ -245,7 +245,7 @@ void SaveStarterSettings(const QString &iniName, const TStarterSettings &s)
     ini->WriteString(MailSection, QStringLiteral("Username"), m.Username);
     QString stored;
     if (!m.Password.isEmpty())
-        EncryptPassword(ProgramKeyText(), m.Password, 64, stored, false);
+        EncryptPassword(passwordKey, m.Password, 64, stored, false);
     ini->WriteString(MailSection, QStringLiteral("Password"), stored);
     ini->WriteString(MailSection, QStringLiteral("Sender"), m.Sender);
     ini->WriteString(MailSection, QStringLiteral("ReplyTo"), m.ReplyTo);
@@ -263,7 +263,7 @@ void SaveStarterSettings(const QString &iniName, const TStarterSettings &s)
         TTaskProperties g = *s.Groups[i];
         if (g.Desc.isEmpty())
             g.Desc = section;
-        g.WriteToIni(*ini, section);
+        g.WriteToIni(passwordKey, *ini, section);
     }
     ini->Free();
 }

@@ -84,7 +84,9 @@ struct TStarterSettings
     int IndexOfGroup(const QString &name) const;
 };
 
-// Reads the settings file; lastTaskFromCommandLine wins over the stored one when not empty.
-void ReadStarterSettings(const QString &iniName, const QString &lastTaskFromCommandLine, TStarterSettings &settings);
+// Reads the settings file; lastTaskFromCommandLine wins over the stored one when not empty. The
+// stored passwords are enciphered under passwordKey (the program's TProgramContext::PasswordKey,
+// the same setting the backup program reads).
+void ReadStarterSettings(const QString &passwordKey, const QString &iniName, const QString &lastTaskFromCommandLine, TStarterSettings &settings);
 // Writes it (keeping unknown sections, erasing "Global"); raises EWriteError on failure.
-void SaveStarterSettings(const QString &iniName, const TStarterSettings &settings);
+void SaveStarterSettings(const QString &passwordKey, const QString &iniName, const TStarterSettings &settings);

@@ -57,7 +57,7 @@ void TTaskProperties::RemoveTask(int index)
         Tasks.removeAt(index);
 }
 
-void TTaskProperties::ReadFromIni(const TMemIniFile &ini, const QString &section)
+void TTaskProperties::ReadFromIni(const QString &passwordKey, const TMemIniFile &ini, const QString &section)
 {
     Reset();
     Desc = ini.ReadString(section, QStringLiteral("Description"), section);
@@ -66,7 +66,7 @@ void TTaskProperties::ReadFromIni(const TMemIniFile &ini, const QString &section
     const QString stored = ini.ReadString(section, QStringLiteral("Password"), QString());
     Pwd.clear();
     if (!stored.isEmpty())
-        DecryptPassword(ProgramKeyText(), stored, false, Pwd);
+        DecryptPassword(passwordKey, stored, false, Pwd);
     PwdPrompt = ini.ReadBool(section, QStringLiteral("PasswordPrompt"), true);
     NoSplash = ini.ReadBool(section, QStringLiteral("NoSplash"), false);
     PlaySound = ini.ReadBool(section, QStringLiteral("PlaySound"), true);
@@ -92,14 +92,14 @@ void TTaskProperties::ReadFromIni(const TMemIniFile &ini, const QString &section
     }
 }
 
-void TTaskProperties::WriteToIni(TMemIniFile &ini, const QString &section) const
+void TTaskProperties::WriteToIni(const QString &passwordKey, TMemIniFile &ini, const QString &section) const
 {
     ini.WriteString(section, QStringLiteral("Description"), Desc);
     ini.WriteString(section, QStringLiteral("LogDirectory"), AltLogDir);
     ini.WriteString(section, QStringLiteral("Username"), User);
     QString stored;
     if (!Pwd.isEmpty())
-        EncryptPassword(ProgramKeyText(), Pwd, 64, stored, false);
+        EncryptPassword(passwordKey, Pwd, 64, stored, false);
     ini.WriteString(section, QStringLiteral("Password"), stored);
     ini.WriteBool(section, QStringLiteral("PasswordPrompt"), PwdPrompt);
     ini.WriteBool(section, QStringLiteral("NoSplash"), NoSplash);

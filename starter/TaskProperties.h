@@ -39,8 +39,9 @@ public:
 
     // The group section ("Task" + two digits). Reading skips empty entries and task files that
     // do not exist; the password is kept enciphered in the file.
-    void ReadFromIni(const TMemIniFile &ini, const QString &section);
-    void WriteToIni(TMemIniFile &ini, const QString &section) const;
+    // The password is enciphered under passwordKey.
+    void ReadFromIni(const QString &passwordKey, const TMemIniFile &ini, const QString &section);
+    void WriteToIni(const QString &passwordKey, TMemIniFile &ini, const QString &section) const;
 };
 
 // "Task" + the position as two digits.

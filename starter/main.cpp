@@ -47,6 +47,8 @@ int main(int argc, char *argv[])
     InitTranslation(context, GetIniPathOverride(QStringLiteral("orvane6\\")), QStringLiteral("orvane.cfg"),
                     {QLatin1String(FormKitTextDomain), QLatin1String(NetLibTextDomain),
                      QLatin1String(UnitsTextDomain)});
+    // The key of the stored passwords: the backup program's setting in the same configuration file.
+    context.PasswordKey = ReadPasswordKeyText(context.CfgFileName);
     QApplication::setApplicationName(QStringLiteral("OrvStarter"));
     QApplication::setApplicationVersion(QStringLiteral(ORV_VERSION));
     // The program's version facts: those compiled into it, the same whether or not a drive maps
@@ -58,11 +60,11 @@ int main(int argc, char *argv[])
     const TStarterPaths paths = SetupStarterPaths(options, win::fromHostPath(QApplication::applicationDirPath()),
                                                   QApplication::applicationDirPath());
     TStarterSettings settings;
-    ReadStarterSettings(paths.IniName, options.LastTask, settings);
+    ReadStarterSettings(context.PasswordKey, paths.IniName, options.LastTask, settings);
     // The pass phrase of the client key, should the error mail's TLS use one: the backup
     // program's setting.
     if (FileExists(paths.OrvSettingsFile))
-        context.ClientCerts->KeyPassphrase = ReadCertKeyPassphrase(*TUnicodeIniFile::CreateForRead(paths.OrvSettingsFile));
+        context.ClientCerts->KeyPassphrase = ReadCertKeyPassphrase(context.PasswordKey, *TUnicodeIniFile::CreateForRead(paths.OrvSettingsFile));
 
     TStarterRun run;
     run.Program = &context;

@@ -10,20 +10,20 @@ void InitExternalProg(int ErrorLevel, TExternalProg &Prog)
 #include "foundation/PasswordCipher.h"
 #include "tasks/TaskFileCoding.h"
 
-QString StoredCommandText(const QString &Command, bool Encrypted)
+QString StoredCommandText(const QString &KeyText, const QString &Command, bool Encrypted)
 {
     if (!Encrypted)
         return EncodeQuotes(Command);
     QString stored;
-    EncryptPassword32(ProgramKeyText(), Command, true, stored);
+    EncryptPassword32(KeyText, Command, true, stored);
     return stored;
 }
 
-QString CommandFromStored(const QString &Stored, bool Encrypted)
+QString CommandFromStored(const QString &KeyText, const QString &Stored, bool Encrypted)
 {
     if (!Encrypted)
         return DecodeQuotes(Stored);
     QString command;
-    DecryptPassword(ProgramKeyText(), Stored, true, command);
+    DecryptPassword(KeyText, Stored, true, command);
     return command;
 }

@@ -44,7 +44,8 @@ inline bool operator==(const TExternalProg &a, const TExternalProg &b)
 void InitExternalProg(int ErrorLevel, TExternalProg &Prog);
 
 // Stored form of a command line in a task file: enciphered (hexadecimal form, padded to 32
-// characters) when Encrypted, else with every quotation mark written as "#".
-QString StoredCommandText(const QString &Command, bool Encrypted);
+// characters, under the password key KeyText) when Encrypted, else with every quotation mark
+// written as "#".
+QString StoredCommandText(const QString &KeyText, const QString &Command, bool Encrypted);
 // The command line of a stored value (deciphered, or "#" read back as a quotation mark).
-QString CommandFromStored(const QString &Stored, bool Encrypted);
+QString CommandFromStored(const QString &KeyText, const QString &Stored, bool Encrypted);

@@ -80,12 +80,12 @@ QString invalidCharsFromStored(const QString &stored)
 
 } // namespace
 
-void ReadFtpParams(const TMemIniFile &Ini, const QString &Section, TFtpParams &Params)
+void ReadFtpParams(const QString &PasswordKey, const TMemIniFile &Ini, const QString &Section, TFtpParams &Params)
 {
     Params.Host = Ini.ReadString(Section, QStringLiteral("Host"), QString());
     Params.Port = Ini.ReadInteger(Section, QStringLiteral("Port"), 21);
     Params.Username = Ini.ReadString(Section, QStringLiteral("Username"), QString());
-    Params.Password = ReadPassword(Ini, Section, QStringLiteral("Password")).toUtf8();
+    Params.Password = ReadPassword(PasswordKey, Ini, Section, QStringLiteral("Password")).toUtf8();
     Params.Directory = Ini.ReadString(Section, QStringLiteral("SubDir"), QString());
     Params.SecureMode = Ini.ReadInteger(Section, QStringLiteral("UseFTPS"), 0);
     Params.Passive = Ini.ReadBool(Section, QStringLiteral("Passive"), true);
@@ -112,18 +112,18 @@ void ReadFtpParams(const TMemIniFile &Ini, const QString &Section, TFtpParams &P
     Params.Proxy.Server = Ini.ReadString(kProxy, QStringLiteral("Server"), QString());
     Params.Proxy.Port = Ini.ReadInteger(kProxy, QStringLiteral("Port"), 2121);
     Params.Proxy.Username = Ini.ReadString(kProxy, QStringLiteral("Username"), QString());
-    Params.Proxy.Password = ReadPassword(Ini, kProxy, QStringLiteral("Password")).toUtf8();
+    Params.Proxy.Password = ReadPassword(PasswordKey, Ini, kProxy, QStringLiteral("Password")).toUtf8();
     const int mode = Ini.ReadInteger(kProxy, QStringLiteral("ProxyType"), 0);
     Params.Proxy.Mode = FromOrd(mode, TIdFtpProxyType::Direct, TIdFtpProxyType::UserHostFireWallID, TIdFtpProxyType::Direct);
 }
 
-void WriteFtpParams(TMemIniFile &Ini, const QString &Section, const TFtpParams &Params)
+void WriteFtpParams(const QString &PasswordKey, TMemIniFile &Ini, const QString &Section, const TFtpParams &Params)
 {
     Ini.EraseSection(Section);
     Ini.WriteString(Section, QStringLiteral("Host"), Params.Host);
     Ini.WriteInteger(Section, QStringLiteral("Port"), Params.Port);
     Ini.WriteString(Section, QStringLiteral("Username"), Params.Username);
-    WritePassword(Ini, Section, QStringLiteral("Password"), passwordText(Params.Password));
+    WritePassword(PasswordKey, Ini, Section, QStringLiteral("Password"), passwordText(Params.Password));
     Ini.WriteString(Section, QStringLiteral("SubDir"), Params.Directory);
     Ini.WriteInteger(Section, QStringLiteral("UseFTPS"), Params.SecureMode);
     Ini.WriteBool(Section, QStringLiteral("Passive"), Params.Passive);
@@ -150,18 +150,18 @@ void WriteFtpParams(TMemIniFile &Ini, const QString &Section, const TFtpParams &
     Ini.WriteString(kProxy, QStringLiteral("Server"), Params.Proxy.Server);
     Ini.WriteInteger(kProxy, QStringLiteral("Port"), Params.Proxy.Port);
     Ini.WriteString(kProxy, QStringLiteral("Username"), Params.Proxy.Username);
-    WritePassword(Ini, kProxy, QStringLiteral("Password"), passwordText(Params.Proxy.Password));
+    WritePassword(PasswordKey, Ini, kProxy, QStringLiteral("Password"), passwordText(Params.Proxy.Password));
     Ini.WriteInteger(kProxy, QStringLiteral("ProxyType"), Ord(Params.Proxy.Mode));
 }
 
-void LoadFtpParams(const QString &TaskFile, TFtpParams &Params)
+void LoadFtpParams(const QString &PasswordKey, const QString &TaskFile, TFtpParams &Params)
 {
     InitFtpParams(Params);
     if (TaskFile.isEmpty() || !FileExists(TaskFile))
         return;
     try {
         auto ini = TUnicodeIniFile::CreateForRead(TaskFile);
-        ReadFtpParams(*ini, QStringLiteral("Ftp"), Params);
+        ReadFtpParams(PasswordKey, *ini, QStringLiteral("Ftp"), Params);
     } catch (...) {
         InitFtpParams(Params); // an unreadable file gives the defaults
     }
@@ -188,14 +188,14 @@ QString ReadFtpUrl(const TMemIniFile &Ini)
 {
     TFtpParams params;
     InitFtpParams(params);
-    ReadFtpParams(Ini, QStringLiteral("Ftp"), params);
+    ReadFtpParams(QString(), Ini, QStringLiteral("Ftp"), params); // the URL holds no password: no key
     return GetFtpUrl(params);
 }
 
 QString GetTaskFtpUrl(const QString &TaskFile)
 {
     TFtpParams params;
-    LoadFtpParams(TaskFile, params);
+    LoadFtpParams(QString(), TaskFile, params); // the URL holds no password: no key
     return GetFtpUrl(params);
 }
 
@@ -206,24 +206,24 @@ const QString certKeySection = QStringLiteral("Config");
 const QString certKeyIdent = QStringLiteral("CertKeyPassword");
 } // namespace
 
-QString ReadCertKeyPassphrase(const TMemIniFile &Ini)
+QString ReadCertKeyPassphrase(const QString &PasswordKey, const TMemIniFile &Ini)
 {
-    return PasswordFromStored(Ini.ReadString(certKeySection, certKeyIdent, QString()));
+    return PasswordFromStored(PasswordKey, Ini.ReadString(certKeySection, certKeyIdent, QString()));
 }
 
-void WriteCertKeyPassphrase(TMemIniFile &Ini, const QString &Passphrase)
+void WriteCertKeyPassphrase(const QString &PasswordKey, TMemIniFile &Ini, const QString &Passphrase)
 {
     if (Passphrase.isEmpty())
         Ini.DeleteKey(certKeySection, certKeyIdent);
     else
-        Ini.WriteString(certKeySection, certKeyIdent, StoredPasswordText(Passphrase));
+        Ini.WriteString(certKeySection, certKeyIdent, StoredPasswordText(PasswordKey, Passphrase));
 }
 
-bool StoreCertKeyPassphrase(const QString &IniName, const QString &Passphrase, QString &Error)
+bool StoreCertKeyPassphrase(const QString &PasswordKey, const QString &IniName, const QString &Passphrase, QString &Error)
 {
     try {
         TUnicodeIniFile ini(IniName, TUnicodeIniFile::TOpenMode::Write);
-        WriteCertKeyPassphrase(ini, Passphrase);
+        WriteCertKeyPassphrase(PasswordKey, ini, Passphrase);
         ini.Free();
         return true;
     } catch (const Exception &e) {

@@ -22,14 +22,15 @@ bool operator==(const TFtpParams &a, const TFtpParams &b);
 int LocalUtcOffsetMinutes();
 
 void InitFtpParams(TFtpParams &Params);
-// Reads the section and the section "Proxy". The defaults of "TimeOffset" and "ConnTimeout" are
+// Reads the section and the section "Proxy"; the passwords decipher under PasswordKey (the
+// program's TProgramContext::PasswordKey). The defaults of "TimeOffset" and "ConnTimeout" are
 // the record's values when reading starts: hand in a record from InitFtpParams or with earlier
 // settings.
-void ReadFtpParams(const TMemIniFile &Ini, const QString &Section, TFtpParams &Params);
+void ReadFtpParams(const QString &PasswordKey, const TMemIniFile &Ini, const QString &Section, TFtpParams &Params);
 // Erases the section and writes it, then the section "Proxy" (not erased first).
-void WriteFtpParams(TMemIniFile &Ini, const QString &Section, const TFtpParams &Params);
+void WriteFtpParams(const QString &PasswordKey, TMemIniFile &Ini, const QString &Section, const TFtpParams &Params);
 // The defaults when the task file does not exist, else its section "Ftp".
-void LoadFtpParams(const QString &TaskFile, TFtpParams &Params);
+void LoadFtpParams(const QString &PasswordKey, const QString &TaskFile, TFtpParams &Params);
 
 // "ftp://host:21/dir" ("ftps" from SecureMode 1 on, "[host]" with UseIPv6); empty without host.
 QString MakeFtpUrl(const TFtpParams &Params, const QString &Directory);
@@ -41,12 +42,12 @@ QString GetTaskFtpUrl(const QString &TaskFile);
 // of the program (key "CertKeyPassword" of section "Config", enciphered like every stored
 // password) with no built-in value: empty opens only a key file without pass phrase. The program
 // keeps it in its context (TProgramContext::ClientCerts).
-QString ReadCertKeyPassphrase(const TMemIniFile &Ini);
+QString ReadCertKeyPassphrase(const QString &PasswordKey, const TMemIniFile &Ini);
 // Writes the pass phrase (an empty one removes the key).
-void WriteCertKeyPassphrase(TMemIniFile &Ini, const QString &Passphrase);
+void WriteCertKeyPassphrase(const QString &PasswordKey, TMemIniFile &Ini, const QString &Passphrase);
 // Stores the pass phrase at once in the settings file IniName; false when it could not be saved
 // (Error tells why).
-bool StoreCertKeyPassphrase(const QString &IniName, const QString &Passphrase, QString &Error);
+bool StoreCertKeyPassphrase(const QString &PasswordKey, const QString &IniName, const QString &Passphrase, QString &Error);
 // Who confirms a server certificate that a task's settings leave to the user (certificate check
 // "confirmed by the user"). The program installs its confirmation dialog when it has a window;
 // empty (without a window) nobody is asked and such a certificate is refused.

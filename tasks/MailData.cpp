@@ -64,12 +64,12 @@ QStringList attachmentKeyValues(const QString &text)
 
 } // namespace
 
-void ReadMailData(const TMemIniFile &Ini, const QString &Section, TMailData &MailData)
+void ReadMailData(const QString &PasswordKey, const TMemIniFile &Ini, const QString &Section, TMailData &MailData)
 {
     MailData.SMTP = Ini.ReadString(Section, QStringLiteral("SMTP"), QString());
     MailData.Port = Ini.ReadInteger(Section, QStringLiteral("Port"), 25);
     MailData.Username = Ini.ReadString(Section, QStringLiteral("Username"), QString());
-    MailData.Password = ReadPassword(Ini, Section, QStringLiteral("Password"));
+    MailData.Password = ReadPassword(PasswordKey, Ini, Section, QStringLiteral("Password"));
     MailData.Sender = Ini.ReadString(Section, QStringLiteral("Sender"), QString());
     MailData.ReplyTo = Ini.ReadString(Section, QStringLiteral("ReplyTo"), QString());
     MailData.Recipients = Ini.ReadString(Section, QStringLiteral("Recipients"), QString());
@@ -79,7 +79,7 @@ void ReadMailData(const TMemIniFile &Ini, const QString &Section, TMailData &Mai
     if (MailData.LogMode == TMailMode::Off && Ini.ReadBool(Section, QStringLiteral("SendLog"), false))
         MailData.LogMode = TMailMode::EveryRun; // key of older files
     MailData.ZipMode = readOrdinal<TZipMode>(Ini, Section, QStringLiteral("AsZip"), TZipMode::No, TZipMode::Encrypt);
-    MailData.CryptKey = ReadPassword(Ini, Section, QStringLiteral("Encrypt"));
+    MailData.CryptKey = ReadPassword(PasswordKey, Ini, Section, QStringLiteral("Encrypt"));
     if (MailData.CryptKey.isEmpty() && MailData.ZipMode == TZipMode::Encrypt)
         MailData.ZipMode = TZipMode::Yes;
     QStringList attachments;
@@ -91,13 +91,13 @@ void ReadMailData(const TMemIniFile &Ini, const QString &Section, TMailData &Mai
     MailData.Attachments = attachments.join(QLatin1Char(','));
 }
 
-void WriteMailData(TMemIniFile &Ini, const QString &Section, const TMailData &MailData)
+void WriteMailData(const QString &PasswordKey, TMemIniFile &Ini, const QString &Section, const TMailData &MailData)
 {
     Ini.EraseSection(Section);
     Ini.WriteString(Section, QStringLiteral("SMTP"), MailData.SMTP);
     Ini.WriteInteger(Section, QStringLiteral("Port"), MailData.Port);
     Ini.WriteString(Section, QStringLiteral("Username"), MailData.Username);
-    WritePassword(Ini, Section, QStringLiteral("Password"), MailData.Password);
+    WritePassword(PasswordKey, Ini, Section, QStringLiteral("Password"), MailData.Password);
     Ini.WriteString(Section, QStringLiteral("Sender"), MailData.Sender);
     Ini.WriteString(Section, QStringLiteral("ReplyTo"), MailData.ReplyTo);
     Ini.WriteString(Section, QStringLiteral("Recipients"), MailData.Recipients);
@@ -105,7 +105,7 @@ void WriteMailData(TMemIniFile &Ini, const QString &Section, const TMailData &Ma
     Ini.WriteInteger(Section, QStringLiteral("UseTLS"), int(MailData.SecureMode));
     Ini.WriteInteger(Section, QStringLiteral("AttachLog"), int(MailData.LogMode));
     Ini.WriteInteger(Section, QStringLiteral("AsZip"), int(MailData.ZipMode));
-    WritePassword(Ini, Section, QStringLiteral("Encrypt"), MailData.CryptKey);
+    WritePassword(PasswordKey, Ini, Section, QStringLiteral("Encrypt"), MailData.CryptKey);
     // One key per item where that reads back as written (see attachmentKeyValues).
     const QStringList values = attachmentKeyValues(MailData.Attachments);
     for (int i = 0; i < values.size(); ++i)

@@ -40,8 +40,8 @@ constexpr int MaxMailAttachmentKeys = 10;
 
 void InitMailData(TMailData &MailData);
 // Reads the section; missing keys give the defaults, an undecipherable password reads as empty.
-void ReadMailData(const TMemIniFile &Ini, const QString &Section, TMailData &MailData);
+void ReadMailData(const QString &PasswordKey, const TMemIniFile &Ini, const QString &Section, TMailData &MailData);
 // Erases the section and writes it; the passwords are enciphered.
-void WriteMailData(TMemIniFile &Ini, const QString &Section, const TMailData &MailData);
+void WriteMailData(const QString &PasswordKey, TMemIniFile &Ini, const QString &Section, const TMailData &MailData);
 // "STARTTLS", "TLS", "SSL" or the translated "No".
 QString SecureModeText(TSecTransfer Mode);

@@ -213,15 +213,15 @@ void TTaskFile::readDestinationAndMail(const TUnicodeIniFile &Ini)
     s.Destination = Ini.ReadString(kGlobal, QStringLiteral("Destination"), QString());
     s.TargetType = TFileSystem(GetFileSystemKind(s.Destination));
     s.TaskNote = DecodeQuotes(Ini.ReadString(kGlobal, QStringLiteral("Note"), QString()));
-    s.TaskPwd = ReadPassword(Ini, kGlobal, QStringLiteral("TaskPwd"));
+    s.TaskPwd = ReadPassword(m_program.PasswordKey, Ini, kGlobal, QStringLiteral("TaskPwd"));
     s.DriveId = Ini.ReadString(kGlobal, QStringLiteral("DriveId"), g.OtherSettings.DefDriveId);
-    ReadFtpParams(Ini, kFtp, s.FtpPar);
+    ReadFtpParams(m_program.PasswordKey, Ini, kFtp, s.FtpPar);
     const int ftpSpeed = Ini.ReadInteger(kFtp, QStringLiteral("Speed"), 0);
     s.MaxRate = Ini.ReadInteger(kGlobal, QStringLiteral("Speed"), ftpSpeed);
     if (s.MaxRate == 0 && ftpSpeed > 0)
         s.MaxRate = ftpSpeed;
     s.FullSpeed = Ini.ReadBool(kGlobal, QStringLiteral("MaxLoad"), true);
-    ReadMailData(Ini, kMail, s.MailData);
+    ReadMailData(m_program.PasswordKey, Ini, kMail, s.MailData);
     const int priority = Ini.ReadInteger(kGlobal, QStringLiteral("Priority"), Ord(TThreadPriority::Normal));
     s.TaskPriority = FromOrd(priority, TThreadPriority::Idle, TThreadPriority::TimeCritical, TThreadPriority::Normal);
     const int mail = Ini.ReadInteger(kGlobal, QStringLiteral("SendMail"), 0);
@@ -259,7 +259,7 @@ void TTaskFile::readCompressionAndEncryption(const TUnicodeIniFile &Ini)
     s.EncChg = Ini.ReadBool(kGlobal, QStringLiteral("ChangedEnc"), false);
     s.FixPwd = Ini.ReadBool(kGlobal, QStringLiteral("FixPassword"), false) && s.Encrypt;
     const QString storedPwd = Ini.ReadString(kGlobal, QStringLiteral("Password"), QString());
-    s.CryptPwd = PasswordFromStored(storedPwd);
+    s.CryptPwd = PasswordFromStored(m_program.PasswordKey, storedPwd);
     // A stored password that no longer deciphers (another program key, a damaged value) is not
     // the same as none: the run says so instead of going on as if the user had canceled.
     s.CryptPwdUnreadable = s.FixPwd && !storedPwd.isEmpty() && s.CryptPwd.isEmpty();
@@ -378,10 +378,10 @@ void TTaskFile::readCopyExtrasAndCommands(const TUnicodeIniFile &Ini)
     s.DelEmptyDirs = Ini.ReadBool(kGlobal, QStringLiteral("EmptyDirs"), false);
     s.CmdEnc = Ini.ReadInteger(kGlobal, QStringLiteral("EncryptCommands"), 0);
     const bool encrypted = s.CmdEnc == 1;
-    s.BuPreCmd.Command = CommandFromStored(Ini.ReadString(kGlobal, QStringLiteral("PreCommand"), QString()), encrypted);
+    s.BuPreCmd.Command = CommandFromStored(m_program.PasswordKey, Ini.ReadString(kGlobal, QStringLiteral("PreCommand"), QString()), encrypted);
     s.BuPreCmd.Wait = Ini.ReadInteger(kGlobal, QStringLiteral("PreWait"), 0);
     s.BuPreCmd.ErrorLevel = Ini.ReadInteger(kGlobal, QStringLiteral("PreErrorLevel"), 1);
-    s.BuPostCmd.Command = CommandFromStored(Ini.ReadString(kGlobal, QStringLiteral("PostCommand"), QString()), encrypted);
+    s.BuPostCmd.Command = CommandFromStored(m_program.PasswordKey, Ini.ReadString(kGlobal, QStringLiteral("PostCommand"), QString()), encrypted);
     s.BuPostCmd.Wait = Ini.ReadInteger(kGlobal, QStringLiteral("PostWait"), 0);
     s.BuPostCmd.ErrorLevel = Ini.ReadInteger(kGlobal, QStringLiteral("PostConditions"), 1);
 }
@@ -416,7 +416,7 @@ void TTaskFile::readUser(const TMemIniFile &Ini)
     const QString user = Ini.ReadString(kUser, QStringLiteral("Username"), QString());
     if (!user.isEmpty()) {
         Settings.UserAccount = user;
-        Settings.UserPwd = ReadPassword(Ini, kUser, QStringLiteral("Password"));
+        Settings.UserPwd = ReadPassword(m_program.PasswordKey, Ini, kUser, QStringLiteral("Password"));
     }
 }
 
@@ -664,14 +664,14 @@ void TTaskFile::writeGlobal(TUnicodeIniFile &Ini, int DirCount)
     Ini.WriteBool(kGlobal, QStringLiteral("FtpBackup"), DestKindFlag(s.DestKind));
     Ini.WriteString(kGlobal, QStringLiteral("Destination"), s.Destination);
     Ini.WriteString(kGlobal, QStringLiteral("Note"), EncodeQuotes(s.TaskNote));
-    WritePassword(Ini, kGlobal, QStringLiteral("TaskPwd"), s.TaskPwd);
+    WritePassword(m_program.PasswordKey, Ini, kGlobal, QStringLiteral("TaskPwd"), s.TaskPwd);
     Ini.WriteString(kGlobal, QStringLiteral("DriveId"), s.DriveId);
-    WriteFtpParams(Ini, kFtp, s.FtpPar);
+    WriteFtpParams(m_program.PasswordKey, Ini, kFtp, s.FtpPar);
     Ini.WriteInteger(kGlobal, QStringLiteral("Speed"), s.MaxRate);
     Ini.WriteBool(kGlobal, QStringLiteral("MaxLoad"), s.FullSpeed);
     Ini.WriteInteger(kGlobal, QStringLiteral("Priority"), int(s.TaskPriority));
     Ini.WriteInteger(kGlobal, QStringLiteral("SendMail"), int(s.MailMode));
-    WriteMailData(Ini, kMail, s.MailData);
+    WriteMailData(m_program.PasswordKey, Ini, kMail, s.MailData);
     Ini.WriteBool(kGlobal, QStringLiteral("DeleteFile"), s.SourceDelete);
     Ini.WriteInteger(kGlobal, QStringLiteral("DeleteDirs"), s.DelSourceDelDir);
     Ini.WriteBool(kGlobal, QStringLiteral("Verify"), s.Verify);
@@ -684,7 +684,7 @@ void TTaskFile::writeGlobal(TUnicodeIniFile &Ini, int DirCount)
     Ini.WriteBool(kGlobal, QStringLiteral("EncryptFilenames"), s.EncNames && s.Encrypt);
     Ini.WriteBool(kGlobal, QStringLiteral("ChangedEnc"), s.Encrypt != (s.LastCrypt != 0));
     Ini.WriteBool(kGlobal, QStringLiteral("FixPassword"), s.FixPwd);
-    WritePassword(Ini, kGlobal, QStringLiteral("Password"), s.FixPwd ? s.CryptPwd : QString());
+    WritePassword(m_program.PasswordKey, Ini, kGlobal, QStringLiteral("Password"), s.FixPwd ? s.CryptPwd : QString());
     Ini.WriteInteger(kGlobal, QStringLiteral("ChangeNames"), int(s.FnMode));
     Ini.WriteInteger(kGlobal, QStringLiteral("BufferSize"), s.TaskBufferSize);
     Ini.WriteInteger(kGlobal, QStringLiteral("Timeout"), s.CopyTimeout);
@@ -708,7 +708,7 @@ void TTaskFile::writeGlobal(TUnicodeIniFile &Ini, int DirCount)
     Ini.WriteInteger(kGlobal, QStringLiteral("ReplChar"), s.ReplChar);
     if (CmdAltUser.isEmpty()) {
         Ini.WriteString(kUser, QStringLiteral("Username"), s.UserAccount);
-        WritePassword(Ini, kUser, QStringLiteral("Password"), s.UserPwd);
+        WritePassword(m_program.PasswordKey, Ini, kUser, QStringLiteral("Password"), s.UserPwd);
     }
     Ini.WriteInteger(kGlobal, QStringLiteral("DestMode"), DestModeNumber(s.DestMode));
     Ini.WriteString(kGlobal, QStringLiteral("ZipDefault"), s.UserZipName);
@@ -735,10 +735,10 @@ void TTaskFile::writeGlobal(TUnicodeIniFile &Ini, int DirCount)
     Ini.WriteBool(kGlobal, QStringLiteral("EmptyDirs"), s.DelEmptyDirs);
     Ini.WriteInteger(kGlobal, QStringLiteral("EncryptCommands"), s.CmdEnc);
     const bool encrypted = s.CmdEnc == 1;
-    Ini.WriteString(kGlobal, QStringLiteral("PreCommand"), StoredCommandText(s.BuPreCmd.Command, encrypted));
+    Ini.WriteString(kGlobal, QStringLiteral("PreCommand"), StoredCommandText(m_program.PasswordKey, s.BuPreCmd.Command, encrypted));
     Ini.WriteInteger(kGlobal, QStringLiteral("PreWait"), s.BuPreCmd.Wait);
     Ini.WriteInteger(kGlobal, QStringLiteral("PreErrorLevel"), s.BuPreCmd.ErrorLevel);
-    Ini.WriteString(kGlobal, QStringLiteral("PostCommand"), StoredCommandText(s.BuPostCmd.Command, encrypted));
+    Ini.WriteString(kGlobal, QStringLiteral("PostCommand"), StoredCommandText(m_program.PasswordKey, s.BuPostCmd.Command, encrypted));
     Ini.WriteInteger(kGlobal, QStringLiteral("PostWait"), s.BuPostCmd.Wait);
     Ini.WriteInteger(kGlobal, QStringLiteral("PostConditions"), s.BuPostCmd.ErrorLevel);
     Ini.WriteBool(kGlobal, QStringLiteral("ClearDest"), s.ClearDest);

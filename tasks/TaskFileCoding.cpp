@@ -15,18 +15,18 @@ QString DecodeQuotes(const QString &Text)
     return s.replace(QLatin1Char('#'), QLatin1Char('"'));
 }
 
-QString StoredPasswordText(const QString &Password)
+QString StoredPasswordText(const QString &KeyText, const QString &Password)
 {
     QString stored;
-    EncryptPassword(ProgramKeyText(), Password, PasswordByteLimit(), stored, false);
+    EncryptPassword(KeyText, Password, PasswordByteLimit(), stored, false);
     return stored;
 }
 
-QString PasswordFromStored(const QString &Stored)
+QString PasswordFromStored(const QString &KeyText, const QString &Stored)
 {
     QString password;
     if (!Stored.isEmpty())
-        DecryptPassword(ProgramKeyText(), Stored, false, password);
+        DecryptPassword(KeyText, Stored, false, password);
     return password;
 }
 
@@ -51,14 +51,15 @@ QString FitStoredPassword(const QString &Password)
     return fitted;
 }
 
-QString ReadPassword(const TMemIniFile &Ini, const QString &Section, const QString &Ident)
+QString ReadPassword(const QString &KeyText, const TMemIniFile &Ini, const QString &Section, const QString &Ident)
 {
-    return PasswordFromStored(Ini.ReadString(Section, Ident, QString()));
+    return PasswordFromStored(KeyText, Ini.ReadString(Section, Ident, QString()));
 }
 
-void WritePassword(TMemIniFile &Ini, const QString &Section, const QString &Ident, const QString &Password)
+void WritePassword(const QString &KeyText, TMemIniFile &Ini, const QString &Section, const QString &Ident,
+                   const QString &Password)
 {
-    Ini.WriteString(Section, Ident, StoredPasswordText(Password));
+    Ini.WriteString(Section, Ident, StoredPasswordText(KeyText, Password));
 }
 
 QString Numbered3(const QString &Prefix, int Index)

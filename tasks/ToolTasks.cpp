@@ -162,8 +162,8 @@ int readTimespan(const TMemIniFile &Ini, const QString &Section)
 template <class R>
 struct TToolKey
 {
-    std::function<void(const TMemIniFile &, const QString &, R &)> Read;
-    std::function<void(TMemIniFile &, const QString &, const R &)> Write;
+    std::function<void(const TMemIniFile &, const QString &, R &, const QString &PasswordKey)> Read;
+    std::function<void(TMemIniFile &, const QString &, const R &, const QString &PasswordKey)> Write;
 };
 template <class R>
 using TToolKeys = std::vector<TToolKey<R>>;
@@ -171,75 +171,75 @@ using TToolKeys = std::vector<TToolKey<R>>;
 template <class R>
 TToolKey<R> boolKey(const QString &Name, bool R::*Field, bool Default)
 {
-    return {[=](const TMemIniFile &Ini, const QString &Section, R &S) { S.*Field = Ini.ReadBool(Section, Name, Default); },
-            [=](TMemIniFile &Ini, const QString &Section, const R &S) { Ini.WriteBool(Section, Name, S.*Field); }};
+    return {[=](const TMemIniFile &Ini, const QString &Section, R &S, const QString &PasswordKey) { S.*Field = Ini.ReadBool(Section, Name, Default); },
+            [=](TMemIniFile &Ini, const QString &Section, const R &S, const QString &PasswordKey) { Ini.WriteBool(Section, Name, S.*Field); }};
 }
 
 // A Boolean stored the other way round ("EmptyDirs" for "retain empty folders").
 template <class R>
 TToolKey<R> negatedKey(const QString &Name, bool R::*Field, bool StoredDefault)
 {
-    return {[=](const TMemIniFile &Ini, const QString &Section, R &S) { S.*Field = !Ini.ReadBool(Section, Name, StoredDefault); },
-            [=](TMemIniFile &Ini, const QString &Section, const R &S) { Ini.WriteBool(Section, Name, !(S.*Field)); }};
+    return {[=](const TMemIniFile &Ini, const QString &Section, R &S, const QString &PasswordKey) { S.*Field = !Ini.ReadBool(Section, Name, StoredDefault); },
+            [=](TMemIniFile &Ini, const QString &Section, const R &S, const QString &PasswordKey) { Ini.WriteBool(Section, Name, !(S.*Field)); }};
 }
 
 // A number; a value outside Min..Max becomes Fallback.
 template <class R>
 TToolKey<R> intKey(const QString &Name, int R::*Field, int Default, int Min, int Max, int Fallback)
 {
-    return {[=](const TMemIniFile &Ini, const QString &Section, R &S) {
+    return {[=](const TMemIniFile &Ini, const QString &Section, R &S, const QString &PasswordKey) {
                 const int v = Ini.ReadInteger(Section, Name, Default);
                 S.*Field = v < Min || v > Max ? Fallback : v;
             },
-            [=](TMemIniFile &Ini, const QString &Section, const R &S) { Ini.WriteInteger(Section, Name, S.*Field); }};
+            [=](TMemIniFile &Ini, const QString &Section, const R &S, const QString &PasswordKey) { Ini.WriteInteger(Section, Name, S.*Field); }};
 }
 
 // A number held within Min..Max.
 template <class R>
 TToolKey<R> boundKey(const QString &Name, int R::*Field, int Default, int Min, int Max)
 {
-    return {[=](const TMemIniFile &Ini, const QString &Section, R &S) {
+    return {[=](const TMemIniFile &Ini, const QString &Section, R &S, const QString &PasswordKey) {
                 S.*Field = qBound(Min, Ini.ReadInteger(Section, Name, Default), Max);
             },
-            [=](TMemIniFile &Ini, const QString &Section, const R &S) { Ini.WriteInteger(Section, Name, S.*Field); }};
+            [=](TMemIniFile &Ini, const QString &Section, const R &S, const QString &PasswordKey) { Ini.WriteInteger(Section, Name, S.*Field); }};
 }
 
 // A number taken as stored.
 template <class R>
 TToolKey<R> plainIntKey(const QString &Name, int R::*Field, int Default)
 {
-    return {[=](const TMemIniFile &Ini, const QString &Section, R &S) { S.*Field = Ini.ReadInteger(Section, Name, Default); },
-            [=](TMemIniFile &Ini, const QString &Section, const R &S) { Ini.WriteInteger(Section, Name, S.*Field); }};
+    return {[=](const TMemIniFile &Ini, const QString &Section, R &S, const QString &PasswordKey) { S.*Field = Ini.ReadInteger(Section, Name, Default); },
+            [=](TMemIniFile &Ini, const QString &Section, const R &S, const QString &PasswordKey) { Ini.WriteInteger(Section, Name, S.*Field); }};
 }
 
 // A text; a missing key gives an empty text, or keeps the record's value with KeepWhenMissing.
 template <class R>
 TToolKey<R> textKey(const QString &Name, QString R::*Field, bool KeepWhenMissing = false)
 {
-    return {[=](const TMemIniFile &Ini, const QString &Section, R &S) {
+    return {[=](const TMemIniFile &Ini, const QString &Section, R &S, const QString &PasswordKey) {
                 S.*Field = Ini.ReadString(Section, Name, KeepWhenMissing ? S.*Field : QString());
             },
-            [=](TMemIniFile &Ini, const QString &Section, const R &S) { Ini.WriteString(Section, Name, S.*Field); }};
+            [=](TMemIniFile &Ini, const QString &Section, const R &S, const QString &PasswordKey) { Ini.WriteString(Section, Name, S.*Field); }};
 }
 
 // A text that only a non-empty stored value replaces.
 template <class R>
 TToolKey<R> nonEmptyTextKey(const QString &Name, QString R::*Field)
 {
-    return {[=](const TMemIniFile &Ini, const QString &Section, R &S) {
+    return {[=](const TMemIniFile &Ini, const QString &Section, R &S, const QString &PasswordKey) {
                 const QString v = Ini.ReadString(Section, Name, QString());
                 if (!v.isEmpty())
                     S.*Field = v;
             },
-            [=](TMemIniFile &Ini, const QString &Section, const R &S) { Ini.WriteString(Section, Name, S.*Field); }};
+            [=](TMemIniFile &Ini, const QString &Section, const R &S, const QString &PasswordKey) { Ini.WriteString(Section, Name, S.*Field); }};
 }
 
 // "Date": ISO form written; read as ReadTaskDate, an unreadable text marked in DateError.
 template <class R>
 TToolKey<R> dateKey()
 {
-    return {[](const TMemIniFile &Ini, const QString &Section, R &S) { readDate(Ini, Section, S.Date, S.DateError); },
-            [](TMemIniFile &Ini, const QString &Section, const R &S) {
+    return {[](const TMemIniFile &Ini, const QString &Section, R &S, const QString &PasswordKey) { readDate(Ini, Section, S.Date, S.DateError); },
+            [](TMemIniFile &Ini, const QString &Section, const R &S, const QString &PasswordKey) {
                 Ini.WriteString(Section, QStringLiteral("Date"), TaskDateText(S.Date));
             }};
 }
@@ -248,10 +248,10 @@ TToolKey<R> dateKey()
 template <class R>
 TToolKey<R> logModeKey()
 {
-    return {[](const TMemIniFile &Ini, const QString &Section, R &S) {
+    return {[](const TMemIniFile &Ini, const QString &Section, R &S, const QString &PasswordKey) {
                 S.LogMode = Ini.ReadInteger(Section, QStringLiteral("LogFile"), S.LogMode & 7);
             },
-            [](TMemIniFile &Ini, const QString &Section, const R &S) {
+            [](TMemIniFile &Ini, const QString &Section, const R &S, const QString &PasswordKey) {
                 Ini.WriteInteger(Section, QStringLiteral("LogFile"), S.LogMode);
             }};
 }
@@ -260,20 +260,20 @@ TToolKey<R> logModeKey()
 template <class R>
 TToolKey<R> passwordKey()
 {
-    return {[](const TMemIniFile &Ini, const QString &Section, R &S) {
-                S.Password = ReadPassword(Ini, Section, QStringLiteral("Password"));
+    return {[](const TMemIniFile &Ini, const QString &Section, R &S, const QString &PasswordKey) {
+                S.Password = ReadPassword(PasswordKey, Ini, Section, QStringLiteral("Password"));
             },
-            [](TMemIniFile &Ini, const QString &Section, const R &S) {
+            [](TMemIniFile &Ini, const QString &Section, const R &S, const QString &PasswordKey) {
                 if (!S.Password.isEmpty())
-                    WritePassword(Ini, Section, QStringLiteral("Password"), S.Password);
+                    WritePassword(PasswordKey, Ini, Section, QStringLiteral("Password"), S.Password);
             }};
 }
 
 template <class R>
 TToolKey<R> filterKey()
 {
-    return {[](const TMemIniFile &Ini, const QString &Section, R &S) { ReadToolFilter(Ini, Section, S.Filter); },
-            [](TMemIniFile &Ini, const QString &Section, const R &S) { WriteToolFilter(Ini, Section, S.Filter); }};
+    return {[](const TMemIniFile &Ini, const QString &Section, R &S, const QString &PasswordKey) { ReadToolFilter(Ini, Section, S.Filter); },
+            [](TMemIniFile &Ini, const QString &Section, const R &S, const QString &PasswordKey) { WriteToolFilter(Ini, Section, S.Filter); }};
 }
 
 // The security-copy names of the tool's section.
@@ -281,22 +281,22 @@ template <class R>
 TToolKey<R> secKey(void (*Read)(const TMemIniFile &, TSecSettings &, TSecSettings &),
                    void (*Write)(TMemIniFile &, const TSecSettings &, const TSecSettings &))
 {
-    return {[=](const TMemIniFile &Ini, const QString &, R &S) { Read(Ini, S.BakSec, S.SyncSec); },
-            [=](TMemIniFile &Ini, const QString &, const R &S) { Write(Ini, S.BakSec, S.SyncSec); }};
+    return {[=](const TMemIniFile &Ini, const QString &, R &S, const QString &PasswordKey) { Read(Ini, S.BakSec, S.SyncSec); },
+            [=](TMemIniFile &Ini, const QString &, const R &S, const QString &PasswordKey) { Write(Ini, S.BakSec, S.SyncSec); }};
 }
 
 // The destination on an FTP server: "FtpBackup" of the section and the sections "Ftp", "Proxy".
 template <class R>
 TToolKey<R> ftpKey()
 {
-    return {[](const TMemIniFile &Ini, const QString &Section, R &S) {
+    return {[](const TMemIniFile &Ini, const QString &Section, R &S, const QString &PasswordKey) {
                 S.FtpBackup = Ini.ReadBool(Section, QStringLiteral("FtpBackup"), false);
                 InitFtpParams(S.FtpParams);
-                ReadFtpParams(Ini, kFtp, S.FtpParams);
+                ReadFtpParams(PasswordKey, Ini, kFtp, S.FtpParams);
             },
-            [](TMemIniFile &Ini, const QString &Section, const R &S) {
+            [](TMemIniFile &Ini, const QString &Section, const R &S, const QString &PasswordKey) {
                 Ini.WriteBool(Section, QStringLiteral("FtpBackup"), S.FtpBackup);
-                WriteFtpParams(Ini, kFtp, S.FtpParams);
+                WriteFtpParams(PasswordKey, Ini, kFtp, S.FtpParams);
             }};
 }
 
@@ -305,22 +305,22 @@ TToolKey<R> ftpKey()
 template <class R>
 TToolKey<R> mailKey()
 {
-    return {[](const TMemIniFile &Ini, const QString &Section, R &S) {
+    return {[](const TMemIniFile &Ini, const QString &Section, R &S, const QString &PasswordKey) {
                 InitMailData(S.MailData);
-                ReadMailData(Ini, kMail, S.MailData);
+                ReadMailData(PasswordKey, Ini, kMail, S.MailData);
                 S.MailMode = readMailMode(Ini, Section, S.MailData);
             },
-            [](TMemIniFile &Ini, const QString &Section, const R &S) {
+            [](TMemIniFile &Ini, const QString &Section, const R &S, const QString &PasswordKey) {
                 Ini.WriteInteger(Section, QStringLiteral("SendMail"), int(S.MailMode));
-                WriteMailData(Ini, kMail, S.MailData);
+                WriteMailData(PasswordKey, Ini, kMail, S.MailData);
             }};
 }
 
 template <class R>
 TToolKey<R> accountKey()
 {
-    return {[](const TMemIniFile &Ini, const QString &, R &S) { ReadToolAccount(Ini, S.Account); },
-            [](TMemIniFile &Ini, const QString &, const R &S) { WriteToolAccount(Ini, S.Account); }};
+    return {[](const TMemIniFile &Ini, const QString &, R &S, const QString &PasswordKey) { ReadToolAccount(PasswordKey, Ini, S.Account); },
+            [](TMemIniFile &Ini, const QString &, const R &S, const QString &PasswordKey) { WriteToolAccount(PasswordKey, Ini, S.Account); }};
 }
 
 // "RestoreMode", "VerifyMode": 0 separate files, 1 zip per folder, 2 single zip; the zip modes
@@ -328,19 +328,19 @@ TToolKey<R> accountKey()
 template <class R>
 TToolKey<R> zipModeKey(const QString &Name, int R::*Field)
 {
-    return {[=](const TMemIniFile &Ini, const QString &Section, R &S) {
+    return {[=](const TMemIniFile &Ini, const QString &Section, R &S, const QString &PasswordKey) {
                 const int m = Ini.ReadInteger(Section, Name, 0);
                 S.*Field = m < 0 || m > 2 || !hasZipExt(S.Source) ? 0 : m;
             },
-            [=](TMemIniFile &Ini, const QString &Section, const R &S) { Ini.WriteInteger(Section, Name, S.*Field); }};
+            [=](TMemIniFile &Ini, const QString &Section, const R &S, const QString &PasswordKey) { Ini.WriteInteger(Section, Name, S.*Field); }};
 }
 
 // "Timespan": a value below 1 second reads as the default 2.
 template <class R>
 TToolKey<R> timespanKey()
 {
-    return {[](const TMemIniFile &Ini, const QString &Section, R &S) { S.Timespan = readTimespan(Ini, Section); },
-            [](TMemIniFile &Ini, const QString &Section, const R &S) {
+    return {[](const TMemIniFile &Ini, const QString &Section, R &S, const QString &PasswordKey) { S.Timespan = readTimespan(Ini, Section); },
+            [](TMemIniFile &Ini, const QString &Section, const R &S, const QString &PasswordKey) {
                 Ini.WriteInteger(Section, QStringLiteral("Timespan"), S.Timespan);
             }};
 }
@@ -354,69 +354,70 @@ TToolKey<R> timespanKey()
 template <class R>
 TToolKey<R> fixedOnRead(const TToolKey<R> &Key, std::function<void(R &)> Set)
 {
-    return {[=](const TMemIniFile &, const QString &, R &S) { Set(S); }, Key.Write};
+    return {[=](const TMemIniFile &, const QString &, R &S, const QString &PasswordKey) { Set(S); }, Key.Write};
 }
 
 // A key read with the histories of the tool's folders (readLocations): only written here.
 template <class R>
 TToolKey<R> writtenOnly(const TToolKey<R> &Key)
 {
-    return {[](const TMemIniFile &, const QString &, R &) {}, Key.Write};
+    return {[](const TMemIniFile &, const QString &, R &, const QString &PasswordKey) {}, Key.Write};
 }
 
 // A key the configuration no longer keeps: removed when the section is written.
 template <class R>
 TToolKey<R> droppedKey(const QString &Name)
 {
-    return {[](const TMemIniFile &, const QString &, R &) {},
-            [=](TMemIniFile &Ini, const QString &Section, const R &) { Ini.DeleteKey(Section, Name); }};
+    return {[](const TMemIniFile &, const QString &, R &, const QString &PasswordKey) {},
+            [=](TMemIniFile &Ini, const QString &Section, const R &, const QString &PasswordKey) { Ini.DeleteKey(Section, Name); }};
 }
 
 // Values a new window starts from, whatever the configuration holds; nothing is stored.
 template <class R>
 TToolKey<R> startValues(std::function<void(R &)> Set)
 {
-    return {[=](const TMemIniFile &, const QString &, R &S) { Set(S); },
-            [](TMemIniFile &, const QString &, const R &) {}};
+    return {[=](const TMemIniFile &, const QString &, R &S, const QString &PasswordKey) { Set(S); },
+            [](TMemIniFile &, const QString &, const R &, const QString &PasswordKey) {}};
 }
 
 template <class R>
-void readKeys(const TToolKeys<R> &Keys, const TMemIniFile &Ini, const QString &Section, R &S)
+void readKeys(const TToolKeys<R> &Keys, const QString &PasswordKey, const TMemIniFile &Ini, const QString &Section, R &S)
 {
     for (const TToolKey<R> &k : Keys)
-        k.Read(Ini, Section, S);
+        k.Read(Ini, Section, S, PasswordKey);
 }
 
 template <class R>
-void writeKeys(const TToolKeys<R> &Keys, TMemIniFile &Ini, const QString &Section, const R &S)
+void writeKeys(const TToolKeys<R> &Keys, const QString &PasswordKey, TMemIniFile &Ini, const QString &Section,
+               const R &S)
 {
     for (const TToolKey<R> &k : Keys)
-        k.Write(Ini, Section, S);
+        k.Write(Ini, Section, S, PasswordKey);
 }
 
 // Reads the section of a tool task file (a missing file leaves the defaults); true when the file
 // exists. A file cut short is marked Damaged, and so is one without the tool's section (another
 // kind of file, or none of ours): run with the defaults it would work on folders nobody chose.
 template <class R>
-bool loadKeys(const QString &FileName, const TToolKeys<R> &Keys, const QString &Section, R &S)
+bool loadKeys(const QString &PasswordKey, const QString &FileName, const TToolKeys<R> &Keys, const QString &Section, R &S)
 {
     const bool exists = FileExists(FileName);
     auto ini = TUnicodeIniFile::CreateForRead(FileName);
     S.Damaged = ini->EndsInsideLine() || (exists && !ini->SectionExists(Section));
-    readKeys(Keys, *ini, Section, S);
+    readKeys(Keys, PasswordKey, *ini, Section, S);
     return exists;
 }
 
 // Writes the section of a tool task file anew with the program header; the section "Global" goes.
 template <class R>
-bool saveKeys(const QString &FileName, QString *Error, bool OverDamaged, const TToolKeys<R> &Keys,
+bool saveKeys(const QString &PasswordKey, const QString &FileName, QString *Error, bool OverDamaged, const TToolKeys<R> &Keys,
               const QString &Section, const R &S)
 {
     return saveToolTask(FileName, Error, OverDamaged, [&](TUnicodeIniFile &Ini) {
         Ini.EraseSection(kGlobal);
         Ini.EraseSection(Section);
         writeHeader(Ini);
-        writeKeys(Keys, Ini, Section, S);
+        writeKeys(Keys, PasswordKey, Ini, Section, S);
     });
 }
 
@@ -488,16 +489,16 @@ bool ReadTaskDate(const QString &Text, TDateTime &Date)
     return true;
 }
 
-void ReadToolAccount(const TMemIniFile &Ini, TToolAccount &Account)
+void ReadToolAccount(const QString &PasswordKey, const TMemIniFile &Ini, TToolAccount &Account)
 {
     Account.UserName = Ini.ReadString(kUser, QStringLiteral("Username"), QString());
-    Account.Password = Account.UserName.isEmpty() ? QString() : ReadPassword(Ini, kUser, QStringLiteral("Password"));
+    Account.Password = Account.UserName.isEmpty() ? QString() : ReadPassword(PasswordKey, Ini, kUser, QStringLiteral("Password"));
 }
 
-void WriteToolAccount(TMemIniFile &Ini, const TToolAccount &Account)
+void WriteToolAccount(const QString &PasswordKey, TMemIniFile &Ini, const TToolAccount &Account)
 {
     Ini.WriteString(kUser, QStringLiteral("Username"), Account.UserName);
-    WritePassword(Ini, kUser, QStringLiteral("Password"), Account.Password);
+    WritePassword(PasswordKey, Ini, kUser, QStringLiteral("Password"), Account.Password);
 }
 
 // ---- Restore ---------------------------------------------------------------------------------
@@ -519,19 +520,19 @@ const TToolKeys<TRestoreSettings> &restoreKeys()
 {
     using R = TRestoreSettings;
     static const TToolKeys<R> keys = {
-        {[](const TMemIniFile &Ini, const QString &Section, R &S) {
+        {[](const TMemIniFile &Ini, const QString &Section, R &S, const QString &PasswordKey) {
              S.Source = Ini.ReadString(Section, QStringLiteral("Source"), QString());
              if (S.Source.isEmpty()) // the key of older files
                  S.Source = Ini.ReadString(Section, QStringLiteral("SourceDir"), QString());
          },
-         [](TMemIniFile &Ini, const QString &Section, const R &S) { Ini.WriteString(Section, QStringLiteral("Source"), S.Source); }},
-        {[](const TMemIniFile &Ini, const QString &Section, R &S) {
+         [](TMemIniFile &Ini, const QString &Section, const R &S, const QString &PasswordKey) { Ini.WriteString(Section, QStringLiteral("Source"), S.Source); }},
+        {[](const TMemIniFile &Ini, const QString &Section, R &S, const QString &PasswordKey) {
              // a destination only counts with a backup location: a folder, or the server of an
              // FTP backup (which has no folder)
              if (!S.Source.isEmpty() || Ini.ReadBool(Section, QStringLiteral("FtpBackup"), false))
                  S.DestDir = Ini.ReadString(Section, QStringLiteral("DestDir"), QString());
          },
-         [](TMemIniFile &Ini, const QString &Section, const R &S) { Ini.WriteString(Section, QStringLiteral("DestDir"), S.DestDir); }},
+         [](TMemIniFile &Ini, const QString &Section, const R &S, const QString &PasswordKey) { Ini.WriteString(Section, QStringLiteral("DestDir"), S.DestDir); }},
         boolKey<R>(QStringLiteral("Origin"), &R::Origin, false),
         boundKey<R>(QStringLiteral("Overwrite"), &R::Overwrite, 2, 0, 2),
         intKey<R>(QStringLiteral("Mode"), &R::AgeMode, 0, 0, 11, 0),
@@ -557,10 +558,10 @@ const TToolKeys<TRestoreSettings> &restoreKeys()
         textKey<R>(QStringLiteral("DriveId"), &R::DriveId, true),
         timespanKey<R>(),
         boolKey<R>(QStringLiteral("IgnoreDst"), &R::IgnoreDst, false),
-        {[](const TMemIniFile &Ini, const QString &Section, R &S) { // read from task files, never written
+        {[](const TMemIniFile &Ini, const QString &Section, R &S, const QString &PasswordKey) { // read from task files, never written
              S.ClearDest = Ini.ReadBool(Section, QStringLiteral("ClearDest"), false);
          },
-         [](TMemIniFile &, const QString &, const R &) {}},
+         [](TMemIniFile &, const QString &, const R &, const QString &PasswordKey) {}},
         ftpKey<R>(),
         mailKey<R>(),
         accountKey<R>(),
@@ -602,24 +603,24 @@ const TToolKeys<TRestoreSettings> &restoreConfigKeys()
 
 } // namespace
 
-bool LoadRestoreTask(const QString &FileName, TRestoreSettings &S)
+bool LoadRestoreTask(const QString &PasswordKey, const QString &FileName, TRestoreSettings &S)
 {
-    return loadKeys(FileName, restoreKeys(), kRestore, S);
+    return loadKeys(PasswordKey, FileName, restoreKeys(), kRestore, S);
 }
 
-bool SaveRestoreTask(const QString &FileName, const TRestoreSettings &S, QString *Error, bool OverDamaged)
+bool SaveRestoreTask(const QString &PasswordKey, const QString &FileName, const TRestoreSettings &S, QString *Error, bool OverDamaged)
 {
-    return saveKeys(FileName, Error, OverDamaged, restoreKeys(), kRestore, S);
+    return saveKeys(PasswordKey, FileName, Error, OverDamaged, restoreKeys(), kRestore, S);
 }
 
-void ReadRestoreConfig(const TMemIniFile &Ini, TRestoreSettings &S, QStringList &SourceHistory,
+void ReadRestoreConfig(const QString &PasswordKey, const TMemIniFile &Ini, TRestoreSettings &S, QStringList &SourceHistory,
                        QStringList &DestHistory)
 {
     readLocations(Ini, QStringLiteral("R"), kRestore, S.Source, S.DestDir, SourceHistory, DestHistory);
-    readKeys(restoreConfigKeys(), Ini, kRestore, S);
+    readKeys(restoreConfigKeys(), PasswordKey, Ini, kRestore, S);
 }
 
-void WriteRestoreConfig(TMemIniFile &Ini, const TRestoreSettings &S, const QStringList &SourceHistory,
+void WriteRestoreConfig(const QString &PasswordKey, TMemIniFile &Ini, const TRestoreSettings &S, const QStringList &SourceHistory,
                         const QStringList &DestHistory)
 {
     WriteHistoryList(Ini, QStringLiteral("RSource"), DefaultHistoryPrefix, true, SourceHistory, kMaxHistory, false);
@@ -629,7 +630,7 @@ void WriteRestoreConfig(TMemIniFile &Ini, const TRestoreSettings &S, const QStri
         u->EraseSectionValues(kRestore);
     else
         Ini.EraseSection(kRestore);
-    writeKeys(restoreConfigKeys(), Ini, kRestore, S);
+    writeKeys(restoreConfigKeys(), PasswordKey, Ini, kRestore, S);
 }
 
 // ---- Verify ----------------------------------------------------------------------------------
@@ -653,10 +654,10 @@ const TToolKeys<TVerifySettings> &verifyKeys()
     static const TToolKeys<R> keys = {
         plainIntKey<R>(QStringLiteral("VerifyMode"), &R::VerifyMode, 0), // checked against the source after reading
         textKey<R>(QStringLiteral("Source"), &R::Source),
-        {[](const TMemIniFile &Ini, const QString &Section, R &S) {
+        {[](const TMemIniFile &Ini, const QString &Section, R &S, const QString &PasswordKey) {
              S.ZipBase = Ini.ReadString(Section, QStringLiteral("Directory"), QString());
          },
-         [](TMemIniFile &Ini, const QString &Section, const R &S) { // the zip base of zip archives per folder
+         [](TMemIniFile &Ini, const QString &Section, const R &S, const QString &PasswordKey) { // the zip base of zip archives per folder
              Ini.WriteString(Section, QStringLiteral("Directory"), S.VerifyMode == 1 ? S.ZipBase : QString());
          }},
         nonEmptyTextKey<R>(QStringLiteral("DestDir"), &R::DestDir),
@@ -708,35 +709,35 @@ const TToolKeys<TVerifySettings> &verifyConfigKeys()
 
 } // namespace
 
-bool LoadVerifyTask(const QString &FileName, TVerifySettings &S)
+bool LoadVerifyTask(const QString &PasswordKey, const QString &FileName, TVerifySettings &S)
 {
-    const bool exists = loadKeys(FileName, verifyKeys(), kVerify, S);
+    const bool exists = loadKeys(PasswordKey, FileName, verifyKeys(), kVerify, S);
     // the zip modes need a zip archive as the source
     if (S.VerifyMode < 0 || S.VerifyMode > 2 || !hasZipExt(S.Source))
         S.VerifyMode = 0;
     return exists;
 }
 
-bool SaveVerifyTask(const QString &FileName, const TVerifySettings &S, QString *Error, bool OverDamaged)
+bool SaveVerifyTask(const QString &PasswordKey, const QString &FileName, const TVerifySettings &S, QString *Error, bool OverDamaged)
 {
-    return saveKeys(FileName, Error, OverDamaged, verifyKeys(), kVerify, S);
+    return saveKeys(PasswordKey, FileName, Error, OverDamaged, verifyKeys(), kVerify, S);
 }
 
-void ReadVerifyConfig(const TMemIniFile &Ini, TVerifySettings &S, QStringList &SourceHistory,
+void ReadVerifyConfig(const QString &PasswordKey, const TMemIniFile &Ini, TVerifySettings &S, QStringList &SourceHistory,
                       QStringList &DestHistory)
 {
     readLocations(Ini, QStringLiteral("V"), kVerify, S.Source, S.DestDir, SourceHistory, DestHistory);
-    readKeys(verifyConfigKeys(), Ini, kVerify, S);
+    readKeys(verifyConfigKeys(), PasswordKey, Ini, kVerify, S);
 }
 
-void WriteVerifyConfig(TMemIniFile &Ini, const TVerifySettings &S, const QStringList &SourceHistory,
+void WriteVerifyConfig(const QString &PasswordKey, TMemIniFile &Ini, const TVerifySettings &S, const QStringList &SourceHistory,
                        const QStringList &DestHistory)
 {
     WriteHistoryList(Ini, QStringLiteral("VSource"), DefaultHistoryPrefix, true, SourceHistory, kMaxHistory, false);
     WriteHistoryList(Ini, QStringLiteral("VDestination"), DefaultHistoryPrefix, true, DestHistory, kMaxHistory,
                      false);
     Ini.EraseSection(kVerify);
-    writeKeys(verifyConfigKeys(), Ini, kVerify, S);
+    writeKeys(verifyConfigKeys(), PasswordKey, Ini, kVerify, S);
 }
 
 // ---- Clean-up --------------------------------------------------------------------------------
@@ -805,11 +806,11 @@ namespace {
 // "Subject": 0 all files, 1 security copies, 2 synchronisation copies.
 TToolKey<TCleanupSettings> subjectKey()
 {
-    return {[](const TMemIniFile &Ini, const QString &Section, TCleanupSettings &S) {
+    return {[](const TMemIniFile &Ini, const QString &Section, TCleanupSettings &S, const QString &PasswordKey) {
                 const int subject = Ini.ReadInteger(Section, QStringLiteral("Subject"), 0);
                 S.Subject = subject == 1 || subject == 2 ? subject : 0;
             },
-            [](TMemIniFile &Ini, const QString &Section, const TCleanupSettings &S) {
+            [](TMemIniFile &Ini, const QString &Section, const TCleanupSettings &S, const QString &PasswordKey) {
                 Ini.WriteInteger(Section, QStringLiteral("Subject"), S.Subject);
             }};
 }
@@ -820,8 +821,8 @@ const TToolKeys<TCleanupSettings> &cleanupKeys()
     using R = TCleanupSettings;
     static const TToolKeys<R> keys = {
         textKey<R>(QStringLiteral("Directory"), &R::Directory),
-        {[](const TMemIniFile &Ini, const QString &, R &S) { readCleanupAge(Ini, S); },
-         [](TMemIniFile &Ini, const QString &Section, const R &S) {
+        {[](const TMemIniFile &Ini, const QString &, R &S, const QString &PasswordKey) { readCleanupAge(Ini, S); },
+         [](TMemIniFile &Ini, const QString &Section, const R &S, const QString &PasswordKey) {
              Ini.WriteInteger(Section, QStringLiteral("Mode"), S.AgeMode);
              Ini.WriteInteger(Section, QStringLiteral("TimeCount"), S.TimeCount);
          }},
@@ -831,7 +832,7 @@ const TToolKeys<TCleanupSettings> &cleanupKeys()
         boolKey<R>(QStringLiteral("Compressed"), &R::Compressed, true),
         boolKey<R>(QStringLiteral("IgnoreEnc"), &R::ConsiderEnc, true),
         boolKey<R>(QStringLiteral("FreeSpace"), &R::FreeSpace, false),
-        {[](const TMemIniFile &Ini, const QString &Section, R &S) {
+        {[](const TMemIniFile &Ini, const QString &Section, R &S, const QString &PasswordKey) {
              // a value that is no size is kept as an error, never taken as the default
              const QString space = Ini.ReadString(Section, QStringLiteral("SpaceSize"), QString()).trimmed();
              bool ok = true;
@@ -839,7 +840,7 @@ const TToolKeys<TCleanupSettings> &cleanupKeys()
              S.SpaceValid = ok && size > 0;
              S.SpaceSize = S.SpaceValid ? size : DefaultCleanupSpace;
          },
-         [](TMemIniFile &Ini, const QString &Section, const R &S) {
+         [](TMemIniFile &Ini, const QString &Section, const R &S, const QString &PasswordKey) {
              Ini.WriteString(Section, QStringLiteral("SpaceSize"),
                              QString::number(S.SpaceValid ? S.SpaceSize : DefaultCleanupSpace));
          }},
@@ -878,12 +879,12 @@ const TToolKeys<TCleanupSettings> &cleanupConfigKeys()
         negatedKey<R>(QStringLiteral("EmptyDirs"), &R::RetainEmptyDirs, true),
         boolKey<R>(QStringLiteral("Compressed"), &R::Compressed, true),
         boolKey<R>(QStringLiteral("IgnoreEnc"), &R::ConsiderEnc, true),
-        {[](const TMemIniFile &Ini, const QString &Section, R &S) {
+        {[](const TMemIniFile &Ini, const QString &Section, R &S, const QString &PasswordKey) {
              S.TypeList = Ini.ReadString(Section, QStringLiteral("TypeList"), QString());
              if (S.TypeList.isEmpty())
                  S.TypesMode = 0;
          },
-         [](TMemIniFile &Ini, const QString &Section, const R &S) {
+         [](TMemIniFile &Ini, const QString &Section, const R &S, const QString &PasswordKey) {
              Ini.WriteString(Section, QStringLiteral("TypeList"), S.TypeList);
          }},
         secKey<R>(ReadCleanupSecSettings, WriteCleanupSecSettings),
@@ -904,20 +905,20 @@ const TToolKeys<TCleanupSettings> &cleanupConfigKeys()
 
 } // namespace
 
-bool LoadCleanupTask(const QString &FileName, TCleanupSettings &S)
+bool LoadCleanupTask(const QString &PasswordKey, const QString &FileName, TCleanupSettings &S)
 {
-    return loadKeys(FileName, cleanupKeys(), kCleanup, S);
+    return loadKeys(PasswordKey, FileName, cleanupKeys(), kCleanup, S);
 }
 
-bool SaveCleanupTask(const QString &FileName, const TCleanupSettings &S, QString *Error, bool OverDamaged)
+bool SaveCleanupTask(const QString &PasswordKey, const QString &FileName, const TCleanupSettings &S, QString *Error, bool OverDamaged)
 {
-    return saveKeys(FileName, Error, OverDamaged, cleanupKeys(), kCleanup, S);
+    return saveKeys(PasswordKey, FileName, Error, OverDamaged, cleanupKeys(), kCleanup, S);
 }
 
-void ReadCleanupConfig(const TMemIniFile &Ini, TCleanupSettings &S, QStringList &DirHistory,
+void ReadCleanupConfig(const QString &PasswordKey, const TMemIniFile &Ini, TCleanupSettings &S, QStringList &DirHistory,
                        QStringList &SyncHistory)
 {
-    readKeys(cleanupConfigKeys(), Ini, kCleanup, S);
+    readKeys(cleanupConfigKeys(), PasswordKey, Ini, kCleanup, S);
     ReadHistoryList(Ini, QStringLiteral("CSource"), DefaultHistoryPrefix, DirHistory, kMaxHistory, false);
     ReadHistoryList(Ini, QStringLiteral("CSyncDir"), DefaultHistoryPrefix, SyncHistory, kMaxHistory, false);
     if (!DirHistory.isEmpty())
@@ -926,11 +927,11 @@ void ReadCleanupConfig(const TMemIniFile &Ini, TCleanupSettings &S, QStringList 
         S.SyncDir = SyncHistory.first();
 }
 
-void WriteCleanupConfig(TMemIniFile &Ini, const TCleanupSettings &S, const QStringList &DirHistory,
+void WriteCleanupConfig(const QString &PasswordKey, TMemIniFile &Ini, const TCleanupSettings &S, const QStringList &DirHistory,
                         const QStringList &SyncHistory)
 {
     WriteHistoryList(Ini, QStringLiteral("CSource"), DefaultHistoryPrefix, true, DirHistory, kMaxHistory, false);
     WriteHistoryList(Ini, QStringLiteral("CSyncDir"), DefaultHistoryPrefix, true, SyncHistory, kMaxHistory, false);
     Ini.EraseSection(kCleanup);
-    writeKeys(cleanupConfigKeys(), Ini, kCleanup, S);
+    writeKeys(cleanupConfigKeys(), PasswordKey, Ini, kCleanup, S);
 }

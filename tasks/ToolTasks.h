@@ -48,8 +48,8 @@ struct TToolAccount
     QString UserName;
     QString Password; // clear text in memory only
 };
-void ReadToolAccount(const TMemIniFile &Ini, TToolAccount &Account);
-void WriteToolAccount(TMemIniFile &Ini, const TToolAccount &Account);
+void ReadToolAccount(const QString &PasswordKey, const TMemIniFile &Ini, TToolAccount &Account);
+void WriteToolAccount(const QString &PasswordKey, TMemIniFile &Ini, const TToolAccount &Account);
 
 
 // ---- Restore ---------------------------------------------------------------------------------
@@ -98,16 +98,16 @@ void InitRestoreSettings(TRestoreSettings &S);
 // Reads a task file into S. Keys that are missing take the defaults of the file format; the log
 // mode's default is S's log mode masked with 7, the drive identifier's S's. False when the file
 // does not exist (S then holds the defaults).
-bool LoadRestoreTask(const QString &FileName, TRestoreSettings &S);
+bool LoadRestoreTask(const QString &PasswordKey, const QString &FileName, TRestoreSettings &S);
 // Writes the task file; false with the error text when it could not be written, or when the
 // file there was cut short and OverDamaged (the user's word) is not given.
-bool SaveRestoreTask(const QString &FileName, const TRestoreSettings &S, QString *Error = nullptr, bool OverDamaged = false);
+bool SaveRestoreTask(const QString &PasswordKey, const QString &FileName, const TRestoreSettings &S, QString *Error = nullptr, bool OverDamaged = false);
 // Section "Restore" of the main configuration file with the histories "RSource" and
 // "RDestination". Reading starts with overwrite rule 1, age mode 0 and the program's drive
 // identifier, and leaves the eight restore options off.
-void ReadRestoreConfig(const TMemIniFile &Ini, TRestoreSettings &S, QStringList &SourceHistory,
+void ReadRestoreConfig(const QString &PasswordKey, const TMemIniFile &Ini, TRestoreSettings &S, QStringList &SourceHistory,
                        QStringList &DestHistory);
-void WriteRestoreConfig(TMemIniFile &Ini, const TRestoreSettings &S, const QStringList &SourceHistory,
+void WriteRestoreConfig(const QString &PasswordKey, TMemIniFile &Ini, const TRestoreSettings &S, const QStringList &SourceHistory,
                         const QStringList &DestHistory);
 // A new restore task from a backup task file, read as the backup reads it (tasks/TaskFile.h; the
 // file may be missing: the defaults then). The backup's storage method decides where the restore
@@ -144,11 +144,11 @@ struct TVerifySettings
 };
 
 void InitVerifySettings(TVerifySettings &S);
-bool LoadVerifyTask(const QString &FileName, TVerifySettings &S);
-bool SaveVerifyTask(const QString &FileName, const TVerifySettings &S, QString *Error = nullptr, bool OverDamaged = false);
-void ReadVerifyConfig(const TMemIniFile &Ini, TVerifySettings &S, QStringList &SourceHistory,
+bool LoadVerifyTask(const QString &PasswordKey, const QString &FileName, TVerifySettings &S);
+bool SaveVerifyTask(const QString &PasswordKey, const QString &FileName, const TVerifySettings &S, QString *Error = nullptr, bool OverDamaged = false);
+void ReadVerifyConfig(const QString &PasswordKey, const TMemIniFile &Ini, TVerifySettings &S, QStringList &SourceHistory,
                       QStringList &DestHistory);
-void WriteVerifyConfig(TMemIniFile &Ini, const TVerifySettings &S, const QStringList &SourceHistory,
+void WriteVerifyConfig(const QString &PasswordKey, TMemIniFile &Ini, const TVerifySettings &S, const QStringList &SourceHistory,
                        const QStringList &DestHistory);
 // A zip name as a mask: cut before its first "%" with "*" appended.
 QString ZipNameToMask(const QString &ZipName);
@@ -193,11 +193,11 @@ struct TCleanupSettings
 };
 
 void InitCleanupSettings(TCleanupSettings &S);
-bool LoadCleanupTask(const QString &FileName, TCleanupSettings &S);
-bool SaveCleanupTask(const QString &FileName, const TCleanupSettings &S, QString *Error = nullptr, bool OverDamaged = false);
-void ReadCleanupConfig(const TMemIniFile &Ini, TCleanupSettings &S, QStringList &DirHistory,
+bool LoadCleanupTask(const QString &PasswordKey, const QString &FileName, TCleanupSettings &S);
+bool SaveCleanupTask(const QString &PasswordKey, const QString &FileName, const TCleanupSettings &S, QString *Error = nullptr, bool OverDamaged = false);
+void ReadCleanupConfig(const QString &PasswordKey, const TMemIniFile &Ini, TCleanupSettings &S, QStringList &DirHistory,
                        QStringList &SyncHistory);
-void WriteCleanupConfig(TMemIniFile &Ini, const TCleanupSettings &S, const QStringList &DirHistory,
+void WriteCleanupConfig(const QString &PasswordKey, TMemIniFile &Ini, const TCleanupSettings &S, const QStringList &DirHistory,
                         const QStringList &SyncHistory);
 void PrefillCleanupFromBackupTask(const TProgramContext &Program, const QString &BackupTaskFile, TCleanupSettings &S);
 

@@ -105,10 +105,10 @@ TCleanupTool::TCleanupTool() : TToolEngine(u'C', 32, CleanupTexts), m_list(std::
 
 TCleanupTool::~TCleanupTool() = default;
 
-void TCleanupTool::LoadTask(const QString &TaskFile, int LogMode)
+void TCleanupTool::LoadTask(const QString &PasswordKey, const QString &TaskFile, int LogMode)
 {
     Settings.LogMode = LogMode;
-    LoadCleanupTask(TaskFile, Settings);
+    LoadCleanupTask(PasswordKey, TaskFile, Settings);
 }
 
 TBuResult TCleanupTool::Run(bool Interactive, bool Quiet, int WaitTime, QString &Message)

@@ -38,7 +38,7 @@ public:
     int Deleted() const { return m_deleted; }
 
 protected:
-    void LoadTask(const QString &TaskFile, int LogMode) override;
+    void LoadTask(const QString &PasswordKey, const QString &TaskFile, int LogMode) override;
     int TaskLogMode() const override { return Settings.LogMode; }
     QString TaskLogName() const override { return Settings.LogName; }
     TMailMode TaskMailMode() const override { return Settings.MailMode; }

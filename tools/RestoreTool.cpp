@@ -70,10 +70,10 @@ TRestoreTool::TRestoreTool() : TToolEngine(u'R', 16, RestoreTexts)
 
 TRestoreTool::~TRestoreTool() = default;
 
-void TRestoreTool::LoadTask(const QString &TaskFile, int LogMode)
+void TRestoreTool::LoadTask(const QString &PasswordKey, const QString &TaskFile, int LogMode)
 {
     Settings.LogMode = LogMode;
-    LoadRestoreTask(TaskFile, Settings);
+    LoadRestoreTask(PasswordKey, TaskFile, Settings);
 }
 
 TBuResult TRestoreTool::Run(bool Interactive, bool Quiet, int WaitTime, QString &Message)

@@ -73,7 +73,7 @@ TToolRunResult TToolEngine::RunTaskFile(const TRunRequest &Request, const TToolR
     if (quiet)
         m_ui->IconAnimate(m_letter, true);
     TKeepAwake awake;
-    LoadTask(TaskFile, Options.LogMode >= 0 ? Options.LogMode : LogModeFor(program().Settings, m_logBit));
+    LoadTask(program().PasswordKey, TaskFile, Options.LogMode >= 0 ? Options.LogMode : LogModeFor(program().Settings, m_logBit));
     m_loadedTask = true;
     const TToolTexts texts = Texts();
 

@@ -93,7 +93,7 @@ public:
 
 protected:
     // Loads the task into the tool's settings; LogMode is the log mode before reading.
-    virtual void LoadTask(const QString &TaskFile, int LogMode) = 0;
+    virtual void LoadTask(const QString &PasswordKey, const QString &TaskFile, int LogMode) = 0;
     virtual int TaskLogMode() const = 0;
     virtual QString TaskLogName() const = 0;
     virtual TMailMode TaskMailMode() const = 0;

@@ -29,10 +29,10 @@ TVerifyTool::TVerifyTool() : TToolEngine(u'V', 8, VerifyTexts)
 
 TVerifyTool::~TVerifyTool() = default;
 
-void TVerifyTool::LoadTask(const QString &TaskFile, int LogMode)
+void TVerifyTool::LoadTask(const QString &PasswordKey, const QString &TaskFile, int LogMode)
 {
     Settings.LogMode = LogMode;
-    LoadVerifyTask(TaskFile, Settings);
+    LoadVerifyTask(PasswordKey, TaskFile, Settings);
 }
 
 TBuResult TVerifyTool::Run(bool Interactive, bool Quiet, int WaitTime, QString &Message)

@@ -442,7 +442,7 @@ bool TFtpDialog::Execute(TFtpParams &params, bool backup, int page)
         if (certs)
             certs->KeyPassphrase = edKeyPwd->text();
         QString error;
-        if (!FIniName.isEmpty() && !StoreCertKeyPassphrase(FIniName, edKeyPwd->text(), error))
+        if (!FIniName.isEmpty() && !StoreCertKeyPassphrase(m_program.PasswordKey, FIniName, edKeyPwd->text(), error))
             ErrorDialog(error);
     }
     edServer->AddItem(params.Host);

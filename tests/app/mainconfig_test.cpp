@@ -329,7 +329,7 @@ TEST_F(MainConfigFile, SingleValueWritersAndAFailedSave)
 TEST_F(MainConfigFile, KeyFilePassPhraseIsAnEncipheredSetting)
 {
     const QString phrase = QStringLiteral("my own key phrase");
-    seed({{QStringLiteral("Config"), QStringLiteral("CertKeyPassword"), StoredPasswordText(phrase)}});
+    seed({{QStringLiteral("Config"), QStringLiteral("CertKeyPassword"), StoredPasswordText(DefaultPasswordKeyText(), phrase)}});
     ASSERT_TRUE(config.LoadFromIni(iniName, rc));
     EXPECT_EQ(own.program.ClientCerts->KeyPassphrase, phrase);
     TCertInfos certs;
@@ -339,7 +339,7 @@ TEST_F(MainConfigFile, KeyFilePassPhraseIsAnEncipheredSetting)
     ASSERT_TRUE(config.SaveToIni(rc, error)) << qPrintable(error);
     const QString stored = read(QStringLiteral("Config"), QStringLiteral("CertKeyPassword"));
     EXPECT_FALSE(stored.contains(phrase));
-    EXPECT_EQ(PasswordFromStored(stored), phrase);
+    EXPECT_EQ(PasswordFromStored(DefaultPasswordKeyText(), stored), phrase);
     EXPECT_FALSE(drives.read(iniName).contains(phrase.toUtf8()));
 
     // without the key: empty, and nothing is written out

@@ -93,7 +93,7 @@ TEST_F(MainToolWindows, NotificationMenuAndTaskFilesOpenTheToolWindows)
     InitCleanupSettings(c);
     c.Directory = QStringLiteral("E:\\Old");
     drives.write(QStringLiteral("C:\\Tasks\\a.buj"), "[Global]\r\n"); // the task folder
-    ASSERT_TRUE(SaveCleanupTask(QStringLiteral("C:\\Tasks\\old.cuj"), c));
+    ASSERT_TRUE(SaveCleanupTask(DefaultPasswordKeyText(), QStringLiteral("C:\\Tasks\\old.cuj"), c));
     {
         ModalDriver d;
         d.step([&shown](QWidget *w) {
@@ -123,7 +123,7 @@ TEST_F(MainToolWindows, SchedulerButtonOfAToolWindowOpensTheWizardForItsTaskFile
     InitCleanupSettings(c);
     c.Directory = QStringLiteral("E:\\Old");
     drives.write(QStringLiteral("C:\\Tasks\\a.buj"), "[Global]\r\n");
-    ASSERT_TRUE(SaveCleanupTask(QStringLiteral("C:\\Tasks\\old.cuj"), c));
+    ASSERT_TRUE(SaveCleanupTask(DefaultPasswordKeyText(), QStringLiteral("C:\\Tasks\\old.cuj"), c));
     bool enabled = false;
     QString wizardName, wizardTexts;
     {

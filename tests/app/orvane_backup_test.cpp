@@ -327,7 +327,7 @@ TEST_F(OrvaneBackup, OfTwoNamesDifferingInCaseTheCopiedOneKeepsItsName)
         r.DestDir = out;
         r.LogMode = 2;
         r.LogName = QStringLiteral("C:\\logs\\restore-") + tag + QStringLiteral(".log");
-        ASSERT_TRUE(SaveRestoreTask(QStringLiteral("C:\\Tasks\\r.rsj"), r));
+        ASSERT_TRUE(SaveRestoreTask(DefaultPasswordKeyText(), QStringLiteral("C:\\Tasks\\r.rsj"), r));
         const QString ini = dir.file(QStringLiteral("cfg/orvane.ini"));
         EXPECT_EQ(orvtest::ProgramRun()
                       .args(orvtest::headlessOptions(ini) + QStringList{QStringLiteral("/restore"), QStringLiteral("C:\\Tasks\\r.rsj")})

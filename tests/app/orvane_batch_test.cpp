@@ -3,6 +3,7 @@
 // recording power backend after success and after failure, unless "erractions" keeps it back.
 // Restore, verify and clean-up task lists take the same road with their tools.
 #include "support/ProgramRun.h"
+#include "foundation/PasswordCipher.h"
 #include "support/TempDrives.h"
 #include "support/TestSupport.h"
 #include "tasks/ToolTasks.h"
@@ -164,13 +165,13 @@ TEST_F(OrvaneBatch, ToolTaskListsWithMissingFilesAndEndActions)
     InitRestoreSettings(r);
     r.Source = QStringLiteral("C:\\Bak");
     r.DestDir = QStringLiteral("C:\\Out");
-    ASSERT_TRUE(SaveRestoreTask(QStringLiteral("C:\\Tasks\\r.rsj"), r));
+    ASSERT_TRUE(SaveRestoreTask(DefaultPasswordKeyText(), QStringLiteral("C:\\Tasks\\r.rsj"), r));
     TVerifySettings v;
     InitVerifySettings(v);
     v.Source = QStringLiteral("C:\\Bak");
     v.Origin = false;
     v.DestDir = QStringLiteral("C:\\Data");
-    ASSERT_TRUE(SaveVerifyTask(QStringLiteral("C:\\Tasks\\v.vfj"), v));
+    ASSERT_TRUE(SaveVerifyTask(DefaultPasswordKeyText(), QStringLiteral("C:\\Tasks\\v.vfj"), v));
     const QString gone = QStringLiteral("C:\\Tasks\\gone");
 
     // a missing first file, an existing second one (extension added): the second runs, and the

@@ -205,7 +205,7 @@ protected:
         QFile::remove(drives.host(QStringLiteral("C:\\logs\\r.log")));
         QDir(drives.host(QStringLiteral("C:\\out"))).removeRecursively();
         QDir().mkpath(drives.host(QStringLiteral("C:\\out")));
-        EXPECT_TRUE(SaveRestoreTask(QStringLiteral("C:\\Tasks\\r.rsj"), r));
+        EXPECT_TRUE(SaveRestoreTask(DefaultPasswordKeyText(), QStringLiteral("C:\\Tasks\\r.rsj"), r));
         return tool(QStringLiteral("/restore"), QStringLiteral("C:\\Tasks\\r.rsj"));
     }
     // Verifies the backup against the sources in C:\data; the exit code (log C:\logs\v.log).
@@ -224,7 +224,7 @@ protected:
             v.Source = QStringLiteral("E:\\bk");
         }
         QFile::remove(drives.host(QStringLiteral("C:\\logs\\v.log")));
-        EXPECT_TRUE(SaveVerifyTask(QStringLiteral("C:\\Tasks\\v.vfj"), v));
+        EXPECT_TRUE(SaveVerifyTask(DefaultPasswordKeyText(), QStringLiteral("C:\\Tasks\\v.vfj"), v));
         return tool(QStringLiteral("/verify"), QStringLiteral("C:\\Tasks\\v.vfj"));
     }
     QString verifyLog() const { return QString::fromUtf8(drives.read(QStringLiteral("C:\\logs\\v.log"))); }

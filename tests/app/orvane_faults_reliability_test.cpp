@@ -282,7 +282,7 @@ TEST_F(RunFaults, AWrongPasswordLeavesRestoreAndVerifyTargetsUntouched)
         r.LogMode = 2;
         r.LogName = QStringLiteral("C:\\logs\\restore.log");
         QFile::remove(drives.host(r.LogName));
-        ASSERT_TRUE(SaveRestoreTask(QStringLiteral("C:\\Tasks\\r.rsj"), r));
+        ASSERT_TRUE(SaveRestoreTask(DefaultPasswordKeyText(), QStringLiteral("C:\\Tasks\\r.rsj"), r));
         EXPECT_NE(orvane({QStringLiteral("/restore"), QStringLiteral("C:\\Tasks\\r.rsj")}), 0);
         EXPECT_EQ(snapshot(drives.host(QStringLiteral("C:\\out"))), target);
         EXPECT_TRUE(logOf(QStringLiteral("restore.log")).contains(QLatin1String("Decryption failed")))
@@ -298,7 +298,7 @@ TEST_F(RunFaults, AWrongPasswordLeavesRestoreAndVerifyTargetsUntouched)
         v.LogMode = 2;
         v.LogName = QStringLiteral("C:\\logs\\verify.log");
         QFile::remove(drives.host(v.LogName));
-        ASSERT_TRUE(SaveVerifyTask(QStringLiteral("C:\\Tasks\\v.vfj"), v));
+        ASSERT_TRUE(SaveVerifyTask(DefaultPasswordKeyText(), QStringLiteral("C:\\Tasks\\v.vfj"), v));
         EXPECT_NE(orvane({QStringLiteral("/verify"), QStringLiteral("C:\\Tasks\\v.vfj")}), 0);
         EXPECT_EQ(snapshot(drives.host(QStringLiteral("E:\\backup"))), backup);
         EXPECT_TRUE(logOf(QStringLiteral("verify.log")).contains(QLatin1String("Decryption failed")))
@@ -306,11 +306,11 @@ TEST_F(RunFaults, AWrongPasswordLeavesRestoreAndVerifyTargetsUntouched)
 
         // the right password restores and verifies
         r.Password = QStringLiteral("right password");
-        ASSERT_TRUE(SaveRestoreTask(QStringLiteral("C:\\Tasks\\r.rsj"), r));
+        ASSERT_TRUE(SaveRestoreTask(DefaultPasswordKeyText(), QStringLiteral("C:\\Tasks\\r.rsj"), r));
         EXPECT_EQ(orvane({QStringLiteral("/restore"), QStringLiteral("C:\\Tasks\\r.rsj")}), 0);
         EXPECT_EQ(drives.read(c.target + QStringLiteral("a.txt")), QByteArray("alpha, the backed-up version"));
         v.Password = QStringLiteral("right password");
-        ASSERT_TRUE(SaveVerifyTask(QStringLiteral("C:\\Tasks\\v.vfj"), v));
+        ASSERT_TRUE(SaveVerifyTask(DefaultPasswordKeyText(), QStringLiteral("C:\\Tasks\\v.vfj"), v));
         EXPECT_EQ(orvane({QStringLiteral("/verify"), QStringLiteral("C:\\Tasks\\v.vfj")}), 0);
     }
 }
@@ -358,7 +358,7 @@ TEST_F(RunFaults, UnmountedRemovableDriveIsMissingNeverEmpty)
     r.SyncMode = true;
     r.LogMode = 2;
     r.LogName = QStringLiteral("C:\\logs\\restore.log");
-    ASSERT_TRUE(SaveRestoreTask(QStringLiteral("C:\\Tasks\\r.rsj"), r));
+    ASSERT_TRUE(SaveRestoreTask(DefaultPasswordKeyText(), QStringLiteral("C:\\Tasks\\r.rsj"), r));
     EXPECT_NE(orvane({QStringLiteral("/restore"), QStringLiteral("C:\\Tasks\\r.rsj")}), 0)
         << logOf(QStringLiteral("restore.log")).toStdString();
     EXPECT_EQ(snapshot(drives.host(QStringLiteral("C:\\out"))), out);
@@ -372,7 +372,7 @@ TEST_F(RunFaults, UnmountedRemovableDriveIsMissingNeverEmpty)
     c.SyncDir = QStringLiteral("F:\\data");
     c.LogMode = 2;
     c.LogName = QStringLiteral("C:\\logs\\cleanup.log");
-    ASSERT_TRUE(SaveCleanupTask(QStringLiteral("C:\\Tasks\\c.cuj"), c));
+    ASSERT_TRUE(SaveCleanupTask(DefaultPasswordKeyText(), QStringLiteral("C:\\Tasks\\c.cuj"), c));
     // no origin to compare with: nothing done of what was asked, which is no success
     EXPECT_EQ(orvane({QStringLiteral("/clean"), QStringLiteral("C:\\Tasks\\c.cuj")}), 3)
         << logOf(QStringLiteral("cleanup.log")).toStdString();
@@ -419,7 +419,7 @@ TEST_F(RunFaults, LargeEncryptedCopiesWithATemporaryFolderNoDriveHolds)
     r.Password = QStringLiteral("pass word");
     r.LogMode = 2;
     r.LogName = QStringLiteral("C:\\logs\\restore.log");
-    ASSERT_TRUE(SaveRestoreTask(QStringLiteral("C:\\Tasks\\r.rsj"), r));
+    ASSERT_TRUE(SaveRestoreTask(DefaultPasswordKeyText(), QStringLiteral("C:\\Tasks\\r.rsj"), r));
     EXPECT_EQ(run({QStringLiteral("/restore"), QStringLiteral("C:\\Tasks\\r.rsj")}), 0)
         << logOf(QStringLiteral("restore.log")).toStdString();
     EXPECT_TRUE(drives.read(QStringLiteral("C:\\out\\big.txt")) == big);

@@ -127,14 +127,14 @@ TEST_F(OrvaneFtpTools, BackupToFtpIsRestoredVerifiedAndCleanedUp)
     ASSERT_TRUE(QFile::exists(server.file(QStringLiteral("nightly/data/docs/note.txt.gze"))));
 
     TRestoreSettings r = restoreSettings();
-    ASSERT_TRUE(SaveRestoreTask(QStringLiteral("C:\\Tasks\\r.rsj"), r));
+    ASSERT_TRUE(SaveRestoreTask(DefaultPasswordKeyText(), QStringLiteral("C:\\Tasks\\r.rsj"), r));
     EXPECT_EQ(orvane({QStringLiteral("/restore"), QStringLiteral("C:\\Tasks\\r.rsj")}), 0);
     QMap<QString, QByteArray> restored = treeOf(drives.host(QStringLiteral("C:\\restored")));
     EXPECT_FALSE(restored.contains(QStringLiteral("$TimeStamp.orvu"))); // the backup's, never restored
     EXPECT_EQ(restored, treeOf(drives.host(QStringLiteral("C:\\data"))));
 
     TVerifySettings v = verifySettings();
-    ASSERT_TRUE(SaveVerifyTask(QStringLiteral("C:\\Tasks\\v.vfj"), v));
+    ASSERT_TRUE(SaveVerifyTask(DefaultPasswordKeyText(), QStringLiteral("C:\\Tasks\\v.vfj"), v));
     EXPECT_EQ(orvane({QStringLiteral("/verify"), QStringLiteral("C:\\Tasks\\v.vfj")}), 0);
     drives.write(QStringLiteral("C:\\data\\docs\\deep\\raw.bin"), QByteArray(100000, '\x11') + QByteArray(3, '\1'));
     EXPECT_EQ(orvane({QStringLiteral("/verify"), QStringLiteral("C:\\Tasks\\v.vfj")}), 4);
@@ -150,7 +150,7 @@ TEST_F(OrvaneFtpTools, BackupToFtpIsRestoredVerifiedAndCleanedUp)
     c.FtpParams = ftpParams(QStringLiteral("/nightly/data"));
     c.AgeMode = 4; // older than a year
     c.TimeCount = 1;
-    ASSERT_TRUE(SaveCleanupTask(QStringLiteral("C:\\Tasks\\c.cuj"), c));
+    ASSERT_TRUE(SaveCleanupTask(DefaultPasswordKeyText(), QStringLiteral("C:\\Tasks\\c.cuj"), c));
     EXPECT_EQ(orvane({QStringLiteral("/clean"), QStringLiteral("C:\\Tasks\\c.cuj")}), 0);
     EXPECT_FALSE(QFile::exists(old));
     EXPECT_TRUE(QFile::exists(server.file(QStringLiteral("nightly/data/docs/note.txt.gze"))));
@@ -166,7 +166,7 @@ TEST_F(OrvaneFtpTools, RunsThatCanDoNothingFailAndWhatCannotBeCheckedIsKept)
     drives.write(QStringLiteral("C:\\data\\a.txt"), "a");
     TVerifySettings v = verifySettings(QStringLiteral("/empty"));
     v.Password.clear();
-    ASSERT_TRUE(SaveVerifyTask(QStringLiteral("C:\\Tasks\\v.vfj"), v));
+    ASSERT_TRUE(SaveVerifyTask(DefaultPasswordKeyText(), QStringLiteral("C:\\Tasks\\v.vfj"), v));
     EXPECT_EQ(orvane({QStringLiteral("/verify"), QStringLiteral("C:\\Tasks\\v.vfj")}), 3);
 
     // clean-up against an origin: a gone origin deletes nothing and fails; an origin item that
@@ -198,12 +198,12 @@ TEST_F(OrvaneFtpTools, RunsThatCanDoNothingFailAndWhatCannotBeCheckedIsKept)
     c.SyncMode = 1;
     c.DriveId = QStringLiteral("Drive_?");
     c.FtpParams = ftpParams(QStringLiteral("/bak/Drive_G"));
-    ASSERT_TRUE(SaveCleanupTask(QStringLiteral("C:\\Tasks\\c.cuj"), c));
+    ASSERT_TRUE(SaveCleanupTask(DefaultPasswordKeyText(), QStringLiteral("C:\\Tasks\\c.cuj"), c));
     EXPECT_EQ(orvane({QStringLiteral("/clean"), QStringLiteral("C:\\Tasks\\c.cuj")}), 3);
     EXPECT_TRUE(QFile::exists(server.file(QStringLiteral("bak/Drive_G/g.txt"))));
 
     c.FtpParams = ftpParams(QStringLiteral("/bak/Drive_C/data"));
-    ASSERT_TRUE(SaveCleanupTask(QStringLiteral("C:\\Tasks\\c.cuj"), c));
+    ASSERT_TRUE(SaveCleanupTask(DefaultPasswordKeyText(), QStringLiteral("C:\\Tasks\\c.cuj"), c));
     EXPECT_EQ(orvane({QStringLiteral("/clean"), QStringLiteral("C:\\Tasks\\c.cuj")}), 0);
     EXPECT_FALSE(QFile::exists(server.file(QStringLiteral("bak/Drive_C/data/gone.txt"))));
     EXPECT_TRUE(QFile::exists(server.file(QStringLiteral("bak/Drive_C/data/a.txt"))));
@@ -255,7 +255,7 @@ TEST_F(OrvaneFtpTools, SecurityCopiesOnTheServerAreRestoredAsOlderVersions)
         QDir(drives.host(QStringLiteral("C:\\restored"))).removeRecursively();
         r.AgeMode = c.ageMode;
         r.Date = UnixTimeToDateTime(t0 + day + day / 2);
-        ASSERT_TRUE(SaveRestoreTask(QStringLiteral("C:\\Tasks\\r.rsj"), r));
+        ASSERT_TRUE(SaveRestoreTask(DefaultPasswordKeyText(), QStringLiteral("C:\\Tasks\\r.rsj"), r));
         EXPECT_EQ(orvane({QStringLiteral("/restore"), QStringLiteral("C:\\Tasks\\r.rsj")}), 0);
         QMap<QString, QByteArray> restored = treeOf(drives.host(QStringLiteral("C:\\restored")));
         EXPECT_EQ(restored.keys(), QStringList{QStringLiteral("r.txt")});
@@ -288,7 +288,7 @@ TEST_F(OrvaneFtpTools, CleanupKeepsTheBackupOfAnUnmountedVolumeBelowTheOrigin)
     c.SyncMode = 1;
     c.DriveId = QStringLiteral("Drive_?");
     c.FtpParams = ftpParams(QStringLiteral("/bak/Drive_C/data"));
-    ASSERT_TRUE(SaveCleanupTask(QStringLiteral("C:\\Tasks\\c.cuj"), c));
+    ASSERT_TRUE(SaveCleanupTask(DefaultPasswordKeyText(), QStringLiteral("C:\\Tasks\\c.cuj"), c));
     const int code = orvane({QStringLiteral("/clean"), QStringLiteral("C:\\Tasks\\c.cuj")});
     qunsetenv("ORVANE_FSTAB");
     EXPECT_EQ(code, 0);
@@ -321,12 +321,12 @@ TEST_F(OrvaneFtpTools, EmptyFilesCompressedOnTheServerAreWholeGzipCopies)
         }
 
         TRestoreSettings r = restoreSettings();
-        ASSERT_TRUE(SaveRestoreTask(QStringLiteral("C:\\Tasks\\r.rsj"), r));
+        ASSERT_TRUE(SaveRestoreTask(DefaultPasswordKeyText(), QStringLiteral("C:\\Tasks\\r.rsj"), r));
         EXPECT_EQ(orvane({QStringLiteral("/restore"), QStringLiteral("C:\\Tasks\\r.rsj")}), 0);
         EXPECT_EQ(treeOf(drives.host(QStringLiteral("C:\\restored"))), treeOf(drives.host(QStringLiteral("C:\\data"))));
 
         TVerifySettings v = verifySettings();
-        ASSERT_TRUE(SaveVerifyTask(QStringLiteral("C:\\Tasks\\v.vfj"), v));
+        ASSERT_TRUE(SaveVerifyTask(DefaultPasswordKeyText(), QStringLiteral("C:\\Tasks\\v.vfj"), v));
         EXPECT_EQ(orvane({QStringLiteral("/verify"), QStringLiteral("C:\\Tasks\\v.vfj")}), 0);
     }
 }
@@ -346,13 +346,13 @@ TEST_F(OrvaneFtpTools, EncryptedZipCopiesAreVerifiedAndRestoredWithTheTasksPassw
     TVerifySettings v = verifySettings();
     v.LogMode = 2;
     v.LogName = QStringLiteral("C:\\Logs\\v.log");
-    ASSERT_TRUE(SaveVerifyTask(QStringLiteral("C:\\Tasks\\v.vfj"), v));
+    ASSERT_TRUE(SaveVerifyTask(DefaultPasswordKeyText(), QStringLiteral("C:\\Tasks\\v.vfj"), v));
     EXPECT_EQ(orvane({QStringLiteral("/verify"), QStringLiteral("C:\\Tasks\\v.vfj")}), 0)
         << drives.read(QStringLiteral("C:\\Logs\\v.log")).toStdString();
 
     TRestoreSettings r = restoreSettings();
     r.UnCompress = 2;
-    ASSERT_TRUE(SaveRestoreTask(QStringLiteral("C:\\Tasks\\r.rsj"), r));
+    ASSERT_TRUE(SaveRestoreTask(DefaultPasswordKeyText(), QStringLiteral("C:\\Tasks\\r.rsj"), r));
     EXPECT_EQ(orvane({QStringLiteral("/restore"), QStringLiteral("C:\\Tasks\\r.rsj")}), 0);
     EXPECT_EQ(treeOf(drives.host(QStringLiteral("C:\\restored"))), treeOf(drives.host(QStringLiteral("C:\\data"))));
 }
@@ -383,7 +383,7 @@ TEST_F(OrvaneFtpTools, TheUsersOwnZipFilesAreRestoredAsTheyAre)
     TRestoreSettings r = restoreSettings();
     r.UnCompress = 2;
     r.Password.clear();
-    ASSERT_TRUE(SaveRestoreTask(QStringLiteral("C:\\Tasks\\r.rsj"), r));
+    ASSERT_TRUE(SaveRestoreTask(DefaultPasswordKeyText(), QStringLiteral("C:\\Tasks\\r.rsj"), r));
     EXPECT_EQ(orvane({QStringLiteral("/restore"), QStringLiteral("C:\\Tasks\\r.rsj")}), 0);
     EXPECT_EQ(treeOf(drives.host(QStringLiteral("C:\\restored"))), treeOf(drives.host(QStringLiteral("C:\\data"))));
 }
@@ -424,7 +424,7 @@ TEST_F(OrvaneFtpTools, GzipAesCopiesOfATaskWithBufferSizeZeroRestoreWhole)
         r.DestDir = QStringLiteral("C:\\restored");
         r.Password = QStringLiteral("geheim-42");
         QDir(drives.host(QStringLiteral("C:\\restored"))).removeRecursively();
-        ASSERT_TRUE(SaveRestoreTask(QStringLiteral("C:\\Tasks\\r.rsj"), r));
+        ASSERT_TRUE(SaveRestoreTask(DefaultPasswordKeyText(), QStringLiteral("C:\\Tasks\\r.rsj"), r));
         EXPECT_EQ(orvane({QStringLiteral("/restore"), QStringLiteral("C:\\Tasks\\r.rsj")}), 0);
         QMap<QString, QByteArray> restored = treeOf(drives.host(QStringLiteral("C:\\restored")));
         restored.remove(QStringLiteral("$TimeStamp.orvu"));

@@ -194,7 +194,7 @@ TEST_F(LostServer, RestoreAndVerifyWhoseServerDiesFailAndRunAgain)
     r.Overwrite = 0;
     r.LogMode = 2;
     r.LogName = QStringLiteral("C:\\logs\\restore.log");
-    ASSERT_TRUE(SaveRestoreTask(QStringLiteral("C:\\Tasks\\r.rsj"), r));
+    ASSERT_TRUE(SaveRestoreTask(DefaultPasswordKeyText(), QStringLiteral("C:\\Tasks\\r.rsj"), r));
     const QString restored = drives.host(QStringLiteral("C:\\restored"));
     const int restoreCode = runAndLoseServer({QStringLiteral("/restore"), QStringLiteral("C:\\Tasks\\r.rsj")},
                                              [&] { return lines(commands, QStringLiteral("RETR")); }, kFiles / 4);
@@ -215,7 +215,7 @@ TEST_F(LostServer, RestoreAndVerifyWhoseServerDiesFailAndRunAgain)
     QFile::remove(commands);
     ASSERT_TRUE(peer.Start(orvtest::FtpPeer::Mode::Plain, server.path(), nullptr, {QStringLiteral("--command-log"), commands}));
     r.FtpParams = params();
-    ASSERT_TRUE(SaveRestoreTask(QStringLiteral("C:\\Tasks\\r.rsj"), r));
+    ASSERT_TRUE(SaveRestoreTask(DefaultPasswordKeyText(), QStringLiteral("C:\\Tasks\\r.rsj"), r));
     EXPECT_EQ(program({QStringLiteral("/restore"), QStringLiteral("C:\\Tasks\\r.rsj")})->run().exitCode, 0)
         << drives.read(QStringLiteral("C:\\logs\\restore.log")).toStdString();
     for (auto i = source.cbegin(); i != source.cend(); ++i) {
@@ -225,7 +225,7 @@ TEST_F(LostServer, RestoreAndVerifyWhoseServerDiesFailAndRunAgain)
     }
 
     v.FtpParams = params();
-    ASSERT_TRUE(SaveVerifyTask(QStringLiteral("C:\\Tasks\\v.vfj"), v));
+    ASSERT_TRUE(SaveVerifyTask(DefaultPasswordKeyText(), QStringLiteral("C:\\Tasks\\v.vfj"), v));
     const int before = lines(commands, QStringLiteral("RETR"));
     const int verifyCode = runAndLoseServer({QStringLiteral("/verify"), QStringLiteral("C:\\Tasks\\v.vfj")},
                                             [&] { return lines(commands, QStringLiteral("RETR")) - before; }, kFiles / 4);
@@ -233,7 +233,7 @@ TEST_F(LostServer, RestoreAndVerifyWhoseServerDiesFailAndRunAgain)
 
     ASSERT_TRUE(peer.Start(orvtest::FtpPeer::Mode::Plain, server.path()));
     v.FtpParams = params();
-    ASSERT_TRUE(SaveVerifyTask(QStringLiteral("C:\\Tasks\\v.vfj"), v));
+    ASSERT_TRUE(SaveVerifyTask(DefaultPasswordKeyText(), QStringLiteral("C:\\Tasks\\v.vfj"), v));
     EXPECT_EQ(program({QStringLiteral("/verify"), QStringLiteral("C:\\Tasks\\v.vfj")})->run().exitCode, 0)
         << drives.read(QStringLiteral("C:\\logs\\verify.log")).toStdString();
 }
@@ -253,7 +253,7 @@ TEST_F(LostServer, ACleanupWhoseServerDiesFailsAndTheNextRunCompletes)
     c.AgeMode = 0; // every file
     c.LogMode = 2;
     c.LogName = QStringLiteral("C:\\logs\\clean.log");
-    ASSERT_TRUE(SaveCleanupTask(QStringLiteral("C:\\Tasks\\c.cuj"), c));
+    ASSERT_TRUE(SaveCleanupTask(DefaultPasswordKeyText(), QStringLiteral("C:\\Tasks\\c.cuj"), c));
     const QString cleanLog = drives.host(QStringLiteral("C:\\logs\\clean.log"));
     const int code = runAndLoseServer({QStringLiteral("/clean"), QStringLiteral("C:\\Tasks\\c.cuj")},
                                       [&] { return lines(commands, QStringLiteral("DELE")); }, kFiles / 4);
@@ -265,7 +265,7 @@ TEST_F(LostServer, ACleanupWhoseServerDiesFailsAndTheNextRunCompletes)
     // the server back: the next clean-up deletes the rest
     ASSERT_TRUE(peer.Start(orvtest::FtpPeer::Mode::Plain, server.path()));
     c.FtpParams = params();
-    ASSERT_TRUE(SaveCleanupTask(QStringLiteral("C:\\Tasks\\c.cuj"), c));
+    ASSERT_TRUE(SaveCleanupTask(DefaultPasswordKeyText(), QStringLiteral("C:\\Tasks\\c.cuj"), c));
     EXPECT_EQ(program({QStringLiteral("/clean"), QStringLiteral("C:\\Tasks\\c.cuj")})->run().exitCode, 0)
         << orvtest::readFile(cleanLog).toStdString();
     EXPECT_EQ(uploadedFiles(), 0);

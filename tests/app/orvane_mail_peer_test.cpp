@@ -107,7 +107,7 @@ TEST(OrvaneMail, ToolRunsAttachTheirLog)
     v.LogMode = 2;
     v.MailMode = TMailMode::EveryRun;
     v.MailData = mail;
-    ASSERT_TRUE(SaveVerifyTask(QStringLiteral("C:\\Tasks\\v.vfj"), v));
+    ASSERT_TRUE(SaveVerifyTask(DefaultPasswordKeyText(), QStringLiteral("C:\\Tasks\\v.vfj"), v));
     TRestoreSettings r;
     InitRestoreSettings(r);
     r.Source = QStringLiteral("E:\\Bak");
@@ -115,7 +115,7 @@ TEST(OrvaneMail, ToolRunsAttachTheirLog)
     r.LogMode = 2;
     r.MailMode = TMailMode::EveryRun;
     r.MailData = mail;
-    ASSERT_TRUE(SaveRestoreTask(QStringLiteral("C:\\Tasks\\r.rsj"), r));
+    ASSERT_TRUE(SaveRestoreTask(DefaultPasswordKeyText(), QStringLiteral("C:\\Tasks\\r.rsj"), r));
 
     int n = 0;
     for (const auto &[action, task] : {std::pair{"/verify", "C:\\Tasks\\v.vfj"}, std::pair{"/restore", "C:\\Tasks\\r.rsj"}}) {

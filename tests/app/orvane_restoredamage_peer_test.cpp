@@ -53,7 +53,7 @@ protected:
     int runRestore(const TRestoreSettings &r)
     {
         QFile::remove(drives.host(QStringLiteral("C:\\Logs\\r.log")));
-        EXPECT_TRUE(SaveRestoreTask(task(QStringLiteral("r.rsj")), r));
+        EXPECT_TRUE(SaveRestoreTask(DefaultPasswordKeyText(), task(QStringLiteral("r.rsj")), r));
         return orvane(QStringLiteral("restore"), task(QStringLiteral("r.rsj")));
     }
 
@@ -69,7 +69,7 @@ protected:
         v.LogName = QStringLiteral("C:\\Logs\\v.log");
         v.LogMode = 3;
         QFile::remove(drives.host(QStringLiteral("C:\\Logs\\v.log")));
-        EXPECT_TRUE(SaveVerifyTask(task(QStringLiteral("v.vfj")), v));
+        EXPECT_TRUE(SaveVerifyTask(DefaultPasswordKeyText(), task(QStringLiteral("v.vfj")), v));
         return orvane(QStringLiteral("verify"), task(QStringLiteral("v.vfj")));
     }
 
@@ -354,7 +354,7 @@ TEST_F(RestoreDamage, ALinkedLocationIsFollowed)
     InitCleanupSettings(c);
     c.Directory = QStringLiteral("E:\\Link");
     c.AgeMode = 0;
-    ASSERT_TRUE(SaveCleanupTask(task(QStringLiteral("c.cuj")), c));
+    ASSERT_TRUE(SaveCleanupTask(DefaultPasswordKeyText(), task(QStringLiteral("c.cuj")), c));
     EXPECT_EQ(orvane(QStringLiteral("clean"), task(QStringLiteral("c.cuj"))), 0);
     EXPECT_FALSE(QFileInfo::exists(drives.host(QStringLiteral("E:\\Real\\a.zip"))));
     EXPECT_FALSE(QFileInfo::exists(drives.host(QStringLiteral("E:\\Real\\sub\\a.zip"))));
@@ -434,7 +434,7 @@ TEST_F(RestoreDamage, OverFtpCaseClashesAndZeroedZipCopiesAreErrors)
     v.DestDir = QStringLiteral("C:\\Data");
     v.LogName = QStringLiteral("C:\\Logs\\v.log");
     v.LogMode = 3;
-    ASSERT_TRUE(SaveVerifyTask(task(QStringLiteral("v.vfj")), v));
+    ASSERT_TRUE(SaveVerifyTask(DefaultPasswordKeyText(), task(QStringLiteral("v.vfj")), v));
     EXPECT_EQ(orvane(QStringLiteral("verify"), task(QStringLiteral("v.vfj"))), 4);
     EXPECT_TRUE(log("v.log").contains(QStringLiteral("clashes"))) << log("v.log").toStdString();
 }

@@ -9,6 +9,7 @@
 // random delay within the time an uncut restore takes, checks the destination, then lets a
 // restore finish and checks it again.
 #include "support/ProgramRun.h"
+#include "foundation/PasswordCipher.h"
 #include "support/TempDrives.h"
 #include "support/TestSupport.h"
 
@@ -125,7 +126,7 @@ protected:
         r.LogName = QStringLiteral("C:\\Logs\\kill.log");
         r.LogMode = 1;
         QDir().mkpath(drives.host(QStringLiteral("C:\\Tasks")));
-        ASSERT_TRUE(SaveRestoreTask(taskPath(), r));
+        ASSERT_TRUE(SaveRestoreTask(DefaultPasswordKeyText(), taskPath(), r));
     }
 
     // The older version of every file in the destination.

@@ -162,7 +162,7 @@ protected:
         r.Password = QStringLiteral("secret");
         r.LogName = QStringLiteral("C:\\Logs\\r.log");
         r.LogMode = 2;
-        EXPECT_TRUE(SaveRestoreTask(QStringLiteral("C:\\Tasks\\r.rsj"), r));
+        EXPECT_TRUE(SaveRestoreTask(DefaultPasswordKeyText(), QStringLiteral("C:\\Tasks\\r.rsj"), r));
         return orvane({QStringLiteral("/restore"), QStringLiteral("C:\\Tasks\\r.rsj")});
     }
     int verify()
@@ -173,7 +173,7 @@ protected:
         v.Password = QStringLiteral("secret");
         v.LogName = QStringLiteral("C:\\Logs\\v.log");
         v.LogMode = 2;
-        EXPECT_TRUE(SaveVerifyTask(QStringLiteral("C:\\Tasks\\v.vfj"), v));
+        EXPECT_TRUE(SaveVerifyTask(DefaultPasswordKeyText(), QStringLiteral("C:\\Tasks\\v.vfj"), v));
         return orvane({QStringLiteral("/verify"), QStringLiteral("C:\\Tasks\\v.vfj")});
     }
 

@@ -183,7 +183,7 @@ TEST_F(OrvaneRunInputs, PlainCopiesKeepTheHolesOfSparseFiles)
         rs.UnCompress = 3;
         rs.LogName = QStringLiteral("C:\\logs\\r") + name + QStringLiteral(".log");
         rs.LogMode = 3;
-        ASSERT_TRUE(SaveRestoreTask(QStringLiteral("C:\\Tasks\\r.rsj"), rs));
+        ASSERT_TRUE(SaveRestoreTask(DefaultPasswordKeyText(), QStringLiteral("C:\\Tasks\\r.rsj"), rs));
         const orvtest::ProgramResult back = orvane({QStringLiteral("/restore"), QStringLiteral("C:\\Tasks\\r.rsj")});
         EXPECT_EQ(back.exitCode, 0) << qPrintable(logOf(QStringLiteral("r") + name));
         const QString restored = drives.host(QStringLiteral("C:\\back") + name + QStringLiteral("\\sparse.img"));

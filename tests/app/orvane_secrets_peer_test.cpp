@@ -158,7 +158,7 @@ TEST_F(Secrets, NoPasswordIsWrittenInClearText)
     r.Password = QStringLiteral("crypt-secret-4");
     r.LogMode = 3;
     r.LogName = QStringLiteral("C:\\logs\\restore.log");
-    ASSERT_TRUE(SaveRestoreTask(QStringLiteral("C:\\Tasks\\r.rsj"), r));
+    ASSERT_TRUE(SaveRestoreTask(DefaultPasswordKeyText(), QStringLiteral("C:\\Tasks\\r.rsj"), r));
     EXPECT_EQ(orvane({QStringLiteral("/restore"), QStringLiteral("C:\\Tasks\\r.rsj")}), 0) << output.toStdString();
     EXPECT_EQ(drives.read(QStringLiteral("C:\\restored\\sub\\b.txt")), QByteArray("beta"));
 

@@ -133,7 +133,7 @@ TEST_F(OrvaneTaskFiles, CutToolTasksEndWithCode6)
     r.Source = QStringLiteral("C:\\bak");
     r.DestDir = QStringLiteral("C:\\out");
     const QString file = QStringLiteral("C:\\Tasks\\cut.rsj");
-    ASSERT_TRUE(SaveRestoreTask(file, r));
+    ASSERT_TRUE(SaveRestoreTask(DefaultPasswordKeyText(), file, r));
     const QByteArray whole = drives.read(file);
     // cut inside the line after "DestDir", so what is left still names source and target
     const qsizetype cut = whole.indexOf(utf16("Origin=")) + 5;

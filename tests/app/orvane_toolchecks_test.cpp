@@ -4,6 +4,7 @@
 // cannot be checked or are not there, links among the folders to delete, and the texts their logs
 // leave behind.
 #include "tools/ToolTestSupport.h"
+#include "foundation/PasswordCipher.h"
 
 #include "foundation/OrvUtils.h"
 #include "tasks/TaskFile.h"
@@ -96,7 +97,7 @@ protected:
     int restore(const TRestoreSettings &s, bool clearDest = false)
     {
         const QString path = taskPath(QStringLiteral("r.rsj"));
-        EXPECT_TRUE(SaveRestoreTask(path, s));
+        EXPECT_TRUE(SaveRestoreTask(DefaultPasswordKeyText(), path, s));
         if (clearDest)
             addKey(path, QStringLiteral("Restore"), QStringLiteral("ClearDest=1"));
         QFile::remove(drives.host(s.LogName));
@@ -106,7 +107,7 @@ protected:
     int verify(const TVerifySettings &s)
     {
         const QString path = taskPath(QStringLiteral("v.vfj"));
-        EXPECT_TRUE(SaveVerifyTask(path, s));
+        EXPECT_TRUE(SaveVerifyTask(DefaultPasswordKeyText(), path, s));
         QFile::remove(drives.host(s.LogName));
         return orvane(QStringLiteral("verify"), path);
     }
@@ -114,7 +115,7 @@ protected:
     int cleanup(const TCleanupSettings &s)
     {
         const QString path = taskPath(QStringLiteral("c.cuj"));
-        EXPECT_TRUE(SaveCleanupTask(path, s));
+        EXPECT_TRUE(SaveCleanupTask(DefaultPasswordKeyText(), path, s));
         QFile::remove(drives.host(s.LogName));
         return orvane(QStringLiteral("clean"), path);
     }

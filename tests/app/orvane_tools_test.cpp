@@ -45,7 +45,7 @@ TEST_F(OrvaneTools, RestoreVerifyAndCleanFromTheCommandLine)
     InitRestoreSettings(r);
     r.Source = QStringLiteral("E:\\Bak");
     r.DestDir = QStringLiteral("C:\\Out");
-    ASSERT_TRUE(SaveRestoreTask(task(QStringLiteral("r.rsj")), r));
+    ASSERT_TRUE(SaveRestoreTask(DefaultPasswordKeyText(), task(QStringLiteral("r.rsj")), r));
     EXPECT_EQ(orvane(QStringLiteral("restore"), task(QStringLiteral("r.rsj"))), 0);
     EXPECT_EQ(drives.read(QStringLiteral("C:\\Out\\sub\\b.txt")), QByteArray("beta"));
 
@@ -54,7 +54,7 @@ TEST_F(OrvaneTools, RestoreVerifyAndCleanFromTheCommandLine)
     v.Source = QStringLiteral("E:\\Bak");
     v.Origin = false;
     v.DestDir = QStringLiteral("C:\\Data");
-    ASSERT_TRUE(SaveVerifyTask(task(QStringLiteral("v.vfj")), v));
+    ASSERT_TRUE(SaveVerifyTask(DefaultPasswordKeyText(), task(QStringLiteral("v.vfj")), v));
     EXPECT_EQ(orvane(QStringLiteral("verify"), task(QStringLiteral("v.vfj"))), 0);
     drives.write(QStringLiteral("C:\\Data\\sub\\b.txt"), "betA");
     EXPECT_EQ(orvane(QStringLiteral("verify"), task(QStringLiteral("v.vfj"))), 4);
@@ -63,13 +63,13 @@ TEST_F(OrvaneTools, RestoreVerifyAndCleanFromTheCommandLine)
     InitCleanupSettings(c);
     c.Directory = QStringLiteral("E:\\Bak");
     c.AgeMode = 0;
-    ASSERT_TRUE(SaveCleanupTask(task(QStringLiteral("c.cuj")), c));
+    ASSERT_TRUE(SaveCleanupTask(DefaultPasswordKeyText(), task(QStringLiteral("c.cuj")), c));
     EXPECT_EQ(orvane(QStringLiteral("clean"), task(QStringLiteral("c.cuj"))), 0);
     EXPECT_FALSE(QFile::exists(drives.host(QStringLiteral("E:\\Bak\\a.txt"))));
 
     // a location that does not exist
     r.Source = QStringLiteral("E:\\Gone");
-    ASSERT_TRUE(SaveRestoreTask(task(QStringLiteral("r.rsj")), r));
+    ASSERT_TRUE(SaveRestoreTask(DefaultPasswordKeyText(), task(QStringLiteral("r.rsj")), r));
     EXPECT_EQ(orvane(QStringLiteral("restore"), task(QStringLiteral("r.rsj"))), 3);
 }
 
@@ -98,7 +98,7 @@ TEST_F(OrvaneTools, RestoreTakesTheLatin1NameOfAGnuGzipFile)
     InitRestoreSettings(r);
     r.Source = QStringLiteral("E:\\Bak");
     r.DestDir = QStringLiteral("C:\\Out");
-    ASSERT_TRUE(SaveRestoreTask(task(QStringLiteral("r.rsj")), r));
+    ASSERT_TRUE(SaveRestoreTask(DefaultPasswordKeyText(), task(QStringLiteral("r.rsj")), r));
     EXPECT_EQ(orvane(QStringLiteral("restore"), task(QStringLiteral("r.rsj"))), 0);
     EXPECT_EQ(drives.read(QStringLiteral("C:\\Out\\") + resume), data);
     EXPECT_EQ(QDir(drives.host(QStringLiteral("C:\\Out"))).entryList(QDir::Files), QStringList{resume});
@@ -129,7 +129,7 @@ protected:
     int runRestore(const TRestoreSettings &r)
     {
         QFile::remove(drives.host(QStringLiteral("C:\\Logs\\r.log")));
-        EXPECT_TRUE(SaveRestoreTask(task(QStringLiteral("r.rsj")), r));
+        EXPECT_TRUE(SaveRestoreTask(DefaultPasswordKeyText(), task(QStringLiteral("r.rsj")), r));
         return orvane(QStringLiteral("restore"), task(QStringLiteral("r.rsj")));
     }
 
@@ -142,7 +142,7 @@ protected:
         v.DestDir = reference;
         v.LogName = QStringLiteral("C:\\Logs\\v.log");
         v.LogMode = 3;
-        EXPECT_TRUE(SaveVerifyTask(task(QStringLiteral("v.vfj")), v));
+        EXPECT_TRUE(SaveVerifyTask(DefaultPasswordKeyText(), task(QStringLiteral("v.vfj")), v));
         return orvane(QStringLiteral("verify"), task(QStringLiteral("v.vfj")));
     }
 

@@ -2,6 +2,7 @@
 // run its restore, verify or clean-up task, and the exit code is the run's result code; a missing
 // task file is reported and gives 1.
 #include "app/ToolsPageModel.h"
+#include "foundation/PasswordCipher.h"
 
 #include "foundation/ProgramSettings.h"
 #include "foundation/WinShell.h"
@@ -69,7 +70,7 @@ TEST_F(OrvaneToolShortcuts, ShortcutArgumentsRunTheTaskWithItsExitCode)
     InitRestoreSettings(r);
     r.Source = QStringLiteral("E:\\Bak");
     r.DestDir = QStringLiteral("C:\\Out");
-    ASSERT_TRUE(SaveRestoreTask(QStringLiteral("C:\\Tasks\\My restore.rsj"), r));
+    ASSERT_TRUE(SaveRestoreTask(DefaultPasswordKeyText(), QStringLiteral("C:\\Tasks\\My restore.rsj"), r));
     const orvtest::ProgramResult rr = runShortcut(TToolKind::Restore, QStringLiteral("C:\\Tasks\\My restore.rsj"));
     EXPECT_EQ(rr.exitCode, 0) << rr.errText().toStdString();
     EXPECT_EQ(drives.read(QStringLiteral("C:\\Out\\sub\\b.txt")), QByteArray("beta"));
@@ -79,7 +80,7 @@ TEST_F(OrvaneToolShortcuts, ShortcutArgumentsRunTheTaskWithItsExitCode)
     v.Source = QStringLiteral("E:\\Bak");
     v.Origin = false;
     v.DestDir = QStringLiteral("C:\\Data");
-    ASSERT_TRUE(SaveVerifyTask(QStringLiteral("C:\\Tasks\\v.vfj"), v));
+    ASSERT_TRUE(SaveVerifyTask(DefaultPasswordKeyText(), QStringLiteral("C:\\Tasks\\v.vfj"), v));
     // one file differs
     EXPECT_EQ(runShortcut(TToolKind::Verify, QStringLiteral("C:\\Tasks\\v.vfj")).exitCode, 4);
 
@@ -87,7 +88,7 @@ TEST_F(OrvaneToolShortcuts, ShortcutArgumentsRunTheTaskWithItsExitCode)
     InitCleanupSettings(c);
     c.Directory = QStringLiteral("E:\\Bak");
     c.AgeMode = 0;
-    ASSERT_TRUE(SaveCleanupTask(QStringLiteral("C:\\Tasks\\c.cuj"), c));
+    ASSERT_TRUE(SaveCleanupTask(DefaultPasswordKeyText(), QStringLiteral("C:\\Tasks\\c.cuj"), c));
     EXPECT_EQ(runShortcut(TToolKind::Cleanup, QStringLiteral("C:\\Tasks\\c.cuj")).exitCode, 0);
     EXPECT_FALSE(QFile::exists(drives.host(QStringLiteral("E:\\Bak\\a.txt"))));
 

@@ -2,6 +2,7 @@
 // parts and unzip accepts the result, also after a second run has replaced the archive. Restore
 // and verify of a split set that lost a part name that part.
 #include "support/ProgramRun.h"
+#include "foundation/PasswordCipher.h"
 #include "support/TempDrives.h"
 #include "support/TestSupport.h"
 
@@ -191,7 +192,7 @@ TEST_F(OrvaneZip, RestoreAndVerifyNameTheMissingPartOfASplitSet)
     r.Overwrite = 0;
     r.LogName = QStringLiteral("C:\\Logs\\r.log");
     r.LogMode = 3;
-    ASSERT_TRUE(SaveRestoreTask(QStringLiteral("C:\\Tasks\\r.rsj"), r));
+    ASSERT_TRUE(SaveRestoreTask(DefaultPasswordKeyText(), QStringLiteral("C:\\Tasks\\r.rsj"), r));
     EXPECT_EQ(orvane(QStringLiteral("C:\\Tasks\\r.rsj"), QStringLiteral("restore")), 4) << output.toStdString();
     const QString rlog = QString::fromUtf8(drives.read(QStringLiteral("C:\\Logs\\r.log")));
     EXPECT_TRUE(rlog.contains(backup + QStringLiteral("Nightly.z02"))) << rlog.toStdString();
@@ -213,7 +214,7 @@ TEST_F(OrvaneZip, RestoreAndVerifyNameTheMissingPartOfASplitSet)
     v.DestDir = QStringLiteral("C:\\");
     v.LogName = QStringLiteral("C:\\Logs\\v.log");
     v.LogMode = 3;
-    ASSERT_TRUE(SaveVerifyTask(QStringLiteral("C:\\Tasks\\v.vfj"), v));
+    ASSERT_TRUE(SaveVerifyTask(DefaultPasswordKeyText(), QStringLiteral("C:\\Tasks\\v.vfj"), v));
     EXPECT_EQ(orvane(QStringLiteral("C:\\Tasks\\v.vfj"), QStringLiteral("verify")), 4) << output.toStdString();
     const QString vlog = QString::fromUtf8(drives.read(QStringLiteral("C:\\Logs\\v.log")));
     EXPECT_TRUE(vlog.contains(backup + QStringLiteral("Nightly.z02"))) << vlog.toStdString();

@@ -247,20 +247,20 @@ TEST_F(RunContracts, ToolCommandLineReachesTheToolRun)
     restore.DestDir = QStringLiteral("C:\\out");
     restore.Overwrite = 0;
     restore.LogName = QStringLiteral("C:\\logs\\restore.log");
-    ASSERT_TRUE(SaveRestoreTask(QStringLiteral("C:\\Tasks\\r.rsj"), restore));
+    ASSERT_TRUE(SaveRestoreTask(DefaultPasswordKeyText(), QStringLiteral("C:\\Tasks\\r.rsj"), restore));
     TVerifySettings verify;
     InitVerifySettings(verify);
     verify.Source = QStringLiteral("E:\\bak");
     verify.DestDir = QStringLiteral("C:\\data");
     verify.Origin = false;
     verify.LogName = QStringLiteral("C:\\logs\\verify.log");
-    ASSERT_TRUE(SaveVerifyTask(QStringLiteral("C:\\Tasks\\v.vfj"), verify));
+    ASSERT_TRUE(SaveVerifyTask(DefaultPasswordKeyText(), QStringLiteral("C:\\Tasks\\v.vfj"), verify));
     TCleanupSettings cleanup;
     InitCleanupSettings(cleanup);
     cleanup.Directory = QStringLiteral("C:\\junk");
     cleanup.AgeMode = 0;
     cleanup.LogName = QStringLiteral("C:\\logs\\clean.log");
-    ASSERT_TRUE(SaveCleanupTask(QStringLiteral("C:\\Tasks\\c.cuj"), cleanup));
+    ASSERT_TRUE(SaveCleanupTask(DefaultPasswordKeyText(), QStringLiteral("C:\\Tasks\\c.cuj"), cleanup));
 
     struct Case
     {

@@ -71,7 +71,7 @@ protected:
         r.Source = source;
         r.DestDir = dest;
         const QString file = QStringLiteral("C:\\Tasks\\") + name;
-        EXPECT_TRUE(SaveRestoreTask(file, r));
+        EXPECT_TRUE(SaveRestoreTask(DefaultPasswordKeyText(), file, r));
         return file;
     }
 
@@ -263,7 +263,7 @@ TEST_F(ToolsPageGui, OpenEditAndNewGoThroughTheToolWindows)
     TCleanupSettings cs;
     InitCleanupSettings(cs);
     cs.Directory = QStringLiteral("E:\\Old");
-    ASSERT_TRUE(SaveCleanupTask(QStringLiteral("C:\\Tasks\\old.cuj"), cs));
+    ASSERT_TRUE(SaveCleanupTask(DefaultPasswordKeyText(), QStringLiteral("C:\\Tasks\\old.cuj"), cs));
 
     // a task file handed to the main window opens in its tool's window and is listed on its page
     QString seen;

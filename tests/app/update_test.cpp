@@ -2,6 +2,7 @@
 // a fixed "today", the texts of the update folder, the settings in the language configuration
 // file and the messages.
 #include "app/UpdateRules.h"
+#include "foundation/PasswordCipher.h"
 
 #include "foundation/UnicodeIniFile.h"
 #include "foundation/GetText.h"
@@ -163,14 +164,14 @@ TEST(UpdateRules, SettingsInTheLanguageConfigurationFile)
     TOrvStartSettings ss;
     ss.CheckUpdates = true;
     // no file: everything keeps its value
-    LoadUpdateSettings(cfg, 1000, us, ss);
+    LoadUpdateSettings(cfg, DefaultPasswordKeyText(), 1000, us, ss);
     EXPECT_EQ(us.CheckHash, 2);
     EXPECT_TRUE(us.CleanUpDl);
     EXPECT_TRUE(ss.CheckUpdates);
 
     drives.write(cfg, "[Updates]\r\nUseMd5Checksum=1\r\nWeekDay=9\r\nLastCheck=0\r\nUrl=https://127.0.0.1:9/u\r\n"
                       "AutoUpdate=0\r\n[Proxy]\r\nUseProxy=1\r\nServer=proxy.lan\r\nPort=3128\r\n");
-    LoadUpdateSettings(cfg, 1000, us, ss);
+    LoadUpdateSettings(cfg, DefaultPasswordKeyText(), 1000, us, ss);
     EXPECT_EQ(us.CheckHash, 1);          // the older key when the new one is missing
     EXPECT_EQ(us.UpdateDay, 0);          // above 7 reads as 0
     EXPECT_EQ(us.LastUpdateCheck, 999);  // yesterday
@@ -186,14 +187,14 @@ TEST(UpdateRules, SettingsInTheLanguageConfigurationFile)
     SaveUpdateDay(cfg, 3);
     SaveLastCheck(cfg, 46371);
     ss.ProxySettings.Password = QStringLiteral("pr0xy-secret");
-    SaveUpdateSettings(cfg, ss);
+    SaveUpdateSettings(cfg, DefaultPasswordKeyText(), ss);
     const QByteArray raw = drives.read(cfg);
     EXPECT_FALSE(QString::fromUtf16(reinterpret_cast<const char16_t *>(raw.constData()), raw.size() / 2)
                      .contains(QStringLiteral("pr0xy-secret")));   // the proxy password is stored enciphered
 
     TUpdateSettings back;
     TOrvStartSettings ss2;
-    LoadUpdateSettings(cfg, 50000, back, ss2);
+    LoadUpdateSettings(cfg, DefaultPasswordKeyText(), 50000, back, ss2);
     EXPECT_EQ(back.DownloadDir, QStringLiteral("C:\\Setup\\"));
     EXPECT_EQ(back.LastCheckedVersion, QStringLiteral("6.3.40"));
     EXPECT_EQ(back.CheckHash, 0);

@@ -1,5 +1,8 @@
 // Stored-password cipher: round trips in both text forms, lengths, cutting, padding, damage.
 #include "foundation/PasswordCipher.h"
+#include "foundation/MemIniFile.h"
+#include "foundation/ProgramContext.h"
+#include "support/TempDrives.h"
 
 #include <QCoreApplication>
 #include <QProcess>
@@ -11,18 +14,46 @@ namespace {
 QString roundTrip(const QString &pwd, bool hex, QString *stored = nullptr)
 {
     QString s, back;
-    EncryptPassword(ProgramKeyText(), pwd, 64, s, hex);
-    DecryptPassword(ProgramKeyText(), s, hex, back);
+    EncryptPassword(DefaultPasswordKeyText(), pwd, 64, s, hex);
+    DecryptPassword(DefaultPasswordKeyText(), s, hex, back);
     if (stored)
         *stored = s;
     return back;
+}
+
+// A key string (48 hexadecimal digits) that DecodeStoredKey turns into Text (at most 11
+// characters): the length and the characters in the low nibbles, under the key mask.
+QString keyStringOf(const QByteArray &Text)
+{
+    QByteArray values(12, '\0');
+    values[0] = char(Text.size());
+    for (int i = 0; i < Text.size(); ++i)
+        values[i + 1] = Text[i];
+    QString hex;
+    for (int i = 0; i < 12; ++i) {
+        const int v = uchar(values[i]);
+        // any high nibbles: only the low ones carry the value
+        const int high = ((((5 + i) & 0x0F) << 4) | (v >> 4)) ^ 0xA7;
+        const int low = ((((3 + i) & 0x0F) << 4) | (v & 0x0F)) ^ 0xA7;
+        hex += QStringLiteral("%1%2").arg(high, 2, 16, QLatin1Char('0')).arg(low, 2, 16, QLatin1Char('0')).toUpper();
+    }
+    return hex;
+}
+
+void writeCfg(const QString &File, const QString &Value)
+{
+    TMemIniFile ini(File);
+    ini.WriteString(QStringLiteral("Language"), QStringLiteral("LangID"), QStringLiteral("de"));
+    if (!Value.isNull())
+        ini.WriteString(QLatin1String(PasswordKeySection), QLatin1String(PasswordKeyIdent), Value);
+    ini.UpdateFile();
 }
 
 } // namespace
 
 TEST(PasswordCipher, ProgramKeyDerivesAShortKeyText)
 {
-    const QString key = ProgramKeyText();
+    const QString key = DefaultPasswordKeyText();
     EXPECT_EQ(key.size(), 11);
     QString bad;
     DecodeStoredKey(QStringLiteral("00"), bad);
@@ -76,9 +107,9 @@ TEST(PasswordCipher, LongPasswordsAreCutAtSixtyFourBytes)
 TEST(PasswordCipher, EmptyAndDamagedTextsGiveEmptyPasswords)
 {
     QString s, back = QStringLiteral("x");
-    EncryptPassword(ProgramKeyText(), QString(), 64, s, false);
+    EncryptPassword(DefaultPasswordKeyText(), QString(), 64, s, false);
     EXPECT_TRUE(s.isEmpty());
-    DecryptPassword(ProgramKeyText(), QString(), false, back);
+    DecryptPassword(DefaultPasswordKeyText(), QString(), false, back);
     EXPECT_TRUE(back.isEmpty());
 
     for (bool hex : {false, true}) {
@@ -86,7 +117,7 @@ TEST(PasswordCipher, EmptyAndDamagedTextsGiveEmptyPasswords)
         QString damaged = s;
         const int mid = int(damaged.size() / 2);
         damaged[mid] = damaged[mid] == QLatin1Char('A') ? QLatin1Char('B') : QLatin1Char('A');
-        DecryptPassword(ProgramKeyText(), damaged, hex, back);
+        DecryptPassword(DefaultPasswordKeyText(), damaged, hex, back);
         EXPECT_TRUE(back.isEmpty()) << "hex=" << hex;
         DecryptPassword(QStringLiteral("another key"), s, hex, back);
         EXPECT_TRUE(back.isEmpty());
@@ -97,12 +128,12 @@ TEST(PasswordCipher, ThirtyTwoCharacterFormKeepsLongTexts)
 {
     QString s, back;
     const QString cmd = QStringLiteral("C:\\Tools\\pre.cmd \"D:\\Data\" /quiet /log:C:\\Temp\\pre.log");
-    EncryptPassword32(ProgramKeyText(), cmd, true, s);
-    DecryptPassword(ProgramKeyText(), s, true, back);
+    EncryptPassword32(DefaultPasswordKeyText(), cmd, true, s);
+    DecryptPassword(DefaultPasswordKeyText(), s, true, back);
     EXPECT_EQ(back, cmd);
-    EncryptPassword32(ProgramKeyText(), QStringLiteral("short"), true, s);
+    EncryptPassword32(DefaultPasswordKeyText(), QStringLiteral("short"), true, s);
     EXPECT_EQ(s.size(), 2 * (8 + 2 + 33 + 10));
-    DecryptPassword(ProgramKeyText(), s, true, back);
+    DecryptPassword(DefaultPasswordKeyText(), s, true, back);
     EXPECT_EQ(back, QStringLiteral("short"));
 }
 
@@ -146,7 +177,7 @@ TEST(PasswordCipher, TextsStoredByEarlierBuildsStillRead)
     };
     for (const auto &row : rows) {
         QString back;
-        DecryptPassword(ProgramKeyText(), QString::fromLatin1(row.stored), row.hex, back);
+        DecryptPassword(DefaultPasswordKeyText(), QString::fromLatin1(row.stored), row.hex, back);
         EXPECT_EQ(back, QStringLiteral("from the child")) << row.stored;
     }
 }
@@ -157,7 +188,7 @@ TEST(PasswordCipher, AStoredTextReadsBackInAFreshProcess)
     // the key is not per process.
     if (qEnvironmentVariableIsSet("ORV_CIPHER_CHILD")) {
         QString s;
-        EncryptPassword(ProgramKeyText(), QStringLiteral("from the child"), 64, s, false);
+        EncryptPassword(DefaultPasswordKeyText(), QStringLiteral("from the child"), 64, s, false);
         printf("STORED:%s\n", qPrintable(s));
         return;
     }
@@ -172,6 +203,51 @@ TEST(PasswordCipher, AStoredTextReadsBackInAFreshProcess)
     const QRegularExpressionMatch m = QRegularExpression(QStringLiteral("STORED:(\\S+)")).match(out);
     ASSERT_TRUE(m.hasMatch()) << out.toStdString();
     QString back;
-    DecryptPassword(ProgramKeyText(), m.captured(1), false, back);
+    DecryptPassword(DefaultPasswordKeyText(), m.captured(1), false, back);
     EXPECT_EQ(back, QStringLiteral("from the child"));
+}
+
+TEST(PasswordCipher, KeySettingFallsBackToTheDefaultKey)
+{
+    // Without a well-formed setting the key is the one every earlier build used, so their
+    // stored passwords read; a context starts with it.
+    orvtest::TempDrives drives;
+    const QString cfg = QStringLiteral("C:\\orvane.cfg");
+    EXPECT_EQ(ReadPasswordKeyText(QString()), DefaultPasswordKeyText());
+    EXPECT_EQ(ReadPasswordKeyText(cfg), DefaultPasswordKeyText()); // no file
+    const QString rows[] = {QString(), QString(), QStringLiteral("  "), QStringLiteral("00"),
+                            QStringLiteral("zz5C23B8A0E5501104A12554C37C90CF248E750680177226"),
+                            DefaultPasswordKeyString()};
+    for (const QString &value : rows) {
+        writeCfg(cfg, value);
+        EXPECT_EQ(ReadPasswordKeyText(cfg), DefaultPasswordKeyText()) << value.toStdString();
+    }
+    EXPECT_EQ(TProgramContext().PasswordKey, DefaultPasswordKeyText());
+    EXPECT_EQ(NoProgramContext().PasswordKey, DefaultPasswordKeyText());
+}
+
+TEST(PasswordCipher, AConfiguredKeyStoresAndReadsUnderThatKeyOnly)
+{
+    orvtest::TempDrives drives;
+    const QString cfg = QStringLiteral("C:\\orvane.cfg");
+    const QString keyString = keyStringOf("Other key 7");
+    QString decoded;
+    DecodeStoredKey(keyString, decoded);
+    ASSERT_EQ(decoded, QStringLiteral("Other key 7"));
+    writeCfg(cfg, QLatin1Char(' ') + keyString.toLower() + QLatin1Char(' '));
+    const QString key = ReadPasswordKeyText(cfg);
+    EXPECT_EQ(key, QStringLiteral("Other key 7"));
+    for (bool hex : {false, true}) {
+        QString stored, back, wrong;
+        EncryptPassword(key, QStringLiteral("geheim"), 64, stored, hex);
+        DecryptPassword(key, stored, hex, back);
+        EXPECT_EQ(back, QStringLiteral("geheim"));
+        // under the default key the stored text gives no password rather than a wrong one
+        DecryptPassword(DefaultPasswordKeyText(), stored, hex, wrong);
+        EXPECT_TRUE(wrong.isEmpty()) << wrong.toStdString();
+        // and a text of the default key does not read under the configured one
+        EncryptPassword(DefaultPasswordKeyText(), QStringLiteral("geheim"), 64, stored, hex);
+        DecryptPassword(key, stored, hex, wrong);
+        EXPECT_TRUE(wrong.isEmpty()) << wrong.toStdString();
+    }
 }

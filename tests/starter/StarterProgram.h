@@ -4,6 +4,7 @@
 #pragma once
 
 #include "starter/StarterSettings.h"
+#include "foundation/PasswordCipher.h"
 
 #include "platform/WinPath.h"
 
@@ -113,7 +114,7 @@ protected:
     // Options given before the groups; the power actions go into PowerLog().
     int RunStarter(const QStringList &groups, const QStringList &options = {})
     {
-        SaveStarterSettings(cfg + QStringLiteral("OrvStarter.ini"), settings);
+        SaveStarterSettings(DefaultPasswordKeyText(), cfg + QStringLiteral("OrvStarter.ini"), settings);
         orvtest::ProgramRun program(starter);
         program.args(QStringList{QStringLiteral("/force"), QStringLiteral("/logmode:1"), QStringLiteral("/ini:") + cfg}
                      + options + groups);

@@ -77,7 +77,7 @@ protected:
     {
         GiveToAccount();
         if (save)
-            SaveStarterSettings(cfg + QStringLiteral("OrvStarter.ini"), settings);
+            SaveStarterSettings(DefaultPasswordKeyText(), cfg + QStringLiteral("OrvStarter.ini"), settings);
         orvtest::ProgramRun program(starter);
         program.args(QStringList{QStringLiteral("/force"), QStringLiteral("/logmode:1"), QStringLiteral("/ini:") + cfg}
                      + groups);
@@ -167,7 +167,7 @@ TEST_F(StarterBackups, FailingAndMissingTasksAreReportedAndTheOthersRun)
         g->ParProc = parallel;
         for (const QString &task : {first, lost, gone, last})
             g->AddTask(task, true);
-        SaveStarterSettings(cfg + QStringLiteral("OrvStarter.ini"), settings);
+        SaveStarterSettings(DefaultPasswordKeyText(), cfg + QStringLiteral("OrvStarter.ini"), settings);
         QDir(drives.host(QStringLiteral("C:\\Bak"))).removeRecursively();
         QFile::remove(drives.host(QStringLiteral("C:\\cfg\\OrvStarter.log")));
         // the file goes after the group was saved with it
@@ -198,7 +198,7 @@ TEST_F(StarterBackups, ScheduledGroupLeavesItsOutcomeWithTheService)
     TTaskProperties *bad = Group(QStringLiteral("Bad"), account.name, account.password);
     bad->AddTask(good, true);
     bad->AddTask(lost, true);
-    SaveStarterSettings(cfg + QStringLiteral("OrvStarter.ini"), settings);
+    SaveStarterSettings(DefaultPasswordKeyText(), cfg + QStringLiteral("OrvStarter.ini"), settings);
     GiveToAccount();
 
     win::setTaskStoreFolder(dir.file(QStringLiteral("taskstore")));

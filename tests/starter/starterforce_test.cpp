@@ -2,6 +2,7 @@
 // the backup program beside it runs groups of a settings file and writes its run log. Runs under
 // another account need root; that test creates its own account and removes it again.
 #include "StarterProgram.h"
+#include "foundation/PasswordCipher.h"
 
 using namespace starter_test;
 
@@ -100,7 +101,7 @@ TEST_F(StarterProgram, BackupProgramBesideAStarterOutsideTheDriveTable)
     cfg = QStringLiteral("C:\\cfg\\");
     drives.write(QStringLiteral("C:\\t.buj"), "[Global]\r\n");
     Group(QStringLiteral("Out"), account.name, account.password)->AddTask(QStringLiteral("C:\\t.buj"), true);
-    SaveStarterSettings(cfg + QStringLiteral("OrvStarter.ini"), settings);
+    SaveStarterSettings(DefaultPasswordKeyText(), cfg + QStringLiteral("OrvStarter.ini"), settings);
     orvtest::ProgramRun program(starter);
     program.args({QStringLiteral("/force"), QStringLiteral("/logmode:1"), QStringLiteral("/ini:") + cfg, QStringLiteral("Out")});
     program.env(QStringLiteral("ORV_FAKE_RECORD"), dir.file(QStringLiteral("records")));
@@ -176,7 +177,7 @@ TEST_F(StarterProgram, AccountProgramGetsItsOwnProfile)
 )sh");
     QFile::setPermissions(fake, Open755);
     Group(QStringLiteral("Night"), account.name, account.password)->AddTask(Task(QStringLiteral("a.buj")), true);
-    SaveStarterSettings(cfg + QStringLiteral("OrvStarter.ini"), settings);
+    SaveStarterSettings(DefaultPasswordKeyText(), cfg + QStringLiteral("OrvStarter.ini"), settings);
     const QString own = dir.file(QStringLiteral("own"));
     QDir().mkpath(own);
     QFile::setPermissions(own, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
@@ -226,7 +227,7 @@ TEST_F(StarterProgram, HomeFolderOutsideTheDriveTable)
         QFile::setPermissions(prog + f, Open755);
     drives.write(QStringLiteral("C:\\t.buj"), "[Global]\r\n");
     Group(QStringLiteral("G2"), QStringLiteral("no-such-user-xyz"), QStringLiteral("pw"))->AddTask(QStringLiteral("C:\\t.buj"), true);
-    SaveStarterSettings(QStringLiteral("C:\\prog\\OrvStarter.ini"), settings);
+    SaveStarterSettings(DefaultPasswordKeyText(), QStringLiteral("C:\\prog\\OrvStarter.ini"), settings);
     const QString runLog = drives.host(QStringLiteral("C:\\prog\\OrvStarter.log"));
     auto run = [&](const QString &program) {
         QFile::remove(PowerLogFile());

@@ -1,6 +1,7 @@
 // The starter's command line, its folders and files, where it finds the backup program, and its
 // settings file with groups and mail settings.
 #include "starter/StarterSettings.h"
+#include "foundation/PasswordCipher.h"
 
 #include "foundation/FileUtils.h"
 #include "foundation/UnicodeIniFile.h"
@@ -177,7 +178,7 @@ TEST(StarterSettingsFile, RoundTrip)
     g->AddTask(Win(dir.file(QStringLiteral("tasks/gone.buj"))), true);
     s.Groups.push_back(std::move(g));
     s.Groups.push_back(std::make_unique<TTaskProperties>(QString()));
-    SaveStarterSettings(iniName, s);
+    SaveStarterSettings(DefaultPasswordKeyText(), iniName, s);
 
     const QByteArray bytes = orvtest::readFile(dir.file(QStringLiteral("cfg/OrvStarter.ini")));
     for (const QString &secret : {QStringLiteral("Group-Secret-2"), QStringLiteral("Mail-Secret-1")}) {
@@ -191,7 +192,7 @@ TEST(StarterSettingsFile, RoundTrip)
     EXPECT_EQ(ini->ReadString(QStringLiteral("Task01"), QStringLiteral("Description"), QString()), QStringLiteral("Task01"));
 
     TStarterSettings r;
-    ReadStarterSettings(iniName, QString(), r);
+    ReadStarterSettings(DefaultPasswordKeyText(), iniName, QString(), r);
     EXPECT_EQ(r.Top, 10);
     EXPECT_EQ(r.Left, 20);
     EXPECT_EQ(r.LastTask, QStringLiteral("Night"));
@@ -228,7 +229,7 @@ TEST(StarterSettingsFile, RoundTrip)
     w->EraseSection(QStringLiteral("Task01"));
     w->WriteString(QStringLiteral("Task01"), QStringLiteral("Unknown"), QStringLiteral("1"));
     w->Free();
-    ReadStarterSettings(iniName, QStringLiteral("Day"), r);
+    ReadStarterSettings(DefaultPasswordKeyText(), iniName, QStringLiteral("Day"), r);
     EXPECT_EQ(r.LastTask, QStringLiteral("Day"));
     EXPECT_FALSE(r.Mail.Enabled);
     ASSERT_EQ(r.Groups.size(), 2u);

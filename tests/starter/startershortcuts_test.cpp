@@ -2,6 +2,7 @@
 // back, and a shortcut (a desktop entry) and a scheduled task (the task service of this system)
 // written for a group, each started as the desktop and the service start it, running the group.
 #include "StarterProgram.h"
+#include "foundation/PasswordCipher.h"
 
 #include "starter/StarterShortcuts.h"
 
@@ -109,7 +110,7 @@ protected:
         StarterProgram::SetUp();
         Group(QStringLiteral("Night run"), QStringLiteral("no-such-user-xyz"), QStringLiteral("pw"))
             ->AddTask(Task(QStringLiteral("a.buj")), true);
-        SaveStarterSettings(cfg + QStringLiteral("OrvStarter.ini"), settings);
+        SaveStarterSettings(DefaultPasswordKeyText(), cfg + QStringLiteral("OrvStarter.ini"), settings);
         options.Groups = {QStringLiteral("Night run")};
         options.IniPath = cfg;
         options.WriteLog = true;

@@ -3,6 +3,7 @@
 // the settings file it leaves is read back. The group rules themselves are tested without
 // widgets first.
 #include "starter/AppDlg.h"
+#include "foundation/PasswordCipher.h"
 #include "starter/ShortcutDlg.h"
 #include "starter/StarterGroups.h"
 #include "starter/StarterMailDlg.h"
@@ -195,7 +196,7 @@ protected:
     TStarterSettings Saved()
     {
         TStarterSettings s;
-        ReadStarterSettings(paths.IniName, QString(), s);
+        ReadStarterSettings(DefaultPasswordKeyText(), paths.IniName, QString(), s);
         return s;
     }
 

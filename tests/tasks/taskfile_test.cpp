@@ -384,7 +384,7 @@ TEST_F(TaskFileTest, MissingKeysReadAsTheirDefaults)
 
 TEST_F(TaskFileTest, OlderKeysAndRulesBetweenFields)
 {
-    const QString pwd = StoredPasswordText(QStringLiteral("secret"));
+    const QString pwd = StoredPasswordText(DefaultPasswordKeyText(), QStringLiteral("secret"));
     struct Row
     {
         const char *name;
@@ -757,6 +757,48 @@ TEST_F(TaskFileTest, PasswordsAreStoredEncipheredAndReadBack)
     TUnicodeIniFile ini(path(QStringLiteral("cmd.buj")), TUnicodeIniFile::TOpenMode::Read);
     EXPECT_FALSE(ini.SectionExists(QStringLiteral("User")));
     EXPECT_FALSE(text(path(QStringLiteral("cmd.buj"))).contains(QLatin1String("admin")));
+}
+
+TEST_F(TaskFileTest, ATaskWrittenUnderAConfiguredKeyReadsOnlyUnderThatKey)
+{
+    // The program's key setting: a task file it writes keeps its passwords under that key; the
+    // same program reads them back, one with another key reads none of them.
+    TProgramContext configured;
+    configured.Settings = program.Settings;
+    configured.PasswordKey = QStringLiteral("Other key 7");
+    TTaskFile t(configured, &host);
+    fillTask(t);
+    TTaskSettings &s = t.Settings;
+    s.TaskPwd = QStringLiteral("task-pw-1");
+    s.FixPwd = true;
+    s.SetCryptPwd(QStringLiteral("crypt-pw-2"));
+    s.FtpPar.Password = "ftp-pw-3";
+    s.MailData.Password = QStringLiteral("mail-pw-5");
+    s.UserAccount = QStringLiteral("alice");
+    s.UserPwd = QStringLiteral("user-pw-7");
+    s.CmdEnc = 1;
+    s.BuPreCmd.Command = QStringLiteral("backup-tool --password=cmd-pw-8");
+    const TTaskSettings saved = s;
+    ASSERT_TRUE(t.SaveTaskFile(path(QStringLiteral("key.buj"))));
+
+    TTaskFile same(configured, &host);
+    ASSERT_TRUE(same.LoadTaskFile(path(QStringLiteral("key.buj")), true, TInteraction::None));
+    EXPECT_EQ(same.Settings.TaskPwd, saved.TaskPwd);
+    EXPECT_EQ(same.Settings.CryptPwd, saved.CryptPwd);
+    EXPECT_EQ(same.Settings.FtpPar.Password, saved.FtpPar.Password);
+    EXPECT_EQ(same.Settings.MailData.Password, saved.MailData.Password);
+    EXPECT_EQ(same.Settings.UserPwd, saved.UserPwd);
+    EXPECT_EQ(same.Settings.BuPreCmd, saved.BuPreCmd);
+
+    TTaskFile other(program, &host); // the default key
+    ASSERT_TRUE(other.LoadTaskFile(path(QStringLiteral("key.buj")), true, TInteraction::None));
+    EXPECT_TRUE(other.Settings.TaskPwd.isEmpty());
+    EXPECT_TRUE(other.Settings.CryptPwd.isEmpty());
+    EXPECT_TRUE(other.Settings.FtpPar.Password.isEmpty());
+    EXPECT_TRUE(other.Settings.MailData.Password.isEmpty());
+    EXPECT_TRUE(other.Settings.UserPwd.isEmpty());
+    EXPECT_TRUE(other.Settings.BuPreCmd.Command.isEmpty());
+    EXPECT_EQ(other.Settings.UserAccount, saved.UserAccount); // what is not enciphered reads as ever
 }
 
 TEST_F(TaskFileTest, FixedPasswordIsLimitedToWhatTheFileKeeps)

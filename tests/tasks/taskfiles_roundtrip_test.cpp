@@ -160,12 +160,12 @@ TEST_F(TaskFilesRoundTrip, ToolTaskFilesKeepTheirBytes)
              fillMail(r.MailData);
              r.MailMode = TMailMode::OnError;
              r.Account.UserName = QStringLiteral("backup");
-             return SaveRestoreTask(File, r);
+             return SaveRestoreTask(DefaultPasswordKeyText(), File, r);
          },
          [](const QString &In, const QString &Out) {
              TRestoreSettings r;
              InitRestoreSettings(r);
-             return LoadRestoreTask(In, r) && SaveRestoreTask(Out, r);
+             return LoadRestoreTask(DefaultPasswordKeyText(), In, r) && SaveRestoreTask(DefaultPasswordKeyText(), Out, r);
          }},
         {"full.vfj",
          [](const QString &File) {
@@ -190,12 +190,12 @@ TEST_F(TaskFilesRoundTrip, ToolTaskFilesKeepTheirBytes)
              fillMail(v.MailData);
              v.MailMode = TMailMode::EveryRun;
              v.Account.UserName = QStringLiteral("checker");
-             return SaveVerifyTask(File, v);
+             return SaveVerifyTask(DefaultPasswordKeyText(), File, v);
          },
          [](const QString &In, const QString &Out) {
              TVerifySettings v;
              InitVerifySettings(v);
-             return LoadVerifyTask(In, v) && SaveVerifyTask(Out, v);
+             return LoadVerifyTask(DefaultPasswordKeyText(), In, v) && SaveVerifyTask(DefaultPasswordKeyText(), Out, v);
          }},
         {"full.cuj",
          [](const QString &File) {
@@ -225,12 +225,12 @@ TEST_F(TaskFilesRoundTrip, ToolTaskFilesKeepTheirBytes)
              fillMail(c.MailData);
              c.MailMode = TMailMode::OnError;
              c.Account.UserName = QStringLiteral("cleaner");
-             return SaveCleanupTask(File, c);
+             return SaveCleanupTask(DefaultPasswordKeyText(), File, c);
          },
          [](const QString &In, const QString &Out) {
              TCleanupSettings c;
              InitCleanupSettings(c);
-             return LoadCleanupTask(In, c) && SaveCleanupTask(Out, c);
+             return LoadCleanupTask(DefaultPasswordKeyText(), In, c) && SaveCleanupTask(DefaultPasswordKeyText(), Out, c);
          }},
     };
     for (const FileKind &k : kinds) {

@@ -72,7 +72,7 @@ TEST(FtpSettings, RecordSurvivesWritingAndReading)
     p.Proxy.Mode = TIdFtpProxyType::Transparent;
 
     MemIni ini;
-    WriteFtpParams(ini, QStringLiteral("Ftp"), p);
+    WriteFtpParams(DefaultPasswordKeyText(), ini, QStringLiteral("Ftp"), p);
     EXPECT_EQ(ini.ReadInteger(QStringLiteral("Ftp"), QStringLiteral("TimeOffset"), 0), 420 + 4096);
     EXPECT_EQ(ini.ReadString(QStringLiteral("Ftp"), QStringLiteral("ReplChar"), QString()), QStringLiteral("\" :*\""));
     EXPECT_NE(ini.ReadString(QStringLiteral("Ftp"), QStringLiteral("Password"), QString()), QStringLiteral("pa\u00e9ss"));
@@ -86,13 +86,13 @@ TEST(FtpSettings, RecordSurvivesWritingAndReading)
 
     TFtpParams back;
     InitFtpParams(back);
-    ReadFtpParams(ini, QStringLiteral("Ftp"), back);
+    ReadFtpParams(DefaultPasswordKeyText(), ini, QStringLiteral("Ftp"), back);
     EXPECT_EQ(back, p);
 
     // a set that begins with a quotation mark keeps it
     p.InvalidChars = QStringLiteral("\"<>");
-    WriteFtpParams(ini, QStringLiteral("Ftp"), p);
-    ReadFtpParams(ini, QStringLiteral("Ftp"), back);
+    WriteFtpParams(DefaultPasswordKeyText(), ini, QStringLiteral("Ftp"), p);
+    ReadFtpParams(DefaultPasswordKeyText(), ini, QStringLiteral("Ftp"), back);
     EXPECT_EQ(back.InvalidChars, QStringLiteral("\"<>"));
 }
 
@@ -104,7 +104,7 @@ TEST(FtpSettings, DefaultsOfMissingKeys)
     p.TimeOffset = 90;
     p.UseTimeOffset = true;
     p.ResponseTimeOut = 12345;
-    ReadFtpParams(ini, QStringLiteral("Ftp"), p);
+    ReadFtpParams(DefaultPasswordKeyText(), ini, QStringLiteral("Ftp"), p);
     EXPECT_EQ(p.CaseMode, TTextChange::Lower);
     EXPECT_EQ(p.TimeOffset, 90); // the record's offset is kept
     EXPECT_FALSE(p.UseTimeOffset);
@@ -124,12 +124,12 @@ TEST(FtpSettings, SeveralFtpSectionsShareOneProxySection)
     InitFtpParams(b);
     a.Proxy.Server = QStringLiteral("first");
     b.Proxy.Server = QStringLiteral("second");
-    WriteFtpParams(ini, QStringLiteral("FtpA"), a);
-    WriteFtpParams(ini, QStringLiteral("FtpB"), b);
+    WriteFtpParams(DefaultPasswordKeyText(), ini, QStringLiteral("FtpA"), a);
+    WriteFtpParams(DefaultPasswordKeyText(), ini, QStringLiteral("FtpB"), b);
     EXPECT_EQ(ini.ReadSections().count(QStringLiteral("Proxy")), 1);
     TFtpParams r;
     InitFtpParams(r);
-    ReadFtpParams(ini, QStringLiteral("FtpA"), r);
+    ReadFtpParams(DefaultPasswordKeyText(), ini, QStringLiteral("FtpA"), r);
     EXPECT_EQ(r.Proxy.Server, QStringLiteral("second"));
 }
 
@@ -179,7 +179,7 @@ TEST(MailData, RecordSurvivesWritingAndReading)
     m.LogMode = TMailMode::OnError;
     m.ZipMode = TZipMode::Encrypt;
     MemIni ini(QStringLiteral("[Mail]\nSendLog=1\nAttachment7=stale"));
-    WriteMailData(ini, QStringLiteral("Mail"), m);
+    WriteMailData(DefaultPasswordKeyText(), ini, QStringLiteral("Mail"), m);
     EXPECT_EQ(ini.ReadSection(QStringLiteral("Mail")),
               (QStringList{"SMTP", "Port", "Username", "Password", "Sender", "ReplyTo", "Recipients", "Subject",
                            "UseTLS", "AttachLog", "AsZip", "Encrypt", "Attachment0", "Attachment1"}));
@@ -189,7 +189,7 @@ TEST(MailData, RecordSurvivesWritingAndReading)
     EXPECT_FALSE(all.contains(QLatin1String("mail-secret")));
     EXPECT_FALSE(all.contains(QLatin1String("zip-secret")));
     TMailData back;
-    ReadMailData(ini, QStringLiteral("Mail"), back);
+    ReadMailData(DefaultPasswordKeyText(), ini, QStringLiteral("Mail"), back);
     EXPECT_EQ(back, m);
 }
 
@@ -214,14 +214,14 @@ TEST(MailData, AttachmentsReadBackAsWritten)
         InitMailData(m);
         m.Attachments = QString::fromUtf8(text);
         MemIni first;
-        WriteMailData(first, QStringLiteral("Mail"), m);
+        WriteMailData(DefaultPasswordKeyText(), first, QStringLiteral("Mail"), m);
         MemIni file;
         file.LoadFromData(first.SaveToData());
         TMailData back;
-        ReadMailData(file, QStringLiteral("Mail"), back);
+        ReadMailData(DefaultPasswordKeyText(), file, QStringLiteral("Mail"), back);
         EXPECT_EQ(back.Attachments, m.Attachments);
         MemIni second;
-        WriteMailData(second, QStringLiteral("Mail"), back);
+        WriteMailData(DefaultPasswordKeyText(), second, QStringLiteral("Mail"), back);
         EXPECT_EQ(second.SaveToData(), first.SaveToData());
     }
 }
@@ -254,7 +254,7 @@ TEST(MailData, ReadingRules)
         SCOPED_TRACE(row.lines);
         MemIni ini(QStringLiteral("[Mail]\n") + QString::fromLatin1(row.lines));
         TMailData m;
-        ReadMailData(ini, QStringLiteral("Mail"), m);
+        ReadMailData(DefaultPasswordKeyText(), ini, QStringLiteral("Mail"), m);
         row.check(m);
     }
     EXPECT_EQ(SecureModeText(TSecTransfer::Explicit), QStringLiteral("STARTTLS"));
@@ -275,14 +275,14 @@ TEST(ExternalProg, DefaultsAndStoredCommands)
     EXPECT_EQ(p.WaitSeconds(), 3600);
 
     const QString cmd = QStringLiteral("\"C:\\My Tools\\run.exe\" \"%dest%\"");
-    EXPECT_EQ(StoredCommandText(cmd, false), QStringLiteral("#C:\\My Tools\\run.exe# #%dest%#"));
-    EXPECT_EQ(CommandFromStored(StoredCommandText(cmd, false), false), cmd);
-    const QString enc = StoredCommandText(cmd, true);
+    EXPECT_EQ(StoredCommandText(DefaultPasswordKeyText(), cmd, false), QStringLiteral("#C:\\My Tools\\run.exe# #%dest%#"));
+    EXPECT_EQ(CommandFromStored(DefaultPasswordKeyText(), StoredCommandText(DefaultPasswordKeyText(), cmd, false), false), cmd);
+    const QString enc = StoredCommandText(DefaultPasswordKeyText(), cmd, true);
     EXPECT_FALSE(enc.contains(QLatin1String("run.exe")));
     EXPECT_TRUE(QRegularExpression(QStringLiteral("^[0-9A-F]+$")).match(enc).hasMatch()) << enc.toStdString();
-    EXPECT_EQ(CommandFromStored(enc, true), cmd);
-    EXPECT_EQ(StoredCommandText(QString(), true), QString());
-    EXPECT_EQ(CommandFromStored(QString(), true), QString());
+    EXPECT_EQ(CommandFromStored(DefaultPasswordKeyText(), enc, true), cmd);
+    EXPECT_EQ(StoredCommandText(DefaultPasswordKeyText(), QString(), true), QString());
+    EXPECT_EQ(CommandFromStored(DefaultPasswordKeyText(), QString(), true), QString());
 }
 
 // ---- Type-list files ------------------------------------------------------------------------------

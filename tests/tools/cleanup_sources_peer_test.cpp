@@ -1,6 +1,7 @@
 // Clean-up rules over both kinds of backup location, a local folder and a directory of a real FTP
 // server (pyftpdlib): the same task selects the same files in both.
 #include "FtpToolSupport.h"
+#include "foundation/PasswordCipher.h"
 
 #include "foundation/DateTimeUtils.h"
 #include "foundation/PathUtils.h"
@@ -39,7 +40,7 @@ protected:
     int run(const TCleanupSettings &s, KeptLog &log)
     {
         const QString task = QStringLiteral("C:\\Tasks\\c.cuj");
-        EXPECT_TRUE(SaveCleanupTask(task, s));
+        EXPECT_TRUE(SaveCleanupTask(DefaultPasswordKeyText(), task, s));
         return RunCleanupTaskFile(ToolRequest(task), options(&log)).ExitCode;
     }
 };

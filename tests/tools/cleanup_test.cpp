@@ -2,6 +2,7 @@
 // named as the engine names them, the free-space mode, root folders, the origin guard, the trash
 // and the exit codes.
 #include "ToolTestSupport.h"
+#include "foundation/PasswordCipher.h"
 
 #include "foundation/DateTimeUtils.h"
 #include "foundation/PathUtils.h"
@@ -42,7 +43,7 @@ protected:
     {
         makeDir(QStringLiteral("C:\\Tasks"));
         const QString path = QStringLiteral("C:\\Tasks\\c.cuj");
-        EXPECT_TRUE(SaveCleanupTask(path, s));
+        EXPECT_TRUE(SaveCleanupTask(DefaultPasswordKeyText(), path, s));
         QFile::remove(host(s.LogName));
         TToolRunOptions o;
         o.Ui = ui;
@@ -211,7 +212,7 @@ TEST_F(Cleanup, FreeSpaceTakesTheOldestUntilTheSizeIsReached)
     // an invalid space value
     s.SpaceValid = false;
     const QString path = QStringLiteral("C:\\Tasks\\c.cuj");
-    EXPECT_TRUE(SaveCleanupTask(path, s));
+    EXPECT_TRUE(SaveCleanupTask(DefaultPasswordKeyText(), path, s));
     QString text = [&] {
         // the text of the file, not beyond its end
         const QByteArray b = drives.read(path);

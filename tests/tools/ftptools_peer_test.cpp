@@ -4,6 +4,7 @@
 // reconnection keeps the certificate check, a folder that cannot be entered loses or gives
 // nothing, and remote names never lead out of the destination.
 #include "FtpToolSupport.h"
+#include "foundation/PasswordCipher.h"
 
 #include "tools/CleanupTool.h"
 #include "tools/RestoreTool.h"
@@ -56,7 +57,7 @@ TEST_P(FtpTools, RestoreGivesTheSourceBackByteForByte)
     s.UnCompress = 3;
     s.Password = QStringLiteral("secret");
     const QString task = QStringLiteral("C:\\Tasks\\r.rsj");
-    ASSERT_TRUE(SaveRestoreTask(task, s));
+    ASSERT_TRUE(SaveRestoreTask(DefaultPasswordKeyText(), task, s));
     KeptLog log;
     const TToolRunResult r = RunRestoreTaskFile(ToolRequest(task), options(&log));
     EXPECT_EQ(r.ExitCode, 0) << joined(log).toStdString();
@@ -100,7 +101,7 @@ TEST_P(FtpTools, DownloadsReportTheirProgressFileByFile)
     s.DestDir = QStringLiteral("C:\\Out");
     s.UnCompress = 3;
     const QString task = QStringLiteral("C:\\Tasks\\p.rsj");
-    ASSERT_TRUE(SaveRestoreTask(task, s));
+    ASSERT_TRUE(SaveRestoreTask(DefaultPasswordKeyText(), task, s));
     KeptLog log;
     const TToolRunResult r = RunRestoreTaskFile(ToolRequest(task), options(&log, &ui));
     EXPECT_EQ(r.ExitCode, 0) << joined(log).toStdString();
@@ -143,7 +144,7 @@ TEST_P(FtpTools, VerifyPassesThenFindsAChange)
     s.DriveId = QStringLiteral("Drv?");
     s.Password = QStringLiteral("secret");
     const QString task = QStringLiteral("C:\\Tasks\\v.vfj");
-    ASSERT_TRUE(SaveVerifyTask(task, s));
+    ASSERT_TRUE(SaveVerifyTask(DefaultPasswordKeyText(), task, s));
     {
         KeptLog log;
         EXPECT_EQ(RunVerifyTaskFile(ToolRequest(task), options(&log)).ExitCode, 0) << joined(log).toStdString();
@@ -176,7 +177,7 @@ TEST_P(FtpTools, CleanupDeletesOldFilesAndEmptiedFolders)
     s.AgeMode = 4; // older than 1 year
     s.TimeCount = 1;
     const QString task = QStringLiteral("C:\\Tasks\\c.cuj");
-    ASSERT_TRUE(SaveCleanupTask(task, s));
+    ASSERT_TRUE(SaveCleanupTask(DefaultPasswordKeyText(), task, s));
     KeptLog log;
     EXPECT_EQ(RunCleanupTaskFile(ToolRequest(task), options(&log)).ExitCode, 0) << joined(log).toStdString();
     EXPECT_TRUE(QFile::exists(host(QStringLiteral("F:\\bak\\keep.txt"))));
@@ -204,7 +205,7 @@ TEST_P(FtpTools, CleanupDeletesOldRootDirectoriesWithTheirFiles)
     s.AgeMode = 4;
     s.TimeCount = 1;
     const QString task = QStringLiteral("C:\\Tasks\\c.cuj");
-    ASSERT_TRUE(SaveCleanupTask(task, s));
+    ASSERT_TRUE(SaveCleanupTask(DefaultPasswordKeyText(), task, s));
     KeptLog log;
     EXPECT_EQ(RunCleanupTaskFile(ToolRequest(task), options(&log)).ExitCode, 0) << joined(log).toStdString();
     EXPECT_FALSE(QFileInfo::exists(host(QStringLiteral("F:\\bak\\2014"))));
@@ -243,7 +244,7 @@ TEST_F(FtpClientCertificate, CarriesRestoreAndVerify)
     r.Overwrite = 0;
     r.UnCompress = 3;
     r.Password = QStringLiteral("secret");
-    ASSERT_TRUE(SaveRestoreTask(QStringLiteral("C:\\Tasks\\r.rsj"), r));
+    ASSERT_TRUE(SaveRestoreTask(DefaultPasswordKeyText(), QStringLiteral("C:\\Tasks\\r.rsj"), r));
     {
         KeptLog log;
         EXPECT_EQ(RunRestoreTaskFile(ToolRequest(QStringLiteral("C:\\Tasks\\r.rsj")), options(&log)).ExitCode, 0)
@@ -259,7 +260,7 @@ TEST_F(FtpClientCertificate, CarriesRestoreAndVerify)
     v.Origin = true;
     v.DriveId = QStringLiteral("Drv?");
     v.Password = QStringLiteral("secret");
-    ASSERT_TRUE(SaveVerifyTask(QStringLiteral("C:\\Tasks\\v.vfj"), v));
+    ASSERT_TRUE(SaveVerifyTask(DefaultPasswordKeyText(), QStringLiteral("C:\\Tasks\\v.vfj"), v));
     KeptLog log;
     EXPECT_EQ(RunVerifyTaskFile(ToolRequest(QStringLiteral("C:\\Tasks\\v.vfj")), options(&log)).ExitCode, 0)
         << joined(log).toStdString();
@@ -309,7 +310,7 @@ TEST_F(FtpSafeForms, ReconnectionRefusesAServerWithAnotherCertificate)
     tool.Settings.AgeMode = 4;
     tool.Settings.TimeCount = 1;
     const QString task = QStringLiteral("C:\\Tasks\\c.cuj");
-    ASSERT_TRUE(SaveCleanupTask(task, tool.Settings));
+    ASSERT_TRUE(SaveCleanupTask(DefaultPasswordKeyText(), task, tool.Settings));
     ConfirmHookUi ui;
     // between the scan and the deletion the address leads to the other server
     ui.onConfirm = [&](TFileTransferList &) { tool.Ftp->Port = impostor.Port(); };
@@ -333,7 +334,7 @@ TEST_F(FtpSafeForms, CleanupDeletesNothingInAFolderItCannotEnter)
     tool.Settings.AgeMode = 4;
     tool.Settings.TimeCount = 1;
     const QString task = QStringLiteral("C:\\Tasks\\c.cuj");
-    ASSERT_TRUE(SaveCleanupTask(task, tool.Settings));
+    ASSERT_TRUE(SaveCleanupTask(DefaultPasswordKeyText(), task, tool.Settings));
     ConfirmHookUi ui;
     ui.onConfirm = [&](TFileTransferList &) {
         ASSERT_TRUE(QDir().rename(host(QStringLiteral("F:\\bak\\sub")), host(QStringLiteral("F:\\bak\\moved"))));
@@ -357,7 +358,7 @@ TEST_F(FtpSafeForms, RestoreReadsNothingFromAFolderItCannotEnter)
     tool.Settings.Source = QStringLiteral("C:\\Last");
     tool.Settings.DestDir = QStringLiteral("C:\\Out");
     const QString task = QStringLiteral("C:\\Tasks\\r.rsj");
-    ASSERT_TRUE(SaveRestoreTask(task, tool.Settings));
+    ASSERT_TRUE(SaveRestoreTask(DefaultPasswordKeyText(), task, tool.Settings));
     ConfirmHookUi ui;
     ui.onConfirm = [&](TFileTransferList &list) {
         // the user deselects the top folder's entry; its files stay selected
@@ -387,7 +388,7 @@ TEST_F(FtpSafeForms, RemoteNamesNeverLeaveTheDestination)
     s.DestDir = QStringLiteral("C:\\Deep\\Out");
     s.Overwrite = 0;
     const QString task = QStringLiteral("C:\\Tasks\\r.rsj");
-    ASSERT_TRUE(SaveRestoreTask(task, s));
+    ASSERT_TRUE(SaveRestoreTask(DefaultPasswordKeyText(), task, s));
     KeptLog log;
     EXPECT_EQ(RunRestoreTaskFile(ToolRequest(task), options(&log)).ExitCode, 4) << joined(log).toStdString();
     EXPECT_EQ(drives.read(QStringLiteral("C:\\Deep\\Out\\good.txt")), QByteArray("good"));
@@ -431,7 +432,7 @@ TEST_F(FtpSafeForms, RestoreWritesThroughNoLinkAndGivesOneTargetOneFile)
         s.UnCompress = 3;
         s.AllowJunctions = true;
         const QString task = QStringLiteral("C:\\Tasks\\r.rsj");
-        ASSERT_TRUE(SaveRestoreTask(task, s));
+        ASSERT_TRUE(SaveRestoreTask(DefaultPasswordKeyText(), task, s));
         KeptLog log;
         EXPECT_EQ(RunRestoreTaskFile(ToolRequest(task), options(&log)).ExitCode, 4) << joined(log).toStdString();
         EXPECT_EQ(drives.read(QStringLiteral("C:\\Other\\f.txt")), QByteArray("mine"));

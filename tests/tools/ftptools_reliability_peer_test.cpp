@@ -1,6 +1,7 @@
 // The FTP server goes away in the middle of a restore, a verification and a clean-up: each tool
 // reports "FTP connection lost!" and ends with a failure code, never with success.
 #include "FtpToolSupport.h"
+#include "foundation/PasswordCipher.h"
 
 #include "tools/CleanupTool.h"
 #include "tools/RestoreTool.h"
@@ -52,7 +53,7 @@ TEST_F(FtpServerGone, RestoreEndsWithTheConnectionLost)
     s.DestDir = QStringLiteral("C:\\Out");
     s.Overwrite = 0;
     const QString task = QStringLiteral("C:\\Tasks\\r.rsj");
-    ASSERT_TRUE(SaveRestoreTask(task, s));
+    ASSERT_TRUE(SaveRestoreTask(DefaultPasswordKeyText(), task, s));
     KeptLog log;
     const int code = RunRestoreTaskFile(ToolRequest(task), options(&log)).ExitCode;
     EXPECT_EQ(code, 4) << joined(log).toStdString();
@@ -79,7 +80,7 @@ TEST_F(FtpServerGone, VerifyEndsWithTheConnectionLost)
     s.Source = QStringLiteral("C:\\Last"); // the window keeps its last local location
     s.DestDir = QStringLiteral("C:\\Data");
     const QString task = QStringLiteral("C:\\Tasks\\v.vfj");
-    ASSERT_TRUE(SaveVerifyTask(task, s));
+    ASSERT_TRUE(SaveVerifyTask(DefaultPasswordKeyText(), task, s));
     KeptLog log;
     EXPECT_EQ(RunVerifyTaskFile(ToolRequest(task), options(&log)).ExitCode, 4) << joined(log).toStdString();
     EXPECT_TRUE(hasLine(log.Errors(), QStringLiteral("FTP connection lost!"))) << joined(log).toStdString();
@@ -97,7 +98,7 @@ TEST_F(FtpServerGone, CleanupEndsWithTheConnectionLost)
     s.AgeMode = 4;
     s.TimeCount = 1;
     const QString task = QStringLiteral("C:\\Tasks\\c.cuj");
-    ASSERT_TRUE(SaveCleanupTask(task, s));
+    ASSERT_TRUE(SaveCleanupTask(DefaultPasswordKeyText(), task, s));
     KillAfterFirstUi ui;
     ui.peer = &peer;
     KeptLog log;

@@ -1,5 +1,6 @@
 // Archives made by Info-ZIP zip and by 7z (with AES) are restored by the unattended restore run.
 #include "ToolTestSupport.h"
+#include "foundation/PasswordCipher.h"
 
 #include "tools/RestoreTool.h"
 #include "tasks/ToolTasks.h"
@@ -29,7 +30,7 @@ protected:
         s.Password = password;
         makeDir(QStringLiteral("C:\\Tasks"));
         const QString task = QStringLiteral("C:\\Tasks\\p.rsj");
-        EXPECT_TRUE(SaveRestoreTask(task, s));
+        EXPECT_TRUE(SaveRestoreTask(DefaultPasswordKeyText(), task, s));
         return RunRestoreTaskFile(ToolRequest(task)).ExitCode;
     }
 };

@@ -2,6 +2,7 @@
 // server (pyftpdlib): the same task restores the same files with the same names, versions, times
 // and deletions from both.
 #include "FtpToolSupport.h"
+#include "foundation/PasswordCipher.h"
 
 #include "foundation/DateTimeUtils.h"
 #include "tools/RestoreTool.h"
@@ -39,7 +40,7 @@ protected:
     int run(const TRestoreSettings &s, KeptLog &log, TToolUi *ui = nullptr)
     {
         const QString task = QStringLiteral("C:\\Tasks\\r.rsj");
-        EXPECT_TRUE(SaveRestoreTask(task, s));
+        EXPECT_TRUE(SaveRestoreTask(DefaultPasswordKeyText(), task, s));
         return RunRestoreTaskFile(ToolRequest(task), options(&log, ui)).ExitCode;
     }
 

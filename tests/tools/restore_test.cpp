@@ -2,6 +2,7 @@
 // archives are restored by the unattended run of a restore task file; security copies, ages,
 // exit codes and the safe forms against hostile archives and settings.
 #include "ToolTestSupport.h"
+#include "foundation/PasswordCipher.h"
 
 #include "foundation/DateTimeUtils.h"
 #include "foundation/OrvUtils.h"
@@ -58,7 +59,7 @@ protected:
     {
         const QString path = QStringLiteral("C:\\Tasks\\r.rsj");
         QDir().mkpath(host(QStringLiteral("C:\\Tasks")));
-        EXPECT_TRUE(SaveRestoreTask(path, s));
+        EXPECT_TRUE(SaveRestoreTask(DefaultPasswordKeyText(), path, s));
         return path;
     }
 

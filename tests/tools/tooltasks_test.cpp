@@ -364,7 +364,7 @@ TEST_F(ToolTasks, SecurityRecordsPerTool)
 
 TEST_F(ToolTasks, RestoreTaskLoadsOldKeysAndDefaults)
 {
-    const QString pwd = StoredPasswordText(QStringLiteral("geheim"));
+    const QString pwd = StoredPasswordText(DefaultPasswordKeyText(), QStringLiteral("geheim"));
     const QString path = write(QStringLiteral("r.rsj"),
         QStringLiteral("[Unicode]\r\nEncoding=UTF-16LE\r\n[Restore]\r\nSourceDir=E:\\Backup\r\nDestDir=C:\\Out\r\n"
                        "Mode=3\r\nTimeCount=2\r\nDate=05.03.2024\r\nRestoreMode=2\r\nUnCompress=3\r\n"
@@ -373,7 +373,7 @@ TEST_F(ToolTasks, RestoreTaskLoadsOldKeysAndDefaults)
     TRestoreSettings s;
     InitRestoreSettings(s);
     s.LogMode = 0x4F;
-    ASSERT_TRUE(LoadRestoreTask(path, s));
+    ASSERT_TRUE(LoadRestoreTask(DefaultPasswordKeyText(), path, s));
     EXPECT_EQ(s.Source, QStringLiteral("E:\\Backup"));
     EXPECT_EQ(s.DestDir, QStringLiteral("C:\\Out"));
     EXPECT_EQ(s.Overwrite, 2);
@@ -411,7 +411,7 @@ TEST_F(ToolTasks, RestoreTaskDestinationNeedsALocationOrAnFtpBackup)
                                                                + QLatin1String(c.keys));
         TRestoreSettings s;
         InitRestoreSettings(s);
-        ASSERT_TRUE(LoadRestoreTask(path, s));
+        ASSERT_TRUE(LoadRestoreTask(DefaultPasswordKeyText(), path, s));
         EXPECT_EQ(s.DestDir, QLatin1String(c.dest)) << c.keys;
     }
     TRestoreSettings ftp;
@@ -420,10 +420,10 @@ TEST_F(ToolTasks, RestoreTaskDestinationNeedsALocationOrAnFtpBackup)
     ftp.FtpParams.Host = QStringLiteral("ftp.example.org");
     ftp.DestDir = QStringLiteral("C:\\Out");
     const QString path = QStringLiteral("C:\\tasks\\f.rsj");
-    ASSERT_TRUE(SaveRestoreTask(path, ftp));
+    ASSERT_TRUE(SaveRestoreTask(DefaultPasswordKeyText(), path, ftp));
     TRestoreSettings back;
     InitRestoreSettings(back);
-    ASSERT_TRUE(LoadRestoreTask(path, back));
+    ASSERT_TRUE(LoadRestoreTask(DefaultPasswordKeyText(), path, back));
     EXPECT_EQ(back.DestDir, QStringLiteral("C:\\Out"));
 }
 
@@ -438,7 +438,7 @@ TEST_F(ToolTasks, DatesAreIsoOrLocaleAndAnUnreadableDateIsAnError)
 
     TCleanupSettings c;
     InitCleanupSettings(c);
-    ASSERT_TRUE(LoadCleanupTask(write(QStringLiteral("c.cuj"),
+    ASSERT_TRUE(LoadCleanupTask(DefaultPasswordKeyText(), write(QStringLiteral("c.cuj"),
                                       QStringLiteral("[Cleanup]\r\nMode=5\r\nTimeCount=1\r\nDate=nonsense\r\n")),
                                 c));
     EXPECT_TRUE(c.DateError);
@@ -458,7 +458,7 @@ TEST_F(ToolTasks, RestoreTaskRoundTripKeepsOrderMarkAndHeader)
     s.Filter.Text = QStringLiteral("*.doc");
     const QString path = QStringLiteral("C:\\tasks\\s.rsj");
     drives.write(path, utf16(QStringLiteral("[Unicode]\r\nEncoding=UTF-16LE\r\n[Other]\r\nKeep=1\r\n[Global]\r\nOld=1\r\n")));
-    ASSERT_TRUE(SaveRestoreTask(path, s));
+    ASSERT_TRUE(SaveRestoreTask(DefaultPasswordKeyText(), path, s));
     const QString text = fileText(drives, path);
     EXPECT_TRUE(text.startsWith(QStringLiteral("[Unicode]"))) << text.left(40).toStdString();
     EXPECT_FALSE(text.contains(QStringLiteral("[Global]")));
@@ -477,7 +477,7 @@ TEST_F(ToolTasks, RestoreTaskRoundTripKeepsOrderMarkAndHeader)
     TRestoreSettings r;
     InitRestoreSettings(r);
     r.Password = QStringLiteral("old fixed");
-    ASSERT_TRUE(LoadRestoreTask(path, r));
+    ASSERT_TRUE(LoadRestoreTask(DefaultPasswordKeyText(), path, r));
     EXPECT_EQ(r.RestoreMode, 2);
     EXPECT_TRUE(r.Password.isEmpty());
     EXPECT_EQ(r.Date, EncodeDate(2023, 12, 24));
@@ -497,7 +497,7 @@ TEST_F(ToolTasks, VerifyTaskLoadAndSave)
                        "Recipients=a@b.c\r\n"));
     TVerifySettings v;
     InitVerifySettings(v);
-    ASSERT_TRUE(LoadVerifyTask(path, v));
+    ASSERT_TRUE(LoadVerifyTask(DefaultPasswordKeyText(), path, v));
     EXPECT_EQ(v.VerifyMode, 0);
     EXPECT_FALSE(v.Origin);
     EXPECT_EQ(v.Filter.Text, QStringLiteral("*")); // the rejected expression leaves the old text
@@ -507,7 +507,7 @@ TEST_F(ToolTasks, VerifyTaskLoadAndSave)
     v.Source = QStringLiteral("E:\\B\\a.zip");
     v.VerifyMode = 2;
     v.ZipBase = QStringLiteral("E:\\B");
-    ASSERT_TRUE(SaveVerifyTask(path, v));
+    ASSERT_TRUE(SaveVerifyTask(DefaultPasswordKeyText(), path, v));
     const QString text = fileText(drives, path);
     EXPECT_TRUE(text.contains(QStringLiteral("Directory=\r\n")));
     const QStringList keys = keysOf(text, QStringLiteral("Verify"));
@@ -530,7 +530,7 @@ TEST_F(ToolTasks, CleanupTaskAgeConversionAndOptions)
     for (const Case &c : cases) {
         TCleanupSettings s;
         InitCleanupSettings(s);
-        LoadCleanupTask(write(QStringLiteral("a.cuj"), QStringLiteral("[Cleanup]\r\n") + QLatin1String(c.keys)), s);
+        LoadCleanupTask(DefaultPasswordKeyText(), write(QStringLiteral("a.cuj"), QStringLiteral("[Cleanup]\r\n") + QLatin1String(c.keys)), s);
         EXPECT_EQ(s.AgeMode, c.mode) << c.keys;
         EXPECT_EQ(s.TimeCount, c.count) << c.keys;
     }
@@ -546,7 +546,7 @@ TEST_F(ToolTasks, CleanupTaskAgeConversionAndOptions)
 
     TCleanupSettings s;
     InitCleanupSettings(s);
-    LoadCleanupTask(write(QStringLiteral("b.cuj"), QStringLiteral("[Cleanup]\r\nSpaceSize=lots\r\nEmptyDirs=0\r\n"
+    LoadCleanupTask(DefaultPasswordKeyText(), write(QStringLiteral("b.cuj"), QStringLiteral("[Cleanup]\r\nSpaceSize=lots\r\nEmptyDirs=0\r\n"
                                                                   "[User]\r\nUsername=u\r\n")),
                     s);
     EXPECT_FALSE(s.SpaceValid);
@@ -554,7 +554,7 @@ TEST_F(ToolTasks, CleanupTaskAgeConversionAndOptions)
     EXPECT_FALSE(s.RetainEmptyRoot);
     EXPECT_EQ(s.Account.UserName, QStringLiteral("u"));
     const QString path = QStringLiteral("C:\\tasks\\b.cuj");
-    ASSERT_TRUE(SaveCleanupTask(path, s));
+    ASSERT_TRUE(SaveCleanupTask(DefaultPasswordKeyText(), path, s));
     const QString text = fileText(drives, path);
     EXPECT_TRUE(text.contains(QStringLiteral("SpaceSize=104857600")));
     EXPECT_TRUE(text.contains(QStringLiteral("[User]\r\nUsername=u\r\nPassword=\r\n")));
@@ -630,13 +630,13 @@ TEST_F(ToolTasks, ConfigurationSectionsStartFromTheProgramsDefaults)
     r.DriveId = QStringLiteral("X?");
     r.CreationTime = true;
     r.Source = QStringLiteral("E:\\B");
-    WriteRestoreConfig(ini, r, {QStringLiteral("E:\\Old")}, {});
+    WriteRestoreConfig(DefaultPasswordKeyText(), ini, r, {QStringLiteral("E:\\Old")}, {});
     EXPECT_FALSE(ini.ValueExists(QStringLiteral("Restore"), QStringLiteral("LogFile")));
     EXPECT_EQ(ini.ReadString(QStringLiteral("Restore"), QStringLiteral("DriveId"), QString()), QStringLiteral("X?"));
     TRestoreSettings back;
     InitRestoreSettings(back);
     QStringList sources, dests;
-    ReadRestoreConfig(ini, back, sources, dests);
+    ReadRestoreConfig(DefaultPasswordKeyText(), ini, back, sources, dests);
     EXPECT_EQ(back.Overwrite, 1);
     EXPECT_EQ(back.AgeMode, 0);
     EXPECT_EQ(back.DriveId, QStringLiteral("Drv?"));
@@ -648,12 +648,12 @@ TEST_F(ToolTasks, ConfigurationSectionsStartFromTheProgramsDefaults)
     c.FreeSpace = true;
     c.RetainEmptyDirs = true;
     c.DriveId = QStringLiteral("Y?");
-    WriteCleanupConfig(ini, c, {QStringLiteral("E:\\C")}, {});
+    WriteCleanupConfig(DefaultPasswordKeyText(), ini, c, {QStringLiteral("E:\\C")}, {});
     EXPECT_FALSE(ini.ValueExists(QStringLiteral("Cleanup"), QStringLiteral("LogFile")));
     TCleanupSettings cb;
     InitCleanupSettings(cb);
     QStringList dirs, syncs;
-    ReadCleanupConfig(ini, cb, dirs, syncs);
+    ReadCleanupConfig(DefaultPasswordKeyText(), ini, cb, dirs, syncs);
     EXPECT_FALSE(cb.FreeSpace);
     EXPECT_TRUE(cb.RetainEmptyDirs);
     EXPECT_EQ(cb.DriveId, QStringLiteral("Drv?"));
@@ -663,11 +663,11 @@ TEST_F(ToolTasks, ConfigurationSectionsStartFromTheProgramsDefaults)
     InitVerifySettings(v);
     v.AgeMode = 3;
     v.Source = QStringLiteral("E:\\V");
-    WriteVerifyConfig(ini, v, {}, {});
+    WriteVerifyConfig(DefaultPasswordKeyText(), ini, v, {}, {});
     TVerifySettings vb;
     InitVerifySettings(vb);
     QStringList vs, vd;
-    ReadVerifyConfig(ini, vb, vs, vd);
+    ReadVerifyConfig(DefaultPasswordKeyText(), ini, vb, vs, vd);
     EXPECT_EQ(vb.AgeMode, 0);
     EXPECT_EQ(vb.Source, QStringLiteral("E:\\V"));
     EXPECT_TRUE(vb.Origin);
@@ -687,27 +687,27 @@ TEST_F(ToolTasks, ConfigurationFilesComeBackByteForByte)
             TRestoreSettings s;
             InitRestoreSettings(s);
             QStringList sources, dests;
-            ReadRestoreConfig(TMemIniFile(path), s, sources, dests);
+            ReadRestoreConfig(DefaultPasswordKeyText(), TMemIniFile(path), s, sources, dests);
             TMemIniFile ini(path);
-            WriteRestoreConfig(ini, s, sources, dests);
+            WriteRestoreConfig(DefaultPasswordKeyText(), ini, s, sources, dests);
             ini.UpdateFile();
         }
         {
             TVerifySettings s;
             InitVerifySettings(s);
             QStringList sources, dests;
-            ReadVerifyConfig(TMemIniFile(path), s, sources, dests);
+            ReadVerifyConfig(DefaultPasswordKeyText(), TMemIniFile(path), s, sources, dests);
             TMemIniFile ini(path);
-            WriteVerifyConfig(ini, s, sources, dests);
+            WriteVerifyConfig(DefaultPasswordKeyText(), ini, s, sources, dests);
             ini.UpdateFile();
         }
         {
             TCleanupSettings s;
             InitCleanupSettings(s);
             QStringList dirs, syncs;
-            ReadCleanupConfig(TMemIniFile(path), s, dirs, syncs);
+            ReadCleanupConfig(DefaultPasswordKeyText(), TMemIniFile(path), s, dirs, syncs);
             TMemIniFile ini(path);
-            WriteCleanupConfig(ini, s, dirs, syncs);
+            WriteCleanupConfig(DefaultPasswordKeyText(), ini, s, dirs, syncs);
             ini.UpdateFile();
         }
     };
@@ -1009,14 +1009,14 @@ TEST_F(ToolTasks, FilesCutShortAreMarkedAndNotSavedOverUntold)
     };
     const std::vector<Row> rows = {
         {"restore",
-         [](const QString &f, bool &d) { TRestoreSettings s; InitRestoreSettings(s); const bool ok = LoadRestoreTask(f, s); d = s.Damaged; return ok; },
-         [](const QString &f, QString *e, bool told) { TRestoreSettings s; InitRestoreSettings(s); return SaveRestoreTask(f, s, e, told); }},
+         [](const QString &f, bool &d) { TRestoreSettings s; InitRestoreSettings(s); const bool ok = LoadRestoreTask(DefaultPasswordKeyText(), f, s); d = s.Damaged; return ok; },
+         [](const QString &f, QString *e, bool told) { TRestoreSettings s; InitRestoreSettings(s); return SaveRestoreTask(DefaultPasswordKeyText(), f, s, e, told); }},
         {"verify",
-         [](const QString &f, bool &d) { TVerifySettings s; InitVerifySettings(s); const bool ok = LoadVerifyTask(f, s); d = s.Damaged; return ok; },
-         [](const QString &f, QString *e, bool told) { TVerifySettings s; InitVerifySettings(s); return SaveVerifyTask(f, s, e, told); }},
+         [](const QString &f, bool &d) { TVerifySettings s; InitVerifySettings(s); const bool ok = LoadVerifyTask(DefaultPasswordKeyText(), f, s); d = s.Damaged; return ok; },
+         [](const QString &f, QString *e, bool told) { TVerifySettings s; InitVerifySettings(s); return SaveVerifyTask(DefaultPasswordKeyText(), f, s, e, told); }},
         {"clean-up",
-         [](const QString &f, bool &d) { TCleanupSettings s; InitCleanupSettings(s); const bool ok = LoadCleanupTask(f, s); d = s.Damaged; return ok; },
-         [](const QString &f, QString *e, bool told) { TCleanupSettings s; InitCleanupSettings(s); return SaveCleanupTask(f, s, e, told); }},
+         [](const QString &f, bool &d) { TCleanupSettings s; InitCleanupSettings(s); const bool ok = LoadCleanupTask(DefaultPasswordKeyText(), f, s); d = s.Damaged; return ok; },
+         [](const QString &f, QString *e, bool told) { TCleanupSettings s; InitCleanupSettings(s); return SaveCleanupTask(DefaultPasswordKeyText(), f, s, e, told); }},
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.name);

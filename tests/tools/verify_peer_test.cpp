@@ -1,5 +1,6 @@
 // Archives made by Info-ZIP zip and by 7z (with AES) are verified against their sources.
 #include "ToolTestSupport.h"
+#include "foundation/PasswordCipher.h"
 
 #include "tasks/ToolTasks.h"
 #include "tools/VerifyTool.h"
@@ -22,7 +23,7 @@ protected:
         s.Password = password;
         makeDir(QStringLiteral("C:\\Tasks"));
         const QString task = QStringLiteral("C:\\Tasks\\p.vfj");
-        EXPECT_TRUE(SaveVerifyTask(task, s));
+        EXPECT_TRUE(SaveVerifyTask(DefaultPasswordKeyText(), task, s));
         return RunVerifyTaskFile(ToolRequest(task)).ExitCode;
     }
 };

@@ -1,6 +1,7 @@
 // Verification rules over both kinds of backup location, a local folder and a directory of a real
 // FTP server (pyftpdlib): the same task compares the same files with the same references in both.
 #include "FtpToolSupport.h"
+#include "foundation/PasswordCipher.h"
 
 #include "tools/VerifyTool.h"
 
@@ -35,7 +36,7 @@ protected:
     int run(const TVerifySettings &s, KeptLog &log)
     {
         const QString task = QStringLiteral("C:\\Tasks\\v.vfj");
-        EXPECT_TRUE(SaveVerifyTask(task, s));
+        EXPECT_TRUE(SaveVerifyTask(DefaultPasswordKeyText(), task, s));
         return RunVerifyTaskFile(ToolRequest(task), options(&log)).ExitCode;
     }
 

@@ -1,6 +1,7 @@
 // Verification of local backups end to end: every stored form against its source, changed and
 // missing reference files, drive folders as reference, zip archives, passwords and exit codes.
 #include "ToolTestSupport.h"
+#include "foundation/PasswordCipher.h"
 
 #include "tasks/ToolTasks.h"
 #include "tools/ToolFiles.h"
@@ -54,7 +55,7 @@ protected:
     {
         makeDir(QStringLiteral("C:\\Tasks"));
         const QString path = QStringLiteral("C:\\Tasks\\v.vfj");
-        EXPECT_TRUE(SaveVerifyTask(path, s));
+        EXPECT_TRUE(SaveVerifyTask(DefaultPasswordKeyText(), path, s));
         QFile::remove(host(s.LogName));
         TToolRunOptions o;
         o.Ui = ui;

@@ -170,7 +170,7 @@ TCleanUpDialog::~TCleanUpDialog()
 void TCleanUpDialog::readConfig(const TMemIniFile &Ini)
 {
     QStringList dirs, syncs;
-    ReadCleanupConfig(Ini, Tool.Settings, dirs, syncs);
+    ReadCleanupConfig(program().PasswordKey, Ini, Tool.Settings, dirs, syncs);
     ShowSettings();
     SetHistory(cbDir, dirs, Tool.Settings.Directory);
     SetHistory(cbSyncDir, syncs, Tool.Settings.SyncDir);
@@ -178,14 +178,14 @@ void TCleanUpDialog::readConfig(const TMemIniFile &Ini)
 
 void TCleanUpDialog::writeConfig(TMemIniFile &Ini)
 {
-    WriteCleanupConfig(Ini, Tool.Settings, HistoryOf(cbDir), HistoryOf(cbSyncDir));
+    WriteCleanupConfig(program().PasswordKey, Ini, Tool.Settings, HistoryOf(cbDir), HistoryOf(cbSyncDir));
 }
 
-bool TCleanUpDialog::readTask(const QString &File) { return LoadCleanupTask(File, Tool.Settings); }
+bool TCleanUpDialog::readTask(const QString &File) { return LoadCleanupTask(program().PasswordKey, File, Tool.Settings); }
 
 bool TCleanUpDialog::writeTask(const QString &File, QString &Error)
 {
-    return SaveCleanupTask(File, Tool.Settings, &Error);
+    return SaveCleanupTask(program().PasswordKey, File, Tool.Settings, &Error);
 }
 
 void TCleanUpDialog::settingsToForm()

@@ -143,7 +143,7 @@ TRestoreDialog::~TRestoreDialog()
 void TRestoreDialog::readConfig(const TMemIniFile &Ini)
 {
     QStringList sources, dests;
-    ReadRestoreConfig(Ini, Tool.Settings, sources, dests);
+    ReadRestoreConfig(program().PasswordKey, Ini, Tool.Settings, sources, dests);
     ShowSettings();
     SetHistory(cbSource, sources, Tool.Settings.Source);
     SetHistory(cbDest, dests, Tool.Settings.DestDir);
@@ -151,17 +151,17 @@ void TRestoreDialog::readConfig(const TMemIniFile &Ini)
 
 void TRestoreDialog::writeConfig(TMemIniFile &Ini)
 {
-    WriteRestoreConfig(Ini, Tool.Settings, HistoryOf(cbSource), HistoryOf(cbDest));
+    WriteRestoreConfig(program().PasswordKey, Ini, Tool.Settings, HistoryOf(cbSource), HistoryOf(cbDest));
 }
 
 bool TRestoreDialog::readTask(const QString &File)
 {
-    return LoadRestoreTask(File, Tool.Settings);
+    return LoadRestoreTask(program().PasswordKey, File, Tool.Settings);
 }
 
 bool TRestoreDialog::writeTask(const QString &File, QString &Error)
 {
-    return SaveRestoreTask(File, Tool.Settings, &Error);
+    return SaveRestoreTask(program().PasswordKey, File, Tool.Settings, &Error);
 }
 
 void TRestoreDialog::settingsToForm()

@@ -91,7 +91,7 @@ TVerifyDialog::~TVerifyDialog()
 void TVerifyDialog::readConfig(const TMemIniFile &Ini)
 {
     QStringList sources, dests;
-    ReadVerifyConfig(Ini, Tool.Settings, sources, dests);
+    ReadVerifyConfig(program().PasswordKey, Ini, Tool.Settings, sources, dests);
     ShowSettings();
     SetHistory(cbSource, sources, Tool.Settings.Source);
     SetHistory(cbDest, dests, Tool.Settings.DestDir);
@@ -99,14 +99,14 @@ void TVerifyDialog::readConfig(const TMemIniFile &Ini)
 
 void TVerifyDialog::writeConfig(TMemIniFile &Ini)
 {
-    WriteVerifyConfig(Ini, Tool.Settings, HistoryOf(cbSource), HistoryOf(cbDest));
+    WriteVerifyConfig(program().PasswordKey, Ini, Tool.Settings, HistoryOf(cbSource), HistoryOf(cbDest));
 }
 
-bool TVerifyDialog::readTask(const QString &File) { return LoadVerifyTask(File, Tool.Settings); }
+bool TVerifyDialog::readTask(const QString &File) { return LoadVerifyTask(program().PasswordKey, File, Tool.Settings); }
 
 bool TVerifyDialog::writeTask(const QString &File, QString &Error)
 {
-    return SaveVerifyTask(File, Tool.Settings, &Error);
+    return SaveVerifyTask(program().PasswordKey, File, Tool.Settings, &Error);
 }
 
 void TVerifyDialog::settingsToForm()

@@ -188,7 +188,7 @@ TEST_F(FtpDialogs, ClientKeyPassPhraseIsSetOnTheCertificatePage)
     EXPECT_FALSE(file.contains(QByteArray(reinterpret_cast<const char *>(phrase.utf16()), phrase.size() * 2)));
     {
         TMemIniFile ini(program.IniName);
-        EXPECT_EQ(PasswordFromStored(ini.ReadString(QStringLiteral("Config"), QStringLiteral("CertKeyPassword"), QString())), phrase);
+        EXPECT_EQ(PasswordFromStored(DefaultPasswordKeyText(), ini.ReadString(QStringLiteral("Config"), QStringLiteral("CertKeyPassword"), QString())), phrase);
     }
 
     // Cancel keeps it; clearing it removes the key from the file.

@@ -3,6 +3,7 @@
 // confirmation window of a restore and a clean-up decides exactly what is restored or deleted,
 // and a verification over FTP compares what the server holds.
 #include "tools/ui/CleanupDlg.h"
+#include "foundation/PasswordCipher.h"
 #include "tools/ui/ConfirmFilesDlg.h"
 #include "tools/ui/RestoreDlg.h"
 #include "tools/ui/ToolWindows.h"
@@ -86,7 +87,7 @@ TEST_F(ToolWindowsFtp, RestoreAsksAboutTheCertificateAndRestoresTheConfirmedFile
     s.DestDir = QStringLiteral("C:\\Out");
     s.Overwrite = 0;
     const QString task = QStringLiteral("C:\\Tasks\\ftp.rsj");
-    ASSERT_TRUE(SaveRestoreTask(task, s));
+    ASSERT_TRUE(SaveRestoreTask(DefaultPasswordKeyText(), task, s));
 
     for (bool accept : {false, true}) {
         QString question;
@@ -131,14 +132,14 @@ TEST_F(ToolWindowsFtp, CleanupDeletesTheConfirmedFilesAndVerifyCompares)
     c.FtpBackup = true;
     c.FtpParams = params();
     c.AgeMode = 0;
-    ASSERT_TRUE(SaveCleanupTask(QStringLiteral("C:\\Tasks\\ftp.cuj"), c));
+    ASSERT_TRUE(SaveCleanupTask(DefaultPasswordKeyText(), QStringLiteral("C:\\Tasks\\ftp.cuj"), c));
     TVerifySettings v;
     InitVerifySettings(v);
     v.FtpBackup = true;
     v.FtpParams = params();
     v.Origin = false;
     v.DestDir = QStringLiteral("C:\\Data");
-    ASSERT_TRUE(SaveVerifyTask(QStringLiteral("C:\\Tasks\\ftp.vfj"), v));
+    ASSERT_TRUE(SaveVerifyTask(DefaultPasswordKeyText(), QStringLiteral("C:\\Tasks\\ftp.vfj"), v));
 
     // verify first: the server holds what C:\Data holds
     {

@@ -3,6 +3,7 @@
 // nothing on disk), the task the window saves runs unattended in the real program with the same
 // result, and the confirmation window's own rules (nothing found, nothing selected, caption).
 #include "tools/ui/CleanupDlg.h"
+#include "foundation/PasswordCipher.h"
 #include "tools/ui/ConfirmFilesDlg.h"
 #include "tools/ui/RestoreDlg.h"
 #include "tools/ui/ToolWindows.h"
@@ -148,7 +149,7 @@ TEST_F(ToolWindows, RestoreWindowRestoresExactlyTheConfirmedFiles)
     s.DestDir = QStringLiteral("C:\\Out");
     s.Overwrite = 0;
     const QString task = QStringLiteral("C:\\Tasks\\r.rsj");
-    ASSERT_TRUE(SaveRestoreTask(task, s));
+    ASSERT_TRUE(SaveRestoreTask(DefaultPasswordKeyText(), task, s));
 
     ModalDriver d;
     d.step([](QWidget *w) {
@@ -184,12 +185,12 @@ TEST_F(ToolWindows, CancelInTheConfirmationChangesNothingOnDisk)
     InitRestoreSettings(s);
     s.Source = QStringLiteral("E:\\Bak");
     s.DestDir = QStringLiteral("C:\\Out");
-    ASSERT_TRUE(SaveRestoreTask(QStringLiteral("C:\\Tasks\\r.rsj"), s));
+    ASSERT_TRUE(SaveRestoreTask(DefaultPasswordKeyText(), QStringLiteral("C:\\Tasks\\r.rsj"), s));
     TCleanupSettings c;
     InitCleanupSettings(c);
     c.Directory = QStringLiteral("E:\\Old");
     c.AgeMode = 0;
-    ASSERT_TRUE(SaveCleanupTask(QStringLiteral("C:\\Tasks\\c.cuj"), c));
+    ASSERT_TRUE(SaveCleanupTask(DefaultPasswordKeyText(), QStringLiteral("C:\\Tasks\\c.cuj"), c));
 
     for (const char *kind : {"restore", "cleanup"}) {
         const bool restore = QLatin1String(kind) == QLatin1String("restore");
@@ -400,19 +401,19 @@ TEST_F(ToolWindows, FtpLocationIsSetInTheFtpDialogAndSaved)
         if (kind == QLatin1String("restore")) {
             TRestoreSettings s;
             InitRestoreSettings(s);
-            ASSERT_TRUE(LoadRestoreTask(task, s));
+            ASSERT_TRUE(LoadRestoreTask(DefaultPasswordKeyText(), task, s));
             ftp = s.FtpBackup;
             params = s.FtpParams;
         } else if (kind == QLatin1String("verify")) {
             TVerifySettings s;
             InitVerifySettings(s);
-            ASSERT_TRUE(LoadVerifyTask(task, s));
+            ASSERT_TRUE(LoadVerifyTask(DefaultPasswordKeyText(), task, s));
             ftp = s.FtpBackup;
             params = s.FtpParams;
         } else {
             TCleanupSettings s;
             InitCleanupSettings(s);
-            ASSERT_TRUE(LoadCleanupTask(task, s));
+            ASSERT_TRUE(LoadCleanupTask(DefaultPasswordKeyText(), task, s));
             ftp = s.FtpBackup;
             params = s.FtpParams;
         }
@@ -468,12 +469,12 @@ TEST_F(ToolWindows, FilterAndLogSetInTheWindowReachTheRun)
     ASSERT_TRUE(d.done());
     TRestoreSettings s;
     InitRestoreSettings(s);
-    ASSERT_TRUE(LoadRestoreTask(QStringLiteral("C:\\Tasks\\filter.rsj"), s));
+    ASSERT_TRUE(LoadRestoreTask(DefaultPasswordKeyText(), QStringLiteral("C:\\Tasks\\filter.rsj"), s));
     EXPECT_EQ(s.Filter.Mode, TFilterMode::Include);
     EXPECT_EQ(s.Filter.Text, QStringLiteral("*.txt"));
     EXPECT_EQ(s.LogMode & 3, 2);
     s.LogName = QStringLiteral("C:\\Logs\\filter.log");
-    ASSERT_TRUE(SaveRestoreTask(QStringLiteral("C:\\Tasks\\filter.rsj"), s));
+    ASSERT_TRUE(SaveRestoreTask(DefaultPasswordKeyText(), QStringLiteral("C:\\Tasks\\filter.rsj"), s));
     EXPECT_EQ(orvane(QStringLiteral("restore"), QStringLiteral("C:\\Tasks\\filter.rsj")), 0);
     EXPECT_EQ(filesBelow(QStringLiteral("C:\\Out")).size(), 5);
     EXPECT_FALSE(QFileInfo::exists(host(QStringLiteral("C:\\Out\\skip.dat"))));
@@ -508,7 +509,7 @@ TEST_F(ToolWindows, TimeComparisonOfTheRestoreWindowIsSaved)
     r->SaveAsBtn->click();
     TRestoreSettings s;
     InitRestoreSettings(s);
-    ASSERT_TRUE(LoadRestoreTask(QStringLiteral("C:\\Tasks\\older.rsj"), s));
+    ASSERT_TRUE(LoadRestoreTask(DefaultPasswordKeyText(), QStringLiteral("C:\\Tasks\\older.rsj"), s));
     EXPECT_EQ(s.Overwrite, 1);
     EXPECT_EQ(s.Timespan, 7);
     EXPECT_TRUE(s.IgnoreDst);
@@ -602,13 +603,13 @@ TEST_F(ToolWindows, UnattendedRunLeavesTheWindowsSettings)
     a.Filter.Mode = TFilterMode::Include;
     a.Filter.Text = QStringLiteral("*.dat");
     a.Password = QStringLiteral("pw-of-a");
-    ASSERT_TRUE(SaveRestoreTask(QStringLiteral("C:\\Tasks\\a.rsj"), a));
+    ASSERT_TRUE(SaveRestoreTask(DefaultPasswordKeyText(), QStringLiteral("C:\\Tasks\\a.rsj"), a));
     TCleanupSettings ca;
     InitCleanupSettings(ca);
     ca.Directory = QStringLiteral("E:\\Nothing");
     ca.Filter.Mode = TFilterMode::Exclude;
     ca.Filter.Text = QStringLiteral("*.txt");
-    ASSERT_TRUE(SaveCleanupTask(QStringLiteral("C:\\Tasks\\a.cuj"), ca));
+    ASSERT_TRUE(SaveCleanupTask(DefaultPasswordKeyText(), QStringLiteral("C:\\Tasks\\a.cuj"), ca));
 
     TRestoreDialog *r = RestoreWindow();
     TCleanUpDialog *c = CleanupWindow();
@@ -624,7 +625,7 @@ TEST_F(ToolWindows, UnattendedRunLeavesTheWindowsSettings)
     r->SaveAsBtn->click();
     TRestoreSettings b;
     InitRestoreSettings(b);
-    ASSERT_TRUE(LoadRestoreTask(QStringLiteral("C:\\Tasks\\b.rsj"), b));
+    ASSERT_TRUE(LoadRestoreTask(DefaultPasswordKeyText(), QStringLiteral("C:\\Tasks\\b.rsj"), b));
     EXPECT_EQ(b.Filter.Mode, TFilterMode::Off);
     EXPECT_TRUE(b.Password.isEmpty());
     runInWindow(r, [](TConfirmFiles *cf) { cf->btYes->click(); });
@@ -635,7 +636,7 @@ TEST_F(ToolWindows, UnattendedRunLeavesTheWindowsSettings)
     c->SaveAsBtn->click();
     TCleanupSettings cb;
     InitCleanupSettings(cb);
-    ASSERT_TRUE(LoadCleanupTask(QStringLiteral("C:\\Tasks\\b.cuj"), cb));
+    ASSERT_TRUE(LoadCleanupTask(DefaultPasswordKeyText(), QStringLiteral("C:\\Tasks\\b.cuj"), cb));
     EXPECT_EQ(cb.Filter.Mode, TFilterMode::Off);
 }
 
@@ -716,7 +717,7 @@ TEST_F(ToolWindows, SavedWindowTasksRunUnattendedWithTheSameResult)
     EXPECT_EQ(filesBelow(QStringLiteral("E:\\Old")), QStringList{QStringLiteral("keep.txt")});
     TCleanupSettings back;
     InitCleanupSettings(back);
-    ASSERT_TRUE(LoadCleanupTask(c->TaskFile, back));
+    ASSERT_TRUE(LoadCleanupTask(DefaultPasswordKeyText(), c->TaskFile, back));
     EXPECT_EQ(back.AgeMode, 2);
     EXPECT_EQ(back.TimeCount, 1);
 }
@@ -818,7 +819,7 @@ TEST_F(ToolWindows, LocationButtonsAndVersionInfo)
          [](const QString &t) {
              TRestoreSettings s;
              InitRestoreSettings(s);
-             EXPECT_TRUE(LoadRestoreTask(t, s));
+             EXPECT_TRUE(LoadRestoreTask(DefaultPasswordKeyText(), t, s));
              return s.Account;
          },
          [](const TToolWindowHooks &h, QString &n) { ShowRestoreWindow(h, NoProgramContext(), QString(), n); }},
@@ -826,7 +827,7 @@ TEST_F(ToolWindows, LocationButtonsAndVersionInfo)
          [](const QString &t) {
              TVerifySettings s;
              InitVerifySettings(s);
-             EXPECT_TRUE(LoadVerifyTask(t, s));
+             EXPECT_TRUE(LoadVerifyTask(DefaultPasswordKeyText(), t, s));
              return s.Account;
          },
          [](const TToolWindowHooks &h, QString &n) { ShowVerifyWindow(h, NoProgramContext(), QString(), n); }},
@@ -834,7 +835,7 @@ TEST_F(ToolWindows, LocationButtonsAndVersionInfo)
          [](const QString &t) {
              TCleanupSettings s;
              InitCleanupSettings(s);
-             EXPECT_TRUE(LoadCleanupTask(t, s));
+             EXPECT_TRUE(LoadCleanupTask(DefaultPasswordKeyText(), t, s));
              return s.Account;
          },
          [](const TToolWindowHooks &h, QString &n) { ShowCleanupWindow(h, NoProgramContext(), QString(), n); }},
@@ -934,7 +935,7 @@ TEST_F(ToolWindows, TabFollowsTheRowOfTheRestoreTargetOptions)
     s.Source = QStringLiteral("E:\\Bak");
     s.DestDir = QStringLiteral("C:\\Out");
     const QString task = QStringLiteral("C:\\Tasks\\r.rsj");
-    ASSERT_TRUE(SaveRestoreTask(task, s));
+    ASSERT_TRUE(SaveRestoreTask(DefaultPasswordKeyText(), task, s));
     ModalDriver d;
     d.step([](QWidget *w) {
         auto *r = qobject_cast<TRestoreDialog *>(w);
@@ -959,7 +960,7 @@ TEST_F(ToolWindows, EveryStopOfTheRestoreWindowShowsTheFocus)
     s.Source = QStringLiteral("E:\\Bak");
     s.DestDir = QStringLiteral("C:\\Out");
     const QString task = QStringLiteral("C:\\Tasks\\r.rsj");
-    ASSERT_TRUE(SaveRestoreTask(task, s));
+    ASSERT_TRUE(SaveRestoreTask(DefaultPasswordKeyText(), task, s));
     QStringList plain{QStringLiteral("<not walked>")};
     ModalDriver d;
     d.step([&](QWidget *w) {

@@ -4,6 +4,7 @@
 // for a login. With a wrong password the log says that the mail failed and why, and neither
 // password appears in the log or the task file.
 #include "tools/ui/CleanupDlg.h"
+#include "foundation/PasswordCipher.h"
 #include "tools/ui/RestoreDlg.h"
 #include "tools/ui/ToolWindows.h"
 #include "tools/ui/VerifyDlg.h"
@@ -173,12 +174,12 @@ TEST_F(ToolWindowsMail, SendMailSetInTheWindowReachesTheServerWithItsLogin)
     ASSERT_TRUE(smtp.Start(dir.file(QStringLiteral("mails2"))));
     TRestoreSettings r;
     InitRestoreSettings(r);
-    ASSERT_TRUE(LoadRestoreTask(QStringLiteral("C:\\Tasks\\mail.rsj"), r));
+    ASSERT_TRUE(LoadRestoreTask(DefaultPasswordKeyText(), QStringLiteral("C:\\Tasks\\mail.rsj"), r));
     EXPECT_EQ(r.MailData.Password, QStringLiteral("Mail-Secret-91"));
     r.MailData.Port = smtp.Port();
     r.LogMode = 3;
     r.LogName = QStringLiteral("C:\\Logs\\mail.log");
-    ASSERT_TRUE(SaveRestoreTask(QStringLiteral("C:\\Tasks\\mail.rsj"), r));
+    ASSERT_TRUE(SaveRestoreTask(DefaultPasswordKeyText(), QStringLiteral("C:\\Tasks\\mail.rsj"), r));
     EXPECT_EQ(orvane(QStringLiteral("restore"), QStringLiteral("C:\\Tasks\\mail.rsj")), 0);
     EXPECT_EQ(smtp.Count(), 0);
     const QString log = QString::fromUtf8(drives.read(QStringLiteral("C:\\Logs\\mail.log")));
