@@ -62,6 +62,12 @@ private:
         bool CrossesLink = false;
         bool Exists = false;
         bool MadeByRun = false; // made by this phase: it holds no leftovers of an earlier restore
+        // A folder already there is read once, when its first file is restored: the temporary
+        // files an earlier restore left in it are looked for only where the reading showed one,
+        // and the names it holds are kept by the file layer for the files made and renamed there
+        // (a temporary name missing there is not read again from the folder for every file).
+        bool Read = false;
+        bool HasLeftovers = false;
     };
     // A small file handed to a copy queue; its result is taken in the list's order.
     struct Queued
@@ -86,6 +92,8 @@ private:
     };
 
     TargetFolder &targetFolder(const QString &Dest);
+    // Reads a folder already there (once): whether an earlier restore left temporary files in it.
+    void readTargetFolder(TargetFolder &Folder);
     void noteMadeFolder(const QString &Folder);
     // CrossesLink below the current root, for the files and folders being written: the folders
     // seen to be no link (and those this phase made) are remembered, so that the folders and files
@@ -272,6 +280,21 @@ TRestoreTool::CopyPhase::TargetFolder &TRestoreTool::CopyPhase::targetFolder(con
     m_target.MadeByRun = m_madeFolders.contains(m_target.Folder);
     m_target.Exists = m_target.MadeByRun;
     return m_target;
+}
+
+void TRestoreTool::CopyPhase::readTargetFolder(TargetFolder &Folder)
+{
+    if (Folder.Read)
+        return;
+    Folder.Read = true;
+    // (the pattern takes every alternative temporary name, also one shortened to fit)
+    win::FindData d;
+    const win::FindHandle h = win::findFirstFileKeepingNames(LongPath(Folder.Folder + QStringLiteral("*.~restore*.tmp")),
+                                                             &d, win::FindNoDots | win::FindNoAttributes);
+    // a folder that cannot be read is looked at file by file, as before
+    Folder.HasLeftovers = h != win::InvalidFindHandle || win::lastError() != win::ErrorFileNotFound;
+    if (h != win::InvalidFindHandle)
+        win::findClose(h);
 }
 
 bool TRestoreTool::CopyPhase::crossesLink(const QString &Path, bool WithPath)
@@ -557,8 +580,11 @@ bool TRestoreTool::CopyPhase::tryFile(const TFileTransferInfo *e, const QString 
         if (!decryptionReady(e, tr))
             break;
         // a folder this run made holds nothing an earlier restore left
-        if (!folder.MadeByRun)
-            t.removeLeftovers(tr.Dest);
+        if (!folder.MadeByRun) {
+            readTargetFolder(folder);
+            if (folder.HasLeftovers)
+                t.removeLeftovers(tr.Dest);
+        }
         t.Ui().SetPrompt(e->Source() + QStringLiteral(" (") + SizeText(e->FSize) + u')');
         if (e->FromZip && toQueue) {
             if (queueFromZip(e, folder, tr))
