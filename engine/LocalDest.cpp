@@ -439,6 +439,7 @@ bool TLocalDest::EndFolder(TWalkFolder &F, TFolderEnd End)
     kept.DestDir = F.DestDir;
     kept.CurSrc = F.CurSrc;
     kept.CurDst = F.CurDst;
+    kept.DestMade = F.DestMade;
     kept.State = F.State;
     return r.Copies().QueueFolderEnd([End = std::move(End), kept]() mutable { End(kept); }) != 1;
 }
@@ -446,10 +447,15 @@ bool TLocalDest::EndFolder(TWalkFolder &F, TFolderEnd End)
 void TLocalDest::FinishFolder(TWalkFolder &F, const TFileTimestamps &DirTimes, quint32 DirAttr)
 {
     const QString &curDst = F.CurDst;
+    if (F.SubPath.isEmpty())
+        return;
     // One look at the destination folder tells whether it exists, its attributes and its times.
+    // A folder this run made has none of its own yet (no attributes but the folder's, times of
+    // its making): nothing to look at.
     TWin32FileAttributeData dstNow;
-    if (F.SubPath.isEmpty() || GetFileInfo(LongPath(curDst), dstNow, false) != 0
-        || !(dstNow.attributes & faDirectory))
+    if (F.DestMade)
+        dstNow.attributes = faDirectory;
+    else if (GetFileInfo(LongPath(curDst), dstNow, false) != 0 || !(dstNow.attributes & faDirectory))
         return;
     TLogService &log = r.Log;
     if (S.DelEmptyDirs && DirectoryIsEmpty(curDst)) {

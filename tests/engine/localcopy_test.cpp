@@ -331,9 +331,10 @@ TEST_F(LocalCopyTest, LinkInformationFile)
 
 } // namespace
 
-// Destination folders carry the write time of their source folders; a run with nothing changed
-// writes neither their times nor their attributes again (their status-change time stays), and a
-// source folder with a new time passes it on.
+// Destination folders carry the write time and the attributes of their source folders (the
+// folders the run makes as well as those of an earlier run); a run with nothing changed writes
+// neither their times nor their attributes again (their status-change time stays), and a source
+// folder with a new time passes it on.
 TEST_F(LocalCopyTest, FolderTimesFollowTheSourceAndUnchangedFoldersAreLeftAlone)
 {
     drives.write(QStringLiteral("C:\\data\\sub\\b.txt"), "bee");
@@ -352,8 +353,12 @@ TEST_F(LocalCopyTest, FolderTimesFollowTheSourceAndUnchangedFoldersAreLeftAlone)
                                          qint64(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec);
     };
     setTime(srcSub, 1500000000);
+    ASSERT_EQ(FileSetAttr(QStringLiteral("C:\\data\\sub"), faHidden, false), 0);
+    setTime(srcSub, 1500000000);
     run();
     ASSERT_EQ(host.Exit, 0) << logText().toStdString();
+    EXPECT_EQ(FileGetAttr(QStringLiteral("E:\\backup\\data\\sub"), false) & (faHidden | faDirectory),
+              quint32(faHidden | faDirectory));
     const auto first = stamps(dstSub);
     EXPECT_EQ(first.first, qint64(1500000000) * 1000000000);
 
