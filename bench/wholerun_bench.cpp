@@ -34,7 +34,8 @@
 // memory, big, zip, zipverify (alone, it makes the archive once without timing it), scaling; default all),
 // ORV_BENCH_KEEP=1 keeps the work folder with its tree and task files, and the archives part's text
 // files and their three backups (for profiling one side),
-// ORV_ORVANE_BASE (another build of the program, e.g. before a change: the large-file part then
+// ORV_BENCH_SCALING_FOLDERS=0 (the cost per file with 100 files per folder only, the shape held
+// against the goal), ORV_ORVANE_BASE (another build of the program, e.g. before a change: the large-file part then
 // takes turns with it as a third side and prints its figure too).
 // Each part prints its time when it ends. A peer that fails or is not installed stops only the
 // part it belongs to: the table shows that part as FAILED, the next part runs, and the benchmark
@@ -1035,7 +1036,12 @@ int main(int argc, char **argv)
             int perFolder; // 0: 1,000 folders
             bool goal;
         };
+        // (ORV_BENCH_SCALING_FOLDERS=0 leaves out the second shape, which has no goal)
+        const bool folders = !qEnvironmentVariableIsSet("ORV_BENCH_SCALING_FOLDERS")
+                             || qEnvironmentVariableIntValue("ORV_BENCH_SCALING_FOLDERS") != 0;
         for (const Shape &shape : {Shape{"100 files per folder", 100, true}, Shape{"1,000 folders", 0, false}}) {
+            if (!shape.goal && !folders)
+                continue;
             std::vector<bench::Side> sides;
             std::vector<QString> tasks(3);
             int folderCounts[3];

@@ -8,13 +8,14 @@
 # Sizes: by default the benchmarks run on smaller data than their own defaults, so that the
 # whole script ends well within an hour on two cores (e.g. `taskset -c 2,3 bash
 # scripts/bench.sh`; the build of a fresh clone adds about a quarter of an hour): the whole-run
-# benchmark on a tree of 20,000 small files (the cost per file from 2,000 to 60,000), 10,000
-# text files and a large file of 512 MiB, the gzip benchmark on a large file of 256 MiB.
-# ORV_BENCH_FULL=1 runs them at their full sizes (100,000 small files, 300,000 for the cost
-# per file, 20,000 text files, 2 GiB; some hours on two cores). A size set in the environment
-# (ORV_BENCH_FILES, ORV_BENCH_SMALL_FILES, ORV_BENCH_BIG_MB, ORV_BENCH_GZIP_MB) is kept either
-# way. ORV_BENCH_TIMEOUT (seconds, default 3600; 0: none) stops a benchmark that runs longer,
-# with every program it started, and reports it as failed.
+# benchmark on a tree of 20,000 small files (the cost per file from 2,000 to 60,000, in the
+# shape its goal has only), 10,000 text files and a large file of 512 MiB, the gzip benchmark on
+# a large file of 256 MiB. ORV_BENCH_FULL=1 runs them at their full sizes (100,000 small files,
+# 300,000 for the cost per file, 20,000 text files, 2 GiB; some hours on two cores). A size set
+# in the environment (ORV_BENCH_FILES, ORV_BENCH_SMALL_FILES, ORV_BENCH_BIG_MB,
+# ORV_BENCH_GZIP_MB, ORV_BENCH_SCALING_FOLDERS) is kept either way. ORV_BENCH_TIMEOUT (seconds;
+# default 3600, with ORV_BENCH_FULL=1 none; 0: none) stops a benchmark that runs longer, with
+# every program it started, and reports it as failed.
 set -uo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/setup.sh" || exit 1
@@ -31,8 +32,11 @@ if [ "${ORV_BENCH_FULL:-0}" != 1 ]; then
   export ORV_BENCH_SMALL_FILES=${ORV_BENCH_SMALL_FILES:-10000}
   export ORV_BENCH_BIG_MB=${ORV_BENCH_BIG_MB:-512}
   export ORV_BENCH_GZIP_MB=${ORV_BENCH_GZIP_MB:-256}
+  export ORV_BENCH_SCALING_FOLDERS=${ORV_BENCH_SCALING_FOLDERS:-0}
+  limit=${ORV_BENCH_TIMEOUT:-3600}
+else
+  limit=${ORV_BENCH_TIMEOUT:-0}
 fi
-limit=${ORV_BENCH_TIMEOUT:-3600}
 failed=()
 for b in "$build"/bench/*_bench; do
   [ -x "$b" ] || continue
