@@ -264,7 +264,7 @@ bool TZipDest::beginArchive(const QString &SourcePath, const QString &Drive, con
             m_final = name;
             temp = ftpTempName();
         }
-        m_sources.clear();
+        m_sources.Clear();
         try {
             createArchive(temp, base);
         } catch (const EZipError &e) {
@@ -599,7 +599,7 @@ bool TZipDest::FilesStart(TWalkFolder &F, bool FilesOk)
     const QString temp = localDest() ? InsertNameSuffix(m_final, QStringLiteral(".tmp")) : ftpTempName();
     if (localDest())
         RecoverArchive(m_final); // a run killed while it replaced the archive
-    m_sources.clear();
+    m_sources.Clear();
     try {
         createArchive(temp, CurSrc);
     } catch (const EZipError &e) {
@@ -681,9 +681,9 @@ int TZipDest::onFileResult(int Code, TCopyProps &Props)
     }
     if (Code == 2) {
         // Counted, listed and cleared or deleted at the source once the archive is in place.
-        m_sources.append({Props.SName, r.EntryRoot(), Props.SInfo, Props.CRatio, Props.Compress});
+        m_sources.Add(Props.SName, r.EntryRoot(), Props.SInfo, Props.CRatio, Props.Compress);
         ++m_entryAdded;
-        r.Display.WriteStatus(1, r.StatusLine(int(m_sources.size())));
+        r.Display.WriteStatus(1, r.StatusLine(int(m_sources.Count())));
         return 0;
     }
     bool unused = false;
@@ -791,7 +791,7 @@ bool TZipDest::folderEnd(const QString &CurSrc, const QString &SubPath)
         ++r.ErrorCount;
         DeleteArchiveWithSegments(m_temp);
         // The folder's files are not stored: the folder keeps its archive bit too.
-        const bool had = !m_sources.isEmpty();
+        const bool had = !m_sources.IsEmpty();
         dropSources();
         return pending || had;
     }
@@ -836,9 +836,10 @@ void TZipDest::LeaveFolder(TWalkFolder &F)
 
 void TZipDest::commitSources()
 {
-    const QList<TPendingFile> files = std::exchange(m_sources, {});
+    const TZipPendingFiles files = m_sources.Take();
     QList<std::pair<QString, QString>> emptied; // folder, root of its entry
-    for (const TPendingFile &a : files) {
+    for (qsizetype i = 0; i < files.Count(); ++i) {
+        const TZipPendingFiles::TFile a = files.At(i);
         r.BytesCopied += a.Listed.Size;
         ++r.FilesCopied;
         QString note;
@@ -878,7 +879,7 @@ void TZipDest::commitSources()
         r.Log.WriteToLog(llLong, LogIndentText(r.Log.CurrentLogMode())
                                        + SafeFormat(rsCopied(), MakeRelativePath(a.Root, a.Name), note));
     }
-    if (!files.isEmpty())
+    if (!files.IsEmpty())
         r.Display.WriteStatus(1, r.StatusLine());
     // The archives of the run or of an entry delete the sources only after the walk: the folders they emptied go now.
     if (perFolder() || !(S.DelSourceDelDir & 3) || emptied.isEmpty())

@@ -13,6 +13,7 @@
 #include "DestRun.h"
 #include "WalkDest.h"
 #include "ZipArchiveFiles.h"
+#include "ZipPendingFiles.h"
 
 #include "tasks/StorageMode.h"
 
@@ -136,17 +137,6 @@ public:
     void RotateZipVersions(const QString &ArchiveName);
 
 private:
-    // A file in the archive being built: it counts as copied, is listed and has its source
-    // cleared or deleted only once that archive is in place.
-    struct TPendingFile
-    {
-        QString Name;
-        QString Root; // source root of its entry
-        TFileInfo Listed; // the file as the walk found it
-        int Ratio = -1;
-        bool Compress = false;
-    };
-
     // The run's one archive at the end of the run: it is finished; a problem sets FailureText.
     void finishArchive();
     bool localDest() const;
@@ -173,7 +163,7 @@ private:
     // The files of the archive now in place: counted, listed, their sources cleared or deleted.
     void commitSources();
     // The archive did not stay: its files are not reported as copied.
-    void dropSources() { m_sources.clear(); }
+    void dropSources() { m_sources.Clear(); }
     int onFileResult(int Code, TCopyProps &Props);
     bool onTimeout();
     QString entryName(const QString &SourceName) const;
@@ -195,6 +185,8 @@ private:
     std::shared_ptr<int> m_folderAdded;
     int m_folderQueued = 0; // files of the folder handed to its archive (added or failed)
     std::shared_ptr<bool> m_folderPending;
-    QList<TPendingFile> m_sources;
+    // The files in the archive being built: each counts as copied, is listed and has its source
+    // cleared or deleted only once that archive is in place.
+    TZipPendingFiles m_sources;
     int m_entryAdded = 0; // files of the current entry added to the archive
 };
