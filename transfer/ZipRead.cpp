@@ -122,6 +122,153 @@ bool isUtf8(const QByteArray &b)
     return !dec.hasError();
 }
 
+
+// Where the end records put the central directory.
+struct DirPlace
+{
+    quint32 thisDisk = 0;
+    quint32 dirDisk = 0;
+    quint64 total = 0;
+    quint64 dirSize = 0;
+    quint64 dirOffset = 0;
+};
+
+// The end record at the end of the archive's last file s, with the ZIP64 records a locator before
+// it points to: 0, or the code of the failure.
+quint32 readEndRecords(QIODevice *s, DirPlace &d)
+{
+    const qint64 size = s->size();
+    char end[ZipEndRecordSize];
+    if (size < ZipEndRecordSize || !readAt(s, size - ZipEndRecordSize, end, ZipEndRecordSize)
+        || qFromLittleEndian<quint32>(end) != ZipEndSignature)
+        return ceSevError | ceZipSignature;
+    d.thisDisk = qFromLittleEndian<quint16>(end + 4);
+    d.dirDisk = qFromLittleEndian<quint16>(end + 6);
+    d.total = qFromLittleEndian<quint16>(end + 10);
+    d.dirSize = qFromLittleEndian<quint32>(end + 12);
+    d.dirOffset = qFromLittleEndian<quint32>(end + 16);
+    const qint64 endPos = size - ZipEndRecordSize;
+    bool viaZip64 = false;
+    // A ZIP64 locator before the end record means ZIP64 records, whatever the end record's own
+    // fields hold (Info-ZIP writes them for streamed input with the real values there too).
+    char loc[Zip64LocatorSize];
+    const bool haveLocator = endPos >= Zip64LocatorSize && readAt(s, endPos - Zip64LocatorSize, loc, Zip64LocatorSize)
+        && qFromLittleEndian<quint32>(loc) == Zip64LocatorSignature;
+    if (haveLocator) {
+        char rec[Zip64EndRecordSize];
+        if (!readAt(s, qint64(qFromLittleEndian<quint64>(loc + 8)), rec, Zip64EndRecordSize)
+            || qFromLittleEndian<quint32>(rec) != Zip64EndSignature)
+            return ceSevError | ceZipSignature;
+        d.thisDisk = qFromLittleEndian<quint32>(rec + 16);
+        d.dirDisk = qFromLittleEndian<quint32>(rec + 20);
+        d.total = qFromLittleEndian<quint64>(rec + 32);
+        d.dirSize = qFromLittleEndian<quint64>(rec + 40);
+        d.dirOffset = qFromLittleEndian<quint64>(rec + 48);
+        viaZip64 = true;
+    } else if (d.dirOffset == 0xFFFFFFFFu || d.dirSize == 0xFFFFFFFFu) {
+        return ceSevError | ceZipSignature;
+    }
+    // else: also exactly 65,535 entries written without ZIP64 records; the counts stand
+    // Without ZIP64 records a directory in this file ends where the end record begins: an archive
+    // comment or anything appended after the end record is not accepted.
+    if (!viaZip64 && d.thisDisk == d.dirDisk && d.dirOffset + d.dirSize != quint64(endPos))
+        return ceSevError | ceZipFormat;
+    if (d.dirDisk > d.thisDisk || d.thisDisk > 0xFFFF || d.dirOffset > quint64(std::numeric_limits<qint64>::max()))
+        return ceSevError | ceZipFormat;
+    return 0;
+}
+
+// The extra fields of a central header: the ZIP64 sizes and offset where the header's own fields
+// (cs, us, off) say so, the AES field, the encrypted-name block.
+void readExtraFields(const QByteArray &extra, quint32 cs, quint32 us, quint32 off, TPkHeader &h)
+{
+    int pos = 0;
+    while (pos + 4 <= extra.size()) {
+        const quint16 tag = qFromLittleEndian<quint16>(extra.constData() + pos);
+        const quint16 len = qFromLittleEndian<quint16>(extra.constData() + pos + 2);
+        const char *d = extra.constData() + pos + 4;
+        const int avail = qMin<int>(len, int(extra.size()) - pos - 4);
+        if (tag == ZipExtraZip64) {
+            int o = 0;
+            auto take = [&](qint64 &v) {
+                if (o + 8 <= avail) {
+                    v = qint64(qFromLittleEndian<quint64>(d + o));
+                    o += 8;
+                }
+            };
+            if (us == 0xFFFFFFFFu)
+                take(h.USize);
+            if (cs == 0xFFFFFFFFu)
+                take(h.CSize);
+            if (off == 0xFFFFFFFFu)
+                take(h.Offset);
+        } else if (tag == ZipExtraAes && avail >= 7) {
+            h.EncVers = qFromLittleEndian<quint16>(d);
+            h.EncMode = quint8(d[4]);
+            h.EncMeth = qFromLittleEndian<quint16>(d + 5);
+        } else if (tag == ZipExtraEncName) {
+            h.EBuffer = QByteArray(d, avail);
+        }
+        pos += 4 + len;
+    }
+}
+
+// The next central header of the directory, with its name as stored (not decoded yet); madeBy:
+// the system the entry was made on. A header that cannot be taken raises ReadFailure.
+TPkHeader readCentralHeader(TDirReader &in, quint8 &madeBy)
+{
+    const QByteArray c = in.Read(ZipCentralHeaderSize);
+    const char *p = c.constData();
+    if (qFromLittleEndian<quint32>(p) != ZipCentralSignature)
+        throw ReadFailure{ceSevError | ceZipSignature};
+    TPkHeader h;
+    madeBy = quint8(p[5]);
+    h.PkVersion = qFromLittleEndian<quint16>(p + 6);
+    h.GpFlag = qFromLittleEndian<quint16>(p + 8);
+    h.CompMethod = qFromLittleEndian<quint16>(p + 10);
+    if (h.CompMethod != ZipMethodStored && h.CompMethod != ZipMethodDeflated && h.CompMethod != ZipMethodAes)
+        throw ReadFailure{ceSevError | ceUnsupported};
+    h.TimeStamp = qFromLittleEndian<quint32>(p + 12);
+    h.CRC = qFromLittleEndian<quint32>(p + 16);
+    const quint32 cs = qFromLittleEndian<quint32>(p + 20);
+    const quint32 us = qFromLittleEndian<quint32>(p + 24);
+    const quint16 nameLen = qFromLittleEndian<quint16>(p + 28);
+    const quint16 extraLen = qFromLittleEndian<quint16>(p + 30);
+    const quint16 commentLen = qFromLittleEndian<quint16>(p + 32);
+    h.Segment = qFromLittleEndian<quint16>(p + 34);
+    h.Attr = qFromLittleEndian<quint32>(p + 38) & 0xFFFF;
+    const quint32 off = qFromLittleEndian<quint32>(p + 42);
+    h.CSize = cs;
+    h.USize = us;
+    h.Offset = off;
+    h.FName = in.Read(nameLen);
+    const QByteArray extra = in.Read(extraLen);
+    in.Skip(commentLen);
+    readExtraFields(extra, cs, us, off, h);
+    if (h.CSize < 0 || h.USize < 0 || h.Offset < 0)
+        throw ReadFailure{ceSevError | ceZipFormat};
+    return h;
+}
+
+// The entry's name: from its encrypted-name block where it has one and the archive has a key
+// (nameFailed set when that block does not decrypt), decoded by its flags.
+QString entryName(const TPkHeader &h, quint8 madeBy, TEncryption *key, bool &nameFailed)
+{
+    QByteArray name = h.FName;
+    if ((h.GpFlag & ZipFlagEncName) && key && !h.EBuffer.isEmpty()) {
+        QByteArray plain;
+        key->SetKeyMode(h.EncMode);
+        if (key->DecryptBytes(h.EBuffer, plain) && plain.size() >= 2
+            && qFromLittleEndian<quint16>(plain.constData()) <= plain.size() - 2)
+            name = plain.mid(2, qFromLittleEndian<quint16>(plain.constData()));
+        else
+            nameFailed = true;
+    }
+    quint16 nameFlag = h.GpFlag;
+    if (!(nameFlag & ZipFlagUtf8) && (madeBy == 3 || madeBy == 19) && isUtf8(name))
+        nameFlag |= ZipFlagUtf8; // Unix tools store names in their (UTF-8) character set
+    return DecodeZipName(name, nameFlag);
+}
 } // namespace
 
 TZipRead::TZipRead(const QString &ZipName, const QString &Password, int AKeyMode, int ABufSize)
@@ -147,46 +294,10 @@ void TZipRead::ReadDirectory(const TDirStat &Callback)
     FileList.Clear();
     if (!FStream)
         Fail(errText, ceSevError | ceOpen, QString());
-    const qint64 size = FStream->size();
-    char end[ZipEndRecordSize];
-    if (size < ZipEndRecordSize || !readAt(FStream.get(), size - ZipEndRecordSize, end, ZipEndRecordSize)
-        || qFromLittleEndian<quint32>(end) != ZipEndSignature)
-        Fail(errText, ceSevError | ceZipSignature, QString());
-    quint32 thisDisk = qFromLittleEndian<quint16>(end + 4);
-    quint32 dirDisk = qFromLittleEndian<quint16>(end + 6);
-    quint64 total = qFromLittleEndian<quint16>(end + 10);
-    quint64 dirSize = qFromLittleEndian<quint32>(end + 12);
-    quint64 dirOffset = qFromLittleEndian<quint32>(end + 16);
-    const qint64 endPos = size - ZipEndRecordSize;
-    bool viaZip64 = false;
-    // A ZIP64 locator before the end record means ZIP64 records, whatever the end record's own
-    // fields hold (Info-ZIP writes them for streamed input with the real values there too).
-    char loc[Zip64LocatorSize];
-    const bool haveLocator = endPos >= Zip64LocatorSize
-        && readAt(FStream.get(), endPos - Zip64LocatorSize, loc, Zip64LocatorSize)
-        && qFromLittleEndian<quint32>(loc) == Zip64LocatorSignature;
-    if (haveLocator) {
-        char rec[Zip64EndRecordSize];
-        if (!readAt(FStream.get(), qint64(qFromLittleEndian<quint64>(loc + 8)), rec, Zip64EndRecordSize)
-            || qFromLittleEndian<quint32>(rec) != Zip64EndSignature)
-            Fail(errText, ceSevError | ceZipSignature, QString());
-        thisDisk = qFromLittleEndian<quint32>(rec + 16);
-        dirDisk = qFromLittleEndian<quint32>(rec + 20);
-        total = qFromLittleEndian<quint64>(rec + 32);
-        dirSize = qFromLittleEndian<quint64>(rec + 40);
-        dirOffset = qFromLittleEndian<quint64>(rec + 48);
-        viaZip64 = true;
-    } else if (dirOffset == 0xFFFFFFFFu || dirSize == 0xFFFFFFFFu) {
-        Fail(errText, ceSevError | ceZipSignature, QString());
-    }
-    // else: also exactly 65,535 entries written without ZIP64 records; the counts stand
-    // Without ZIP64 records a directory in this file ends where the end record begins: an archive
-    // comment or anything appended after the end record is not accepted.
-    if (!viaZip64 && thisDisk == dirDisk && dirOffset + dirSize != quint64(endPos))
-        Fail(errText, ceSevError | ceZipFormat, QString());
-    if (dirDisk > thisDisk || thisDisk > 0xFFFF || dirOffset > quint64(std::numeric_limits<qint64>::max()))
-        Fail(errText, ceSevError | ceZipFormat, QString());
-    FNumSeg = FCurSeg = int(thisDisk);
+    DirPlace place;
+    if (const quint32 code = readEndRecords(FStream.get(), place))
+        Fail(errText, code, QString());
+    FNumSeg = FCurSeg = int(place.thisDisk);
 
     QString msg;
     auto openDisk = [this, &msg](int disk) -> std::shared_ptr<QIODevice> {
@@ -198,98 +309,28 @@ void TZipRead::ReadDirectory(const TDirStat &Callback)
             msg = SegmentFailureText(disk, SysErrorText(err));
         return s;
     };
-    std::shared_ptr<QIODevice> first = openDisk(int(dirDisk));
+    std::shared_ptr<QIODevice> first = openDisk(int(place.dirDisk));
     if (!first)
         Fail(errText, ceSevError | ceNextSegment, msg);
-    if (!first->seek(qint64(dirOffset)))
+    if (!first->seek(qint64(place.dirOffset)))
         Fail(errText, ceSevError | ceRead, QString());
-    bod = qint64(dirOffset);
+    bod = qint64(place.dirOffset);
 
     bool nameFailed = false;
     // Room for the entries the end record counts, as far as the directory's bytes in its first
     // file can hold them (a damaged count or size asks for no more than the file holds).
-    const quint64 held = qMin(dirSize, quint64(qMax<qint64>(0, first->size() - qint64(dirOffset))));
-    const quint64 entries = qMin(total, held / ZipCentralHeaderSize);
+    const quint64 held = qMin(place.dirSize, quint64(qMax<qint64>(0, first->size() - qint64(place.dirOffset))));
+    const quint64 entries = qMin(place.total, held / ZipCentralHeaderSize);
     FileList.Reserve(qsizetype(entries), qsizetype(held - entries * ZipCentralHeaderSize));
-    TDirReader in(first, int(dirDisk), FCurSeg, openDisk);
-    in.SetLeft(qint64(qMin<quint64>(dirSize, quint64(std::numeric_limits<qint64>::max()))));
+    TDirReader in(first, int(place.dirDisk), FCurSeg, openDisk);
+    in.SetLeft(qint64(qMin<quint64>(place.dirSize, quint64(std::numeric_limits<qint64>::max()))));
     try {
-        for (quint64 i = 0; i < total; ++i) {
+        for (quint64 i = 0; i < place.total; ++i) {
             if ((i & 63) == 0 && QCoreApplication::instance())
                 QCoreApplication::processEvents();
-            const QByteArray c = in.Read(ZipCentralHeaderSize);
-            const char *p = c.constData();
-            if (qFromLittleEndian<quint32>(p) != ZipCentralSignature)
-                throw ReadFailure{ceSevError | ceZipSignature};
-            TPkHeader h;
-            const quint8 madeBy = quint8(p[5]);
-            h.PkVersion = qFromLittleEndian<quint16>(p + 6);
-            h.GpFlag = qFromLittleEndian<quint16>(p + 8);
-            h.CompMethod = qFromLittleEndian<quint16>(p + 10);
-            if (h.CompMethod != ZipMethodStored && h.CompMethod != ZipMethodDeflated
-                && h.CompMethod != ZipMethodAes)
-                throw ReadFailure{ceSevError | ceUnsupported};
-            h.TimeStamp = qFromLittleEndian<quint32>(p + 12);
-            h.CRC = qFromLittleEndian<quint32>(p + 16);
-            const quint32 cs = qFromLittleEndian<quint32>(p + 20);
-            const quint32 us = qFromLittleEndian<quint32>(p + 24);
-            const quint16 nameLen = qFromLittleEndian<quint16>(p + 28);
-            const quint16 extraLen = qFromLittleEndian<quint16>(p + 30);
-            const quint16 commentLen = qFromLittleEndian<quint16>(p + 32);
-            h.Segment = qFromLittleEndian<quint16>(p + 34);
-            h.Attr = qFromLittleEndian<quint32>(p + 38) & 0xFFFF;
-            const quint32 off = qFromLittleEndian<quint32>(p + 42);
-            h.CSize = cs;
-            h.USize = us;
-            h.Offset = off;
-            h.FName = in.Read(nameLen);
-            const QByteArray extra = in.Read(extraLen);
-            in.Skip(commentLen);
-            int pos = 0;
-            while (pos + 4 <= extra.size()) {
-                const quint16 tag = qFromLittleEndian<quint16>(extra.constData() + pos);
-                const quint16 len = qFromLittleEndian<quint16>(extra.constData() + pos + 2);
-                const char *d = extra.constData() + pos + 4;
-                const int avail = qMin<int>(len, int(extra.size()) - pos - 4);
-                if (tag == ZipExtraZip64) {
-                    int o = 0;
-                    auto take = [&](qint64 &v) {
-                        if (o + 8 <= avail) {
-                            v = qint64(qFromLittleEndian<quint64>(d + o));
-                            o += 8;
-                        }
-                    };
-                    if (us == 0xFFFFFFFFu)
-                        take(h.USize);
-                    if (cs == 0xFFFFFFFFu)
-                        take(h.CSize);
-                    if (off == 0xFFFFFFFFu)
-                        take(h.Offset);
-                } else if (tag == ZipExtraAes && avail >= 7) {
-                    h.EncVers = qFromLittleEndian<quint16>(d);
-                    h.EncMode = quint8(d[4]);
-                    h.EncMeth = qFromLittleEndian<quint16>(d + 5);
-                } else if (tag == ZipExtraEncName) {
-                    h.EBuffer = QByteArray(d, avail);
-                }
-                pos += 4 + len;
-            }
-            if (h.CSize < 0 || h.USize < 0 || h.Offset < 0)
-                throw ReadFailure{ceSevError | ceZipFormat};
-            QByteArray name = h.FName;
-            if ((h.GpFlag & ZipFlagEncName) && FEncrypt && !h.EBuffer.isEmpty()) {
-                QByteArray plain;
-                FEncryption->SetKeyMode(h.EncMode);
-                if (FEncryption->DecryptBytes(h.EBuffer, plain) && plain.size() >= 2
-                    && qFromLittleEndian<quint16>(plain.constData()) <= plain.size() - 2)
-                    name = plain.mid(2, qFromLittleEndian<quint16>(plain.constData()));
-                else
-                    nameFailed = true;
-            }
-            quint16 nameFlag = h.GpFlag;
-            if (!(nameFlag & ZipFlagUtf8) && (madeBy == 3 || madeBy == 19) && isUtf8(name))
-                nameFlag |= ZipFlagUtf8; // Unix tools store names in their (UTF-8) character set
-            h.Name = DecodeZipName(name, nameFlag);
+            quint8 madeBy = 0;
+            TPkHeader h = readCentralHeader(in, madeBy);
+            h.Name = entryName(h, madeBy, FEncrypt ? FEncryption.get() : nullptr, nameFailed);
             if (FOnReadDirStatus)
                 FOnReadDirStatus(int(i), h.Name);
             if (Callback)
