@@ -71,6 +71,83 @@ quint32 winErrorOf(QIODevice *s)
     return 0;
 }
 
+// Where DeflateWithThreadState puts an entry's output: the thread's output buffer, emptied into
+// the archive stream dest whenever it is full, or (dest null) the entry's memory block, made as
+// large as deflate may need for the entry and doubled should that not do.
+struct TDeflateOutput
+{
+    TDeflateOutput(QIODevice *dest, QByteArray *mem, TThreadDeflater &d, qint64 size)
+        : Dest(dest), Mem(mem)
+    {
+        if (dest) {
+            Base = d.Output.get();
+            Room = TThreadDeflater::BufferSize;
+        } else {
+            mem->resize(qMax<qint64>(qint64(deflateBound(&d.Z, uLong(qMin<qint64>(size, LONG_MAX)))), 64));
+            Base = mem->data();
+            Room = mem->size();
+        }
+    }
+
+    // Empties the output area into Dest; false with code and msg set when the write fails.
+    bool Flush(quint32 &code, QString &msg)
+    {
+        if (!Dest || Used == 0)
+            return true;
+        const qint64 written = Dest->write(Base, Used);
+        if (written != Used) {
+            const quint32 err = winErrorOf(Dest);
+            if (err != 0) {
+                msg = SafeFormatError(QStringLiteral("%s (0x%.8x)"), {TVarRec(SystemMessageText(err)), TVarRec(err)});
+                code = ceSevError | (err == 112 ? ceDiskFull : ceWrite);
+            } else {
+                msg = Dest->errorString().isEmpty() ? gtx("Stream write error") : Dest->errorString();
+                code = ceSevError | ceWrite;
+            }
+            return false;
+        }
+        Total += Used;
+        Used = 0;
+        return true;
+    }
+
+    // Deflates the input z holds (the last piece: to its end) into the output area, making room
+    // as it fills. The last result of deflate; a failed write sets code and msg.
+    int Deflate(z_stream &z, bool last, quint32 &code, QString &msg)
+    {
+        int r = Z_OK;
+        for (;;) {
+            if (Used == Room) {
+                if (Dest) {
+                    if (!Flush(code, msg))
+                        break;
+                } else {
+                    Mem->resize(Mem->size() * 2);
+                    Base = Mem->data();
+                    Room = Mem->size();
+                }
+            }
+            z.next_out = reinterpret_cast<Bytef *>(Base + Used);
+            z.avail_out = uInt(qMin<qint64>(Room - Used, UINT_MAX / 2));
+            const uInt before = z.avail_out;
+            r = deflate(&z, last ? Z_FINISH : Z_NO_FLUSH);
+            Used += before - z.avail_out;
+            if (r == Z_STREAM_END || (r < 0 && r != Z_BUF_ERROR))
+                break;
+            if (!last && z.avail_in == 0 && z.avail_out > 0)
+                break;
+        }
+        return r;
+    }
+
+    QIODevice *Dest;
+    QByteArray *Mem;
+    char *Base = nullptr;
+    qint64 Room = 0;  // size of the output area
+    qint64 Used = 0;  // output in the output area
+    qint64 Total = 0; // output written to Dest
+};
+
 } // namespace
 
 quint32 FindZipSource(const QString &source, TWin32FindData &FileData, QString &msg)
@@ -218,40 +295,8 @@ quint32 TZipWriteThread::DeflateWithThreadState(QIODevice *src, QIODevice *dest)
     }
     z_stream &z = d.Z;
     char *in = d.Input.get();
-    char *outBase = nullptr;
-    qint64 room = 0; // size of the output area
-    if (dest) {
-        outBase = d.Output.get();
-        room = TThreadDeflater::BufferSize;
-    } else {
-        FOut->resize(qMax<qint64>(qint64(deflateBound(&z, uLong(qMin<qint64>(size, LONG_MAX)))), 64));
-        outBase = FOut->data();
-        room = FOut->size();
-    }
-    qint64 used = 0;   // output in the output area
-    qint64 total = 0;  // output written to dest
+    TDeflateOutput out(dest, FOut, d, size);
     quint32 code = 0;
-    // Empties the output area into dest; false with code set when the write fails.
-    auto flush = [&]() -> bool {
-        if (!dest || used == 0)
-            return true;
-        const qint64 written = dest->write(outBase, used);
-        if (written != used) {
-            const quint32 err = winErrorOf(dest);
-            if (err != 0) {
-                FSysErrMsg = SafeFormatError(QStringLiteral("%s (0x%.8x)"),
-                                             {TVarRec(SystemMessageText(err)), TVarRec(err)});
-                code = ceSevError | (err == 112 ? ceDiskFull : ceWrite);
-            } else {
-                FSysErrMsg = dest->errorString().isEmpty() ? gtx("Stream write error") : dest->errorString();
-                code = ceSevError | ceWrite;
-            }
-            return false;
-        }
-        total += used;
-        used = 0;
-        return true;
-    };
     for (;;) {
         WaitForPause();
         const qint64 got = src->read(in, TThreadDeflater::BufferSize);
@@ -268,28 +313,7 @@ quint32 TZipWriteThread::DeflateWithThreadState(QIODevice *src, QIODevice *dest)
         const bool last = got < TThreadDeflater::BufferSize;
         z.next_in = reinterpret_cast<Bytef *>(in);
         z.avail_in = uInt(got);
-        int r = Z_OK;
-        for (;;) {
-            if (used == room) {
-                if (dest) {
-                    if (!flush())
-                        break;
-                } else {
-                    FOut->resize(FOut->size() * 2);
-                    outBase = FOut->data();
-                    room = FOut->size();
-                }
-            }
-            z.next_out = reinterpret_cast<Bytef *>(outBase + used);
-            z.avail_out = uInt(qMin<qint64>(room - used, UINT_MAX / 2));
-            const uInt before = z.avail_out;
-            r = deflate(&z, last ? Z_FINISH : Z_NO_FLUSH);
-            used += before - z.avail_out;
-            if (r == Z_STREAM_END || (r < 0 && r != Z_BUF_ERROR))
-                break;
-            if (!last && z.avail_in == 0 && z.avail_out > 0)
-                break;
-        }
+        const int r = out.Deflate(z, last, code, FSysErrMsg);
         if (code)
             break;
         if (r < 0 && r != Z_BUF_ERROR) {
@@ -307,15 +331,15 @@ quint32 TZipWriteThread::DeflateWithThreadState(QIODevice *src, QIODevice *dest)
     }
     if (dest) {
         if (code == 0)
-            flush();
+            out.Flush(code, FSysErrMsg);
         else
-            used = 0;
-        CTotal = total;
+            out.Used = 0;
+        CTotal = out.Total;
         if (code == 0 && UTotal > 0 && dest->pos() <= startPos)
             code = ceSevError | ceDiskFull;
     } else {
-        FOut->resize(used);
-        CTotal = used;
+        FOut->resize(out.Used);
+        CTotal = out.Used;
     }
     if (code == 0 && size != UTotal) {
         SetSysError(winErrorOf(src));
