@@ -16,7 +16,7 @@ bool TUpdateChecker::fetch(const QString &url, QByteArray &text)
 
 void TUpdateChecker::Check()
 {
-    Status = TUpdateStatus::usNoServer;
+    Status = TUpdateCheckResult::NoServer;
     ErrorMsg.clear();
     QByteArray text;
     if (P.Url.isEmpty() || !IsUpdateUrl(P.Url + P.VerName))
@@ -26,13 +26,13 @@ void TUpdateChecker::Check()
     const QString v = VersionFromText(text);
     if (!v.isEmpty()) {
         if (IsNewerVersion(P.Version, v, P.Level)) {
-            Status = TUpdateStatus::usAvail;
+            Status = TUpdateCheckResult::Available;
             FoundVersion = v;
         } else
-            Status = TUpdateStatus::usNotAvail;
+            Status = TUpdateCheckResult::NotAvailable;
     }
     if (Cancelled)
-        Status = TUpdateStatus::usCancel;
+        Status = TUpdateCheckResult::Cancelled;
 }
 
 bool TUpdateChecker::GetDownloadInfo(QString &Url, QString &FileName, const QString &LocName)

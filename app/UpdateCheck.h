@@ -32,7 +32,7 @@ public:
 
     TUpdateCheckParams P;
     std::atomic<bool> Cancelled{false};
-    TUpdateStatus Status = TUpdateStatus::usNoServer;
+    TUpdateCheckResult Status = TUpdateCheckResult::NoServer;
     QString FoundVersion;
     QString ErrorMsg;
 

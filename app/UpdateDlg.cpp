@@ -327,18 +327,18 @@ void TUpdateFlow::checkDone()
         return;
     }
     switch (t->Checker.Status) {
-    case TUpdateStatus::usAvail:
+    case TUpdateCheckResult::Available:
         offer(t);
         break;
-    case TUpdateStatus::usNotAvail:
+    case TUpdateCheckResult::NotAvailable:
         if (m_showFault)
             InfoDialog(NoUpdateText());
         break;
-    case TUpdateStatus::usNoServer:
+    case TUpdateCheckResult::NoServer:
         if (m_showFault)
             InfoDialog(NoServerText(t->Checker.ErrorMsg));
         break;
-    case TUpdateStatus::usCancel:
+    case TUpdateCheckResult::Cancelled:
         break;
     }
     m_updating = false;

@@ -8,7 +8,8 @@
 #include <QByteArray>
 #include <QString>
 
-enum class TUpdateStatus { usNotAvail, usAvail, usCancel, usNoServer };
+// What a check of the update folder found.
+enum class TUpdateCheckResult { NotAvailable, Available, Cancelled, NoServer };
 
 // The update folder on the server (the "Url" setting replaces it) and the file names below it.
 QString DefaultUpdateUrl();

@@ -141,9 +141,9 @@ QString win(const QString &rel)
 // The options of a backup copy: attributes and times, verified on request.
 TCopyOptions backupCopyOptions(bool verify)
 {
-    TCopyOptions options = CopyOptionBit(TCopyOption::Attributes) | CopyOptionBit(TCopyOption::TimeStamp) | CopyOptionBit(TCopyOption::CheckTime);
+    TCopyOptions options = TCopyOption::Attributes | TCopyOption::TimeStamp | TCopyOption::CheckTime;
     if (verify)
-        options |= CopyOptionBit(TCopyOption::Verify);
+        options |= TCopyOption::Verify;
     return options;
 }
 
@@ -198,7 +198,7 @@ double workerCopy(const Tree &t, const QString &src, const QString &dest, bool v
 double queuedCopy(const Tree &t, const QString &src, const QString &dest, bool verify, bool asRun = false)
 {
     constexpr size_t maxAhead = 32;
-    const TCopyOptions options = asRun ? (verify ? CopyOptionBit(TCopyOption::Verify) : TCopyOptions(0)) : backupCopyOptions(verify);
+    const TCopyOptions options = asRun ? (verify ? TCopyOptions(TCopyOption::Verify) : TCopyOptions()) : backupCopyOptions(verify);
     ::sync();
     QElapsedTimer timer;
     timer.start();

@@ -242,7 +242,7 @@ int main(int argc, char **argv)
         QFile::remove(to);
         QElapsedTimer t;
         t.start();
-        TWinCopyThread w(win::fromHostPath(src), win::fromHostPath(to), e, CopyOptionBit(TCopyOption::Compress), true, 1 << 20);
+        TWinCopyThread w(win::fromHostPath(src), win::fromHostPath(to), e, TCopyOption::Compress, true, 1 << 20);
         if (!runWorker(w)) {
             std::fprintf(stderr, "gzip copy failed: %08x %s\n", w.ErrorCode(), qPrintable(w.SysErrorMsg()));
             return -1.0;
@@ -361,8 +361,8 @@ int main(int argc, char **argv)
             t.start();
             const bool ok = runQueued(int(files.size()), [&](int i) {
                 return new TWinCopyThread(win::fromHostPath(files[i]), win::fromHostPath(gzNames[i]), nullptr,
-                                          CopyOptionBit(TCopyOption::Compress) | CopyOptionBit(TCopyOption::TimeStamp)
-                                              | CopyOptionBit(TCopyOption::Attributes),
+                                          TCopyOption::Compress | TCopyOption::TimeStamp
+                                              | TCopyOption::Attributes,
                                           true, copyBufferFor(sizes[size_t(i)]));
             });
             return ok ? t.nsecsElapsed() / 1e9 : -1.0;

@@ -184,15 +184,15 @@ bool TCopyPipeline::QueuesCopy(qint64 Size) const
 void TCopyPipeline::startCopy(TPendingCopy &Copy)
 {
     TCopyProps &Props = Copy.Props;
-    TCopyOptions flags = 0;
+    TCopyOptions flags;
     if (Props.Compress)
-        flags |= CopyOptionBit(TCopyOption::Compress);
+        flags |= TCopyOption::Compress;
     if (S.ZipCompress)
-        flags |= CopyOptionBit(TCopyOption::ZipCompress);
+        flags |= TCopyOption::ZipCompress;
     if (S.Verify)
-        flags |= CopyOptionBit(TCopyOption::Verify);
+        flags |= TCopyOption::Verify;
     if (S.NoWriteCache)
-        flags |= CopyOptionBit(TCopyOption::NoCache);
+        flags |= TCopyOption::NoCache;
     Props.Valid = true;
     Props.CRatio = -1;
     Props.ErrMsg.clear();

@@ -183,7 +183,7 @@ int TFtpDest::UploadZipToFtp(const QString &LocalZip, const QString &FtpDir, con
                 log.WriteErrorToLog(llShort, kB, FormatCopyError(quint32(code), remoteTmp), m_ftp->GetIndyError());
             } else {
                 QString err;
-                const quint32 flags = R.Settings.Verify ? CopyOptionBit(TCopyOption::Verify) : 0;
+                const TCopyOptions flags = R.Settings.Verify ? TCopyOptions(TCopyOption::Verify) : TCopyOptions();
                 code = int(runUpload(local, FtpDir, remoteTmp, flags, err, false));
                 if (code == 0) {
                     ++uploaded;

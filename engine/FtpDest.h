@@ -12,6 +12,7 @@
 
 #include "foundation/DateTimeUtils.h"
 #include "foundation/FileUtils.h"
+#include "transfer/CopyThread.h"
 #include "transfer/ExtFtp.h"
 
 #include <QSet>
@@ -95,7 +96,7 @@ private:
     void settleSide(const QString &EName, const QString &Side);
     // Side: where the stored copy waits while the new one takes its name (never a stored name).
     int uploadFile(TCopyProps &Props, const QString &RemoteDir, bool Exists, const QString &Side);
-    quint32 runUpload(const QString &Source, const QString &RemoteDir, const QString &Name, quint32 Flags,
+    quint32 runUpload(const QString &Source, const QString &RemoteDir, const QString &Name, TCopyOptions Flags,
                       QString &ErrMsg, bool UseEncryption);
     // Moves the replaced remote version EName to its security name. False when it stays.
     // CopyName gets the name the old copy took (relative to the file's folder), which is never

@@ -250,11 +250,11 @@ void TFtpDest::settleSide(const QString &EName, const QString &Side)
     m_ftp->GetFileList();
 }
 
-quint32 TFtpDest::runUpload(const QString &Source, const QString &RemoteDir, const QString &Name, quint32 Flags,
+quint32 TFtpDest::runUpload(const QString &Source, const QString &RemoteDir, const QString &Name, TCopyOptions Flags,
                             QString &ErrMsg, bool UseEncryption)
 {
     auto *worker = new TWriteFtpThread(m_ftp.get(), Source, RemoteDir, Name, UseEncryption ? R.Encryption.get() : nullptr,
-                                       TCopyOptions(Flags), true, quint32(R.Settings.CopyBufferSize()),
+                                       Flags, true, quint32(R.Settings.CopyBufferSize()),
                                        HostThreadPriority(R.Options.CopyPriority));
     worker->SetTempDir(ForceDirectoryOrDefault(R.Program.Settings.Directories.TempDir, R.Program.ProgTempDir));
     int ratio = -1;
@@ -273,13 +273,13 @@ int TFtpDest::uploadFile(TCopyProps &Props, const QString &RemoteDir, bool Exist
     TLogService &log = R.Log;
     if (!m_ftp->ReConnect(RemoteDir, true, true))
         return int(ceSevError | ceFtpClosed);
-    quint32 flags = 0;
+    TCopyOptions flags;
     if (Props.Compress)
-        flags |= CopyOptionBit(TCopyOption::Compress);
+        flags |= TCopyOption::Compress;
     if (S.ZipCompress)
-        flags |= CopyOptionBit(TCopyOption::ZipCompress);
+        flags |= TCopyOption::ZipCompress;
     if (S.Verify) {
-        flags |= CopyOptionBit(TCopyOption::Verify);
+        flags |= TCopyOption::Verify;
         log.WriteToLog(llVerbose, kSix + fc::rsVerifying() + QStringLiteral(": \"") + Props.TName + QLatin1Char('"'));
     }
     quint32 code = runUpload(Props.RName, RemoteDir, Props.TName, flags, Props.ErrMsg, true);

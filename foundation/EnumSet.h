@@ -42,7 +42,8 @@ public:
         m_bits |= o.m_bits;
         return *this;
     }
-    constexpr TEnumSet operator|(const TEnumSet &o) const { return fromInt(m_bits | o.m_bits); }
+    // A value on either side stands for the set holding just that value.
+    friend constexpr TEnumSet operator|(const TEnumSet &a, const TEnumSet &b) { return fromInt(a.m_bits | b.m_bits); }
     constexpr bool operator==(const TEnumSet &o) const { return m_bits == o.m_bits; }
 
 private:

@@ -230,7 +230,7 @@ QPoint ProgressGridPos(int instance, const QRect &workArea, int windowWidth, int
 
 void TProgressModel::Reset()
 {
-    UpdateStatus = TUpdateStatus();
+    UpdateStatus = TProgressDisplay();
     LastTotal = 0;
     FSource = TSourceSelection::None;
     FAction = TFileAction::None;

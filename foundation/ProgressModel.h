@@ -54,7 +54,7 @@ constexpr int lsQuestion = 1;  // a question of the window is open: its buttons 
 constexpr int lsExternal = 2;  // the engine waits for an external program
 
 // The texts and numbers that the next redraw shows.
-struct TUpdateStatus
+struct TProgressDisplay
 {
     QString Subject;
     QString Action;
@@ -152,7 +152,7 @@ QPoint ProgressGridPos(int instance, const QRect &workArea, int windowWidth, int
 class TProgressModel
 {
 public:
-    TUpdateStatus UpdateStatus;
+    TProgressDisplay UpdateStatus;
     int LastTotal = 0;
     bool UseFirstStatus = true;
     bool SwappedStatus = false;

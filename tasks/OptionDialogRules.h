@@ -3,6 +3,7 @@
 // and what it makes of its controls on OK. The forms in tasks/ui/ only bind controls to these.
 #pragma once
 
+#include "foundation/EnumSet.h"
 #include "foundation/ProgramSettings.h"
 #include "foundation/Ordinals.h"
 #include "tasks/ExternalProg.h"
@@ -73,8 +74,10 @@ void AddSelectedFileNames(QStringList &List, const QStringList &Names);
 // ---- Selection preview -------------------------------------------------------------------------
 
 enum class TPreviewDirChoice { All = 0, Selected = 1, NotEmpty = 2 };
-enum TPreviewOption { poExclude = 1, poNotEmpty = 2, poNoDirSel = 4, poShowCrTm = 8 };
-using TPreviewOptions = int;
+// What the preview window shows: the selection inverted, the non-empty folders chosen first, no
+// choice of folders, the creation times (bit i = option i).
+enum class TPreviewOption { Exclude, NotEmpty, NoDirChoice, ShowCreationTime };
+using TPreviewOptions = TEnumSet<TPreviewOption>;
 
 // The list positions shown for a directory choice.
 QList<int> PreviewRows(const TPreviewList &List, TPreviewDirChoice Choice);

@@ -104,10 +104,10 @@ bool ApplyWizardTask(TTaskEditor &Editor, const TBackupTask &Task)
     }
     s.DestMode = StorageModeFromNumber(IsDestModeNumber(Task.TargetMode) ? Task.TargetMode : 0);
     s.ZipName = Task.ZipName;
-    s.Compress = Task.Options & (boGzComp | boZipComp);
-    s.ZipCompress = Task.Options & boZipComp;
-    s.Verify = Task.Options & boVerify;
-    s.Encrypt = Task.Options & boEncrypt;
+    s.Compress = Task.Options.contains(TBackupOption::GzipCompress) || Task.Options.contains(TBackupOption::ZipCompress);
+    s.ZipCompress = Task.Options.contains(TBackupOption::ZipCompress);
+    s.Verify = Task.Options.contains(TBackupOption::Verify);
+    s.Encrypt = Task.Options.contains(TBackupOption::Encrypt);
     s.EncKeyMode = TEncKeyMode::Auto;
     if (!Task.EncPwd.isEmpty()) {
         s.FixPwd = true;

@@ -3,6 +3,7 @@
 // window saves with).
 #pragma once
 
+#include "foundation/EnumSet.h"
 #include "foundation/ProgramSettings.h"
 #include "foundation/DateTimeUtils.h"
 #include "transfer/FtpParams.h"
@@ -13,8 +14,9 @@
 
 class TTaskEditor;
 
-enum TBackupOption : quint8 { boGzComp = 1, boZipComp = 2, boEncrypt = 4, boVerify = 8 };
-using TBackupOptions = quint8;
+// The wizard's choices of how files are stored (bit i = option i).
+enum class TBackupOption : quint8 { GzipCompress, ZipCompress, Encrypt, Verify };
+using TBackupOptions = TEnumSet<TBackupOption>;
 
 // What the wizard is given and what it gives back (out fields only when it returns 6).
 struct TBackupTask
@@ -27,7 +29,7 @@ struct TBackupTask
     int TargetMode = 0;     // the task's "DestMode" number, 0..7
     QString ZipName;
     QByteArray EncPwd;
-    TBackupOptions Options = 0;
+    TBackupOptions Options;
     int AutoNr = -1;        // the free automatic-backup entry reserved, -1 for none
     TAutoStart AutoMode = TAutoStart::None;
     TDateTime AutoTime = 0; // time of day (fraction of a day)

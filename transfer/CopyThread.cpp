@@ -407,7 +407,7 @@ void TCopyThread::ExecuteSecondPart()
 
 void TCopyThread::Execute()
 {
-    quint32 code = (FShellCopy & scmCopy) ? CopyThroughShell() : CopyFile();
+    quint32 code = FShellCopy.contains(TShellCopyMode::Copy) ? CopyThroughShell() : CopyFile();
     FinishCopy(code);
 }
 

@@ -43,6 +43,7 @@
 // them again in its destructor.
 #pragma once
 
+#include "foundation/EnumSet.h"
 #include "foundation/FileProgress.h"
 #include "transfer/BlockDeflate.h"
 #include "transfer/OwnerSync.h"
@@ -63,9 +64,9 @@
 class QObject;
 class THandleStream;
 
-// How a copy goes through the system's own file copy instead of block by block.
-enum TShellCopyMode { scmCopy = 1, scmQuiet = 2 };
-using TShellCopyModes = unsigned; // set of TShellCopyMode bits
+// How a copy goes through the system's own file copy instead of block by block (bit i = mode i).
+enum class TShellCopyMode { Copy, Quiet };
+using TShellCopyModes = TEnumSet<TShellCopyMode>;
 
 // Options of the workers (bit i = option i).
 enum class TCopyOption {
@@ -83,8 +84,8 @@ enum class TCopyOption {
     NoCache = 11,
     ResetArchive = 12
 };
-using TCopyOptions = quint16;
-constexpr TCopyOptions CopyOptionBit(TCopyOption o) { return TCopyOptions(1u << unsigned(o)); }
+using TCopyOptions = TEnumSet<TCopyOption>;
+constexpr TCopyOptions operator|(TCopyOption a, TCopyOption b) { return TCopyOptions{a, b}; }
 
 // Flags for creating a destination.
 enum : quint32 {
@@ -271,7 +272,7 @@ protected:
     void ThreadProcSettledCommitted() final;
     void ReleaseThread() override;
     // The work of the thread; must end with FinishCopy(code). Plain copy: CopyThroughShell when
-    // scmCopy is set, else CopyFile.
+    // TShellCopyMode::Copy is set, else CopyFile.
     virtual void Execute();
     // The second part of a copy held at its flush; must end with FinishCopy(code). Here: the
     // held end of the destination alone.
@@ -368,7 +369,7 @@ protected:
     // ---- fields ----------------------------------------------------------------------------
     TFileProgressEvent FOnProgress;
     bool FCheckTime = true;
-    TShellCopyModes FShellCopy = 0;
+    TShellCopyModes FShellCopy;
     bool FCompress = false;
     quint32 FSysError = 0;
     bool FEnableSpLimit = false;

@@ -87,11 +87,11 @@ TWriteFtpThread::TWriteFtpThread(TExtFtp *AFtp, const QString &ASourceName, cons
                                  bool ASuspend, quint32 ABufSize, QThread::Priority APriority)
     : TGZipThread(ASourceName, ADestName, AEncryption, ASuspend, ABufSize, APriority),
       FFtp(AFtp),
-      FZipCompress(AOptions & CopyOptionBit(TCopyOption::ZipCompress)),
-      FVerify(AOptions & CopyOptionBit(TCopyOption::Verify)),
+      FZipCompress(AOptions.contains(TCopyOption::ZipCompress)),
+      FVerify(AOptions.contains(TCopyOption::Verify)),
       FDestDir(ADestDir)
 {
-    FCompress = !FZipCompress && (AOptions & CopyOptionBit(TCopyOption::Compress));
+    FCompress = !FZipCompress && (AOptions.contains(TCopyOption::Compress));
     if (FZipCompress)
         FErrFlag = ceOpZip;
     else if (FCompress)

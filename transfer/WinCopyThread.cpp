@@ -6,7 +6,7 @@ TWinCopyThread::TWinCopyThread(const QString &ASourceName, const QString &ADestN
                                TCopyOptions AOptions, bool ASuspend, quint32 ABufSize, QThread::Priority APriority)
     : TGZipThread(ASourceName, ADestName, AEncryption, ASuspend, ABufSize, APriority)
 {
-    auto has = [AOptions](TCopyOption o) { return (AOptions & CopyOptionBit(o)) != 0; };
+    auto has = [AOptions](TCopyOption o) { return AOptions.contains(o); };
     FCompress = has(TCopyOption::Compress);
     FZipCompress = has(TCopyOption::ZipCompress);
     FVerify = has(TCopyOption::Verify);
@@ -32,7 +32,7 @@ TWinCopyThread::TWinCopyThread(const QString &ASourceName, const QString &ADestN
 
 bool TWinCopyThread::RunsInParts() const
 {
-    return FVerify && !(FShellCopy & scmCopy);
+    return FVerify && !FShellCopy.contains(TShellCopyMode::Copy);
 }
 
 void TWinCopyThread::Execute()
@@ -63,7 +63,7 @@ void TWinCopyThread::ExecuteSecondPart()
 
 quint32 TWinCopyThread::WriteCopy()
 {
-    if (FShellCopy & scmCopy)
+    if (FShellCopy.contains(TShellCopyMode::Copy))
         return CopyThroughShell();
     if (FZipCompress) {
         quint32 code = OpenStreams();
@@ -86,7 +86,7 @@ quint32 TWinCopyThread::WriteCopy()
 
 quint32 TWinCopyThread::CheckCopy()
 {
-    if (FShellCopy & scmCopy)
+    if (FShellCopy.contains(TShellCopyMode::Copy))
         return VerifyCopy();
     if (FZipCompress)
         return VerifyZipFile();

@@ -8,7 +8,7 @@
 class TWinCopyThread : public TGZipThread
 {
 public:
-    // Options (CopyOptionBit): TCopyOption::Compress gzip copy (or deflated zip entry with TCopyOption::ZipCompress),
+    // Options: TCopyOption::Compress gzip copy (or deflated zip entry with TCopyOption::ZipCompress),
     // TCopyOption::ZipCompress one-entry zip copy, TCopyOption::Verify, TCopyOption::Overwrite, TCopyOption::Storage, TCopyOption::AltStreams,
     // TCopyOption::Permissions, TCopyOption::Attributes, TCopyOption::TimeStamp, TCopyOption::CreationTime, TCopyOption::CheckTime, TCopyOption::NoCache,
     // TCopyOption::ResetArchive. An option left out turns its property off. With an encryption object and

@@ -530,7 +530,7 @@ void TProgressWindow::UpdatePrompt(TSourceSelection ASource, const QString &AHin
 
 void TProgressWindow::UpdateView()
 {
-    const TUpdateStatus &u = Model.UpdateStatus;
+    const TProgressDisplay &u = Model.UpdateStatus;
     setAutoText(FileLabel, u.Subject);
     StatusLabel1->setText(u.Status1);
     StatusLabel2->setText(u.Status2);
@@ -700,7 +700,7 @@ int TProgressWindow::ShowStatus(TResultStatus Mode, const QString &Hint, const Q
     IsActive = true;
     AutoUpdate = false;
     FLockStatus = lsNormal;
-    TUpdateStatus &u = Model.UpdateStatus;
+    TProgressDisplay &u = Model.UpdateStatus;
     if (Mode != TResultStatus::Cancel && !RunIncomplete)
         u.Total = 100;
     Application().SetTitle(AppTitle);

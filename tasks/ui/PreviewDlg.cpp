@@ -210,14 +210,14 @@ void TShowFilePreview::Execute(const QString &Title, const QString &BaseDir, con
     setWindowTitle(Title);
     lblBase->setText(ShortenPath(BaseDir, 45));
     lblHint1->setText(Hint);
-    Model->Exclude = Options & poExclude;
-    Model->ShowCrTm = Options & poShowCrTm;
-    if (Options & poNoDirSel) {
+    Model->Exclude = Options.contains(TPreviewOption::Exclude);
+    Model->ShowCrTm = Options.contains(TPreviewOption::ShowCreationTime);
+    if (Options.contains(TPreviewOption::NoDirChoice)) {
         rgDirs->hide();
         rgDirs->SetItemIndex(Ord(TPreviewDirChoice::NotEmpty));
         lvwFiles->setGeometry(lvwFiles->x(), rgDirs->y(), lvwFiles->width(), lvwFiles->height() + lvwFiles->y() - rgDirs->y());
     } else {
-        rgDirs->SetItemIndex(Ord((Options & poNotEmpty) ? TPreviewDirChoice::NotEmpty : TPreviewDirChoice::Selected));
+        rgDirs->SetItemIndex(Ord(Options.contains(TPreviewOption::NotEmpty) ? TPreviewDirChoice::NotEmpty : TPreviewDirChoice::Selected));
     }
     BuildRows();
     ShowModal();
@@ -309,12 +309,12 @@ void PreviewSelection(const QString &IniName, const QString &Title, const TExten
     qint64 bytes = 0;
     if (!ScanSelection(Entry, Ctx, Inverse, ArchiveMode, list, count, bytes))
         return;
-    TPreviewOptions options = 0;
+    TPreviewOptions options;
     if (Inverse && Entry.IncludeDirs)
-        options |= poExclude;
+        options.include(TPreviewOption::Exclude);
     if (Entry.TmPeriod.TmRef == TTimeRef::Create)
-        options |= poShowCrTm;
+        options.include(TPreviewOption::ShowCreationTime);
     if (NotEmpty)
-        options |= poNotEmpty;
+        options.include(TPreviewOption::NotEmpty);
     ShowFilePreview(IniName, Title, Entry.SPath, PreviewSummaryText(count, bytes), options, list);
 }

@@ -203,5 +203,5 @@ void TBackupForm::pmiBackupInfoClick()
     if (!ScanSelections(entries, previewContext(), false, true, previewArchiveMode(), files, count, bytes))
         return;
     ShowFilePreview(Program.IniName, Gs("Preview of files to be backed up"), Gs("All selected directories"),
-                    PreviewSummaryText(count, bytes), TPreviewOptions(poNotEmpty | poNoDirSel), files);
+                    PreviewSummaryText(count, bytes), TPreviewOptions{TPreviewOption::NotEmpty, TPreviewOption::NoDirChoice}, files);
 }

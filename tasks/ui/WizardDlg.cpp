@@ -496,17 +496,17 @@ int TWizardDialog::Execute(TBackupTask &Task)
     if (Task.FtpTarget)
         Task.FtpSettings = FtpPar;
     Task.DirList = WizardDirListText(Directories());
-    Task.Options = 0;
+    Task.Options = TBackupOptions();
     if (rbSingleFiles->isChecked()) {
         if (rbZipCompress->isChecked())
-            Task.Options |= boZipComp;
+            Task.Options.include(TBackupOption::ZipCompress);
         else if (rbGzCompress->isChecked())
-            Task.Options |= boGzComp;
+            Task.Options.include(TBackupOption::GzipCompress);
     }
     if (cbVerify->isChecked())
-        Task.Options |= boVerify;
+        Task.Options.include(TBackupOption::Verify);
     if (cbEncrypt->isChecked())
-        Task.Options |= boEncrypt;
+        Task.Options.include(TBackupOption::Encrypt);
     Task.TargetMode = TargetMode();
     Task.EncPwd = Pwd;
     Task.ZipName = rbSingleFiles->isChecked() || rbZipRoot->isChecked() ? QString() : edZipName->text();

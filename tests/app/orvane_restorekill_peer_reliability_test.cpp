@@ -84,7 +84,7 @@ protected:
     {
         const QString stored = QStringLiteral("E:\\Bak\\") + rel + QLatin1String(f.ext);
         QDir().mkpath(QFileInfo(drives.host(stored)).absolutePath());
-        const TCopyOptions o = CopyOptionBit(TCopyOption::Attributes) | CopyOptionBit(TCopyOption::TimeStamp) | CopyOptionBit(TCopyOption::Overwrite)
+        const TCopyOptions o = TCopyOption::Attributes | TCopyOption::TimeStamp | TCopyOption::Overwrite
             | f.options;
         TEncryption enc(QByteArray("restore pass"), 3, 65536);
         TWinCopyThread w(QStringLiteral("C:\\Data\\") + rel, stored, f.encrypt ? &enc : nullptr, o, true, 65536);
@@ -273,8 +273,8 @@ TEST_P(KilledRestore, EveryTargetIsTheOldOrTheRestoredVersion)
 }
 
 INSTANTIATE_TEST_SUITE_P(Forms, KilledRestore,
-                         ::testing::Values(FormCase{"plain", 0, false, "", false},
-                                           FormCase{"gzip", CopyOptionBit(TCopyOption::Compress), false, ".gz", false},
-                                           FormCase{"encrypted", 0, true, ".enc", false},
-                                           FormCase{"zip_archive", 0, false, "", true}),
+                         ::testing::Values(FormCase{"plain", {}, false, "", false},
+                                           FormCase{"gzip", TCopyOption::Compress, false, ".gz", false},
+                                           FormCase{"encrypted", {}, true, ".enc", false},
+                                           FormCase{"zip_archive", {}, false, "", true}),
                          [](const ::testing::TestParamInfo<FormCase> &i) { return std::string(i.param.name); });

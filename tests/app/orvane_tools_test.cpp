@@ -166,7 +166,7 @@ protected:
     // Writes a copy of a file the way a backup stores it (plain, gzip, encrypted, one-entry zip).
     void store(const QString &source, const QString &stored, TCopyOptions extra, bool encrypt)
     {
-        TCopyOptions o = CopyOptionBit(TCopyOption::Attributes) | CopyOptionBit(TCopyOption::TimeStamp) | CopyOptionBit(TCopyOption::Overwrite) | extra;
+        TCopyOptions o = TCopyOption::Attributes | TCopyOption::TimeStamp | TCopyOption::Overwrite | extra;
         QDir().mkpath(QFileInfo(drives.host(stored)).absolutePath());
         TEncryption enc(QByteArray("secret"), 3, 65536);
         TWinCopyThread w(source, stored, encrypt ? &enc : nullptr, o, true, 65536);
@@ -208,11 +208,11 @@ TEST_F(OrvaneRestore, DeepPathsAndLongNamesComeBackInEveryStoredForm)
         const char *ext;
     };
     const Case cases[] = {
-        {"plain", 0, false, ""},
-        {"gzip", CopyOptionBit(TCopyOption::Compress), false, ".gz"},
-        {"encrypted gzip", CopyOptionBit(TCopyOption::Compress), true, ".gze"},
-        {"encrypted", 0, true, ".enc"},
-        {"zip copy", TCopyOptions(CopyOptionBit(TCopyOption::Compress) | CopyOptionBit(TCopyOption::ZipCompress)), false, ".zip"},
+        {"plain", {}, false, ""},
+        {"gzip", TCopyOption::Compress, false, ".gz"},
+        {"encrypted gzip", TCopyOption::Compress, true, ".gze"},
+        {"encrypted", {}, true, ".enc"},
+        {"zip copy", TCopyOptions(TCopyOption::Compress | TCopyOption::ZipCompress), false, ".zip"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -235,7 +235,7 @@ TEST_F(OrvaneRestore, DeepPathsAndLongNamesComeBackInEveryStoredForm)
     // verify finds the deep file too, and a difference in it
     QDir(drives.host(QStringLiteral("E:\\Bak"))).removeRecursively();
     for (const QString &f : files)
-        store(QStringLiteral("C:\\Data\\") + f, QStringLiteral("E:\\Bak\\") + f, 0, false);
+        store(QStringLiteral("C:\\Data\\") + f, QStringLiteral("E:\\Bak\\") + f, {}, false);
     EXPECT_EQ(runVerify(QStringLiteral("E:\\Bak"), QStringLiteral("C:\\Data")), 0);
     EXPECT_TRUE(QString::fromUtf8(drives.read(QStringLiteral("C:\\Logs\\v.log"))).contains(QStringLiteral("3 files verified")))
         << drives.read(QStringLiteral("C:\\Logs\\v.log")).toStdString();
@@ -245,7 +245,7 @@ TEST_F(OrvaneRestore, DeepPathsAndLongNamesComeBackInEveryStoredForm)
     // a backup that holds only a deep file restores it, never "nothing found"
     QDir(drives.host(QStringLiteral("E:\\Bak"))).removeRecursively();
     QDir(drives.host(QStringLiteral("C:\\Out"))).removeRecursively();
-    store(QStringLiteral("C:\\Data\\sub\\") + deepRel, QStringLiteral("E:\\Bak\\sub\\") + deepRel, 0, false);
+    store(QStringLiteral("C:\\Data\\sub\\") + deepRel, QStringLiteral("E:\\Bak\\sub\\") + deepRel, {}, false);
     EXPECT_EQ(runRestore(restore(QStringLiteral("E:\\Bak"), QStringLiteral("C:\\Out"))), 0);
     EXPECT_EQ(drives.read(QStringLiteral("C:\\Out\\sub\\") + deepRel), QByteArray("DEEP"));
 }
@@ -310,7 +310,7 @@ TEST_F(OrvaneRestore, UsersGzipFilesStayFilesAndOneTargetTakesOneFile)
 
     // two files of the backup for one target: the first stays, the second is an error
     drives.write(QStringLiteral("C:\\Work\\a.txt"), "packed");
-    store(QStringLiteral("C:\\Work\\a.txt"), QStringLiteral("E:\\Dup\\a.txt.gz"), CopyOptionBit(TCopyOption::Compress), false);
+    store(QStringLiteral("C:\\Work\\a.txt"), QStringLiteral("E:\\Dup\\a.txt.gz"), TCopyOption::Compress, false);
     drives.write(QStringLiteral("E:\\Dup\\a.txt"), "plain");
     EXPECT_EQ(runRestore(restore(QStringLiteral("E:\\Dup"), QStringLiteral("C:\\DupOut"))), 4) << log().toStdString();
     EXPECT_EQ(drives.read(QStringLiteral("C:\\DupOut\\a.txt")), QByteArray("plain"));
@@ -322,10 +322,10 @@ TEST_F(OrvaneRestore, DamagedCopiesAreErrorsNotFiles)
     drives.write(QStringLiteral("C:\\Data\\f.txt"), QByteArray("zip copy ").repeated(100));
     drives.write(QStringLiteral("C:\\Data\\g.txt"), QByteArray("gzip copy ").repeated(100));
     drives.write(QStringLiteral("C:\\Data\\ok.txt"), "ok");
-    const TCopyOptions zip = CopyOptionBit(TCopyOption::Compress) | CopyOptionBit(TCopyOption::ZipCompress);
+    const TCopyOptions zip = TCopyOption::Compress | TCopyOption::ZipCompress;
     store(QStringLiteral("C:\\Data\\f.txt"), QStringLiteral("E:\\Dmg\\f.txt.zip"), zip, false);
-    store(QStringLiteral("C:\\Data\\g.txt"), QStringLiteral("E:\\Dmg\\g.txt.gz"), CopyOptionBit(TCopyOption::Compress), false);
-    store(QStringLiteral("C:\\Data\\ok.txt"), QStringLiteral("E:\\Dmg\\ok.txt"), 0, false);
+    store(QStringLiteral("C:\\Data\\g.txt"), QStringLiteral("E:\\Dmg\\g.txt.gz"), TCopyOption::Compress, false);
+    store(QStringLiteral("C:\\Data\\ok.txt"), QStringLiteral("E:\\Dmg\\ok.txt"), {}, false);
     // a one-entry zip copy with its end record cut off, a gzip copy with its header zeroed
     QByteArray f = drives.read(QStringLiteral("E:\\Dmg\\f.txt.zip"));
     drives.write(QStringLiteral("E:\\Dmg\\f.txt.zip"), f.left(f.size() - 10));

@@ -54,13 +54,13 @@ TEST_F(UpdateHttps, VersionCheck)
     struct Case {
         const char *file;   // content of the version file; nullptr: no file
         const char *own;
-        TUpdateStatus status;
+        TUpdateCheckResult status;
     } cases[] = {
-        {"6.3.40\r\nrelease notes\r\n", "6.3.34", TUpdateStatus::usAvail},
-        {"6.3.34\r\n", "6.3.34", TUpdateStatus::usNotAvail},
-        {"6.3.34.0", "6.3.34", TUpdateStatus::usNotAvail},
-        {"", "6.3.34", TUpdateStatus::usNoServer},      // an empty version file
-        {nullptr, "6.3.34", TUpdateStatus::usNoServer}, // none at all: 404
+        {"6.3.40\r\nrelease notes\r\n", "6.3.34", TUpdateCheckResult::Available},
+        {"6.3.34\r\n", "6.3.34", TUpdateCheckResult::NotAvailable},
+        {"6.3.34.0", "6.3.34", TUpdateCheckResult::NotAvailable},
+        {"", "6.3.34", TUpdateCheckResult::NoServer},      // an empty version file
+        {nullptr, "6.3.34", TUpdateCheckResult::NoServer}, // none at all: 404
     };
     for (const Case &c : cases) {
         QFile::remove(web + QStringLiteral("/orv-setup-63.ver"));
@@ -69,7 +69,7 @@ TEST_F(UpdateHttps, VersionCheck)
         TUpdateChecker check(params(QString::fromLatin1(c.own)));
         check.Check();
         EXPECT_EQ(check.Status, c.status) << (c.file ? c.file : "(none)") << " " << check.ErrorMsg.toStdString();
-        if (c.status == TUpdateStatus::usAvail) {
+        if (c.status == TUpdateCheckResult::Available) {
             EXPECT_EQ(check.FoundVersion, QStringLiteral("6.3.40"));
         }
         if (!c.file) {
@@ -81,13 +81,13 @@ TEST_F(UpdateHttps, VersionCheck)
     p.Url.clear();
     TUpdateChecker empty(p);
     empty.Check();
-    EXPECT_EQ(empty.Status, TUpdateStatus::usNoServer);
+    EXPECT_EQ(empty.Status, TUpdateCheckResult::NoServer);
     EXPECT_EQ(empty.ErrorMsg, QStringLiteral("Invalid IP Address"));
     put(QStringLiteral("orv-setup-63.ver"), "6.3.40");
     TUpdateChecker cancelled(params(QStringLiteral("6.3.34")));
     cancelled.Cancelled = true;
     cancelled.Check();
-    EXPECT_EQ(cancelled.Status, TUpdateStatus::usCancel);
+    EXPECT_EQ(cancelled.Status, TUpdateCheckResult::Cancelled);
 }
 
 TEST_F(UpdateHttps, ServerWithAnUntrustedCertificateIsRefused)
@@ -98,7 +98,7 @@ TEST_F(UpdateHttps, ServerWithAnUntrustedCertificateIsRefused)
     p.Ssl.Root.clear();
     TUpdateChecker check(p);
     check.Check();
-    EXPECT_EQ(check.Status, TUpdateStatus::usNoServer);
+    EXPECT_EQ(check.Status, TUpdateCheckResult::NoServer);
     EXPECT_FALSE(check.ErrorMsg.isEmpty());
     // a root that is another authority
     orvtest::TempDir other;
@@ -108,7 +108,7 @@ TEST_F(UpdateHttps, ServerWithAnUntrustedCertificateIsRefused)
     p.Ssl.Root = QStringLiteral("E:\\root.pem");
     TUpdateChecker check2(p);
     check2.Check();
-    EXPECT_EQ(check2.Status, TUpdateStatus::usNoServer);
+    EXPECT_EQ(check2.Status, TUpdateCheckResult::NoServer);
     // the download is refused the same way and writes nothing useful
     QString error;
     const QString dest = QStringLiteral("D:\\refused.exe");
@@ -121,7 +121,7 @@ TEST_F(UpdateHttps, ServerWithAnUntrustedCertificateIsRefused)
     q.Url = QStringLiteral("https://localhost:%1/orvane/download/").arg(peer.Port());
     TUpdateChecker byName(q);
     byName.Check();
-    EXPECT_EQ(byName.Status, TUpdateStatus::usNoServer);
+    EXPECT_EQ(byName.Status, TUpdateCheckResult::NoServer);
 }
 
 TEST_F(UpdateHttps, LocationFileForms)
@@ -211,7 +211,7 @@ TEST_F(UpdateHttps, ThreadWaitsUntilItMayFinish)
     t.start();
     ASSERT_TRUE(t.wait(60000));
     EXPECT_EQ(asked.load(), 3);
-    EXPECT_EQ(t.Checker.Status, TUpdateStatus::usAvail);
+    EXPECT_EQ(t.Checker.Status, TUpdateCheckResult::Available);
 }
 
 } // namespace

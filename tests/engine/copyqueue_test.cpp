@@ -191,7 +191,7 @@ TEST_F(CopyQueueTest, BatchedVerifiedCopiesStallAndFailOneByOne)
         clearLog();
         Prepare = [&](TBackupRun &r) {
             r.Copies().WorkerFactory = [&](const TCopyProps &p, TCopyOptions flags) -> TCopyThread * {
-                EXPECT_TRUE(flags & CopyOptionBit(TCopyOption::Verify));
+                EXPECT_TRUE(flags.contains(TCopyOption::Verify));
                 if (p.RName.endsWith(QLatin1String("d.txt")))
                     return stall ? static_cast<TCopyThread *>(
                                        new HangingVerifiedWorker(p.RName, p.TName, nullptr, flags, true, 65536))

@@ -78,10 +78,10 @@ TEST(WizardTask, RecordBecomesTheTaskFile)
     drives.write(QStringLiteral("C:\\My Work\\w.txt"), "w");
     drives.write(QStringLiteral("C:\\Tasks\\keep"), "");
     struct Case { int mode; TBackupOptions options; QByteArray pwd; QString zip; } cases[] = {
-        {0, boZipComp | boVerify, {}, {}},
-        {2, boGzComp, {}, {}},
-        {4, boEncrypt, "secret-pw", QStringLiteral("Save-%date%")},
-        {5, boEncrypt, {}, {}}, // a cancelled password: encrypted, no fixed password
+        {0, {TBackupOption::ZipCompress, TBackupOption::Verify}, {}, {}},
+        {2, TBackupOption::GzipCompress, {}, {}},
+        {4, TBackupOption::Encrypt, "secret-pw", QStringLiteral("Save-%date%")},
+        {5, TBackupOption::Encrypt, {}, {}}, // a cancelled password: encrypted, no fixed password
     };
     for (const Case &c : cases) {
         TBackupTask t;
@@ -102,10 +102,10 @@ TEST(WizardTask, RecordBecomesTheTaskFile)
         EXPECT_FALSE(s.BuFtp());
         EXPECT_EQ(s.Destination, QStringLiteral("D:\\Backup"));
         EXPECT_EQ(DestModeNumber(s.DestMode), c.mode);
-        EXPECT_EQ(s.Compress, bool(c.options & (boZipComp | boGzComp)));
-        EXPECT_EQ(s.ZipCompress, bool(c.options & boZipComp));
-        EXPECT_EQ(s.Verify, bool(c.options & boVerify));
-        EXPECT_EQ(s.Encrypt, bool(c.options & boEncrypt));
+        EXPECT_EQ(s.Compress, c.options.contains(TBackupOption::ZipCompress) || c.options.contains(TBackupOption::GzipCompress));
+        EXPECT_EQ(s.ZipCompress, c.options.contains(TBackupOption::ZipCompress));
+        EXPECT_EQ(s.Verify, c.options.contains(TBackupOption::Verify));
+        EXPECT_EQ(s.Encrypt, c.options.contains(TBackupOption::Encrypt));
         EXPECT_EQ(s.FixPwd, !c.pwd.isEmpty());
         if (!c.pwd.isEmpty()) {
             EXPECT_EQ(s.CryptPwd, QString::fromUtf8(c.pwd));

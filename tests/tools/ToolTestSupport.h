@@ -118,11 +118,11 @@ inline QMap<QString, QByteArray> treeOf(const QString &host)
 // Writes one backup copy of a source file (Windows paths) in a single-file form.
 inline quint32 backupFile(Form f, const QString &src, const QString &dst, const QString &password = QStringLiteral("secret"))
 {
-    TCopyOptions o = CopyOptionBit(TCopyOption::Attributes) | CopyOptionBit(TCopyOption::TimeStamp) | CopyOptionBit(TCopyOption::Overwrite);
+    TCopyOptions o = TCopyOption::Attributes | TCopyOption::TimeStamp | TCopyOption::Overwrite;
     if (f == Form::Gz || f == Form::Gze || f == Form::ZipAes)
-        o |= CopyOptionBit(TCopyOption::Compress);
+        o |= TCopyOption::Compress;
     if (f == Form::Zip || f == Form::ZipAes)
-        o |= CopyOptionBit(TCopyOption::ZipCompress);
+        o |= TCopyOption::ZipCompress;
     QDir().mkpath(QFileInfo(win::toHostPath(dst)).absolutePath());
     TEncryption enc(password.toUtf8(), 3, 65536);
     TWinCopyThread w(src, dst, encrypted(f) ? &enc : nullptr, o, true, 65536);

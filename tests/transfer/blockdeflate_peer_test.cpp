@@ -117,7 +117,7 @@ TEST_F(BlockDeflatePeer, CopiesAtBlockBoundariesAreReadByEveryReader)
         const QByteArray data = mixedData(c.size, seed++);
         const QString src = dir.write(QString::fromLatin1(c.name) + QStringLiteral(".dat"), data);
 
-        const QString gz = copy(src, QString::fromLatin1(c.name) + QStringLiteral(".gz"), CopyOptionBit(TCopyOption::Compress), 4);
+        const QString gz = copy(src, QString::fromLatin1(c.name) + QStringLiteral(".gz"), TCopyOption::Compress, 4);
         EXPECT_EQ(tool(QStringLiteral("gzip"), {QStringLiteral("-t"), gz}).exitCode, 0);
         const Result plain = tool(QStringLiteral("gzip"), {QStringLiteral("-dc"), gz});
         EXPECT_EQ(plain.exitCode, 0);
@@ -125,7 +125,7 @@ TEST_F(BlockDeflatePeer, CopiesAtBlockBoundariesAreReadByEveryReader)
         EXPECT_TRUE(gunzip(gz) == data) << "restore differs";
 
         const QString zip = copy(src, QString::fromLatin1(c.name) + QStringLiteral(".zip"),
-                                 CopyOptionBit(TCopyOption::Compress) | CopyOptionBit(TCopyOption::ZipCompress), 3);
+                                 TCopyOption::Compress | TCopyOption::ZipCompress, 3);
         const Result ut = tool(QStringLiteral("unzip"), {QStringLiteral("-t"), zip});
         EXPECT_EQ(ut.exitCode, 0) << ut.output.toStdString();
         const Result st = tool(QStringLiteral("7z"), {QStringLiteral("t"), zip});
@@ -133,7 +133,7 @@ TEST_F(BlockDeflatePeer, CopiesAtBlockBoundariesAreReadByEveryReader)
         const Result up = tool(QStringLiteral("unzip"), {QStringLiteral("-p"), zip});
         EXPECT_TRUE(up.output == data) << "unzip -p differs";
 
-        const QString gze = copy(src, QString::fromLatin1(c.name) + QStringLiteral(".gze"), CopyOptionBit(TCopyOption::Compress), 4,
+        const QString gze = copy(src, QString::fromLatin1(c.name) + QStringLiteral(".gze"), TCopyOption::Compress, 4,
                                  &enc);
         EXPECT_TRUE(gunzip(gze, &enc) == data) << "encrypted restore differs";
     }
@@ -143,15 +143,15 @@ TEST_F(BlockDeflatePeer, BytesDoNotDependOnTheThreads)
 {
     const QByteArray data = mixedData(7 * kBlock + 999, 5);
     const QString src = dir.write(QStringLiteral("same.dat"), data);
-    const QByteArray one = orvtest::readFile(copy(src, QStringLiteral("t1.gz"), CopyOptionBit(TCopyOption::Compress), 1));
+    const QByteArray one = orvtest::readFile(copy(src, QStringLiteral("t1.gz"), TCopyOption::Compress, 1));
     ASSERT_FALSE(one.isEmpty());
     for (int threads : {2, 3, 8}) {
         SCOPED_TRACE(threads);
         const QString name = QStringLiteral("t%1.gz").arg(threads);
-        EXPECT_TRUE(orvtest::readFile(copy(src, name, CopyOptionBit(TCopyOption::Compress), threads)) == one);
+        EXPECT_TRUE(orvtest::readFile(copy(src, name, TCopyOption::Compress, threads)) == one);
     }
     // and a second run with the same threads
-    EXPECT_TRUE(orvtest::readFile(copy(src, QStringLiteral("t1again.gz"), CopyOptionBit(TCopyOption::Compress), 1)) == one);
+    EXPECT_TRUE(orvtest::readFile(copy(src, QStringLiteral("t1again.gz"), TCopyOption::Compress, 1)) == one);
 }
 
 TEST_F(BlockDeflatePeer, BlocksSeeTheDataOfTheBlockBefore)
@@ -163,10 +163,10 @@ TEST_F(BlockDeflatePeer, BlocksSeeTheDataOfTheBlockBefore)
     while (data.size() < 6 * kBlock)
         data += piece;
     const QString src = dir.write(QStringLiteral("repeat.dat"), data);
-    const QString blocks = copy(src, QStringLiteral("blocks.gz"), CopyOptionBit(TCopyOption::Compress), 4);
+    const QString blocks = copy(src, QStringLiteral("blocks.gz"), TCopyOption::Compress, 4);
     const QString whole = dir.file(QStringLiteral("whole.gz"));
     {
-        TWinCopyThread w(winName(src), winName(whole), nullptr, CopyOptionBit(TCopyOption::Compress), true, 65536);
+        TWinCopyThread w(winName(src), winName(whole), nullptr, TCopyOption::Compress, true, 65536);
         ASSERT_TRUE(run(w, 120000));
         ASSERT_EQ(w.ErrorCode(), 0u);
     }
@@ -197,7 +197,7 @@ TEST_F(BlockDeflatePeer, LargeZipEntryIsReadByUnzipAnd7z)
     const QByteArray small = data.left(1 << 20);
     const QString smallSrc = dir.write(QStringLiteral("small.dat"), small);
     const QString gz = dir.file(QStringLiteral("small.gz"));
-    TWinCopyThread w(winName(smallSrc), winName(gz), nullptr, CopyOptionBit(TCopyOption::Compress), true, 65536);
+    TWinCopyThread w(winName(smallSrc), winName(gz), nullptr, TCopyOption::Compress, true, 65536);
     ASSERT_TRUE(run(w));
     z_stream z{};
     deflateInit2(&z, Z_DEFAULT_COMPRESSION, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY);

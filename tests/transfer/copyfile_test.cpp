@@ -312,7 +312,7 @@ TEST_F(CopyFileTest, CopyThroughTheSystemKeepsTheWriteTime)
     const QByteArray data = makeSource(QStringLiteral("C:\\s.bin"), 5000);
     ASSERT_TRUE(win::setFileAttributes(QStringLiteral("C:\\s.bin"), win::FileAttributeArchive | win::FileAttributeHidden));
     TCopyThread w(QStringLiteral("C:\\s.bin"), QStringLiteral("E:\\s.bin"), true, 4096);
-    w.SetShellCopy(scmCopy);
+    w.SetShellCopy(TShellCopyMode::Copy);
     std::vector<qint64> counts;
     w.SetOnProgress([&](TFileAction, qint64 c, bool) { counts.push_back(c); });
     EXPECT_EQ(run(w), 0u) << w.SysErrorMsg().toStdString();

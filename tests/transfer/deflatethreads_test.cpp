@@ -65,7 +65,7 @@ TEST(DeflateThreads, WorkersAndZipWritersTakeTheCountOfTheirPriority)
                                 QThread::IdlePriority}) {
         SCOPED_TRACE(int(p));
         TWinCopyThread w(winName(src), winName(dir.file(QStringLiteral("a.gz"))), nullptr,
-                         CopyOptionBit(TCopyOption::Compress), true, 65536, p);
+                         TCopyOption::Compress, true, 65536, p);
         EXPECT_EQ(w.DeflateThreads(), TBlockDeflate::ThreadsFor(p, cores));
         TZipWrite zip(winName(dir.file(QStringLiteral("a.zip"))), QString(), QString(), 0, 65536);
         zip.SetThreadPriority(p);
@@ -76,9 +76,9 @@ TEST(DeflateThreads, WorkersAndZipWritersTakeTheCountOfTheirPriority)
     }
     if (cores >= 2) {
         TWinCopyThread normal(winName(src), winName(dir.file(QStringLiteral("n.gz"))), nullptr,
-                              CopyOptionBit(TCopyOption::Compress), true, 65536, QThread::NormalPriority);
+                              TCopyOption::Compress, true, 65536, QThread::NormalPriority);
         TWinCopyThread low(winName(src), winName(dir.file(QStringLiteral("l.gz"))), nullptr,
-                           CopyOptionBit(TCopyOption::Compress), true, 65536, QThread::LowestPriority);
+                           TCopyOption::Compress, true, 65536, QThread::LowestPriority);
         EXPECT_LT(low.DeflateThreads(), normal.DeflateThreads());
     }
 }
@@ -92,7 +92,7 @@ TEST(DeflateThreads, ALoweredCopyStartsFewerHelpers)
     for (QThread::Priority p : {QThread::NormalPriority, QThread::LowestPriority}) {
         SCOPED_TRACE(int(p));
         TWinCopyThread w(winName(src), winName(dir.file(QStringLiteral("big%1.gz").arg(int(p)))), nullptr,
-                         CopyOptionBit(TCopyOption::Compress), true, 65536, p);
+                         TCopyOption::Compress, true, 65536, p);
         w.SetTempDir(winName(dir.path()));
         const int threads = TBlockDeflate::ThreadsFor(p);
         // the helpers of the copy before end on their own after it is done: counted only once gone

@@ -122,13 +122,13 @@ TEST(FtpThreadsPeer, UploadDownloadCompareEveryStorageForm)
     const quint32 srcTime = quint32(QFileInfo(f.drives.host(src)).lastModified().toSecsSinceEpoch());
     const QByteArray password = "pass word 1";
     const Mode modes[] = {
-        {"plain", CopyOptionBit(TCopyOption::Verify), 0, "plain.txt", ceOpCopy},
-        {"gzip", CopyOptionBit(TCopyOption::Verify) | CopyOptionBit(TCopyOption::Compress), 0, "data.txt.gz", ceOpGzip},
-        {"gzip-aes", CopyOptionBit(TCopyOption::Verify) | CopyOptionBit(TCopyOption::Compress), 3, "data.txt.gze", ceOpGzip},
-        {"zip", CopyOptionBit(TCopyOption::ZipCompress), 0, "data.txt.zip", ceOpZip},
-        {"zip-aes128", CopyOptionBit(TCopyOption::ZipCompress), 1, "aes128.zip", ceOpZip},
-        {"zip-aes256", CopyOptionBit(TCopyOption::ZipCompress), 3, "aes256.zip", ceOpZip},
-        {"enc", CopyOptionBit(TCopyOption::Verify), 2, "data.txt.enc", ceOpEncrypt},
+        {"plain", TCopyOption::Verify, 0, "plain.txt", ceOpCopy},
+        {"gzip", TCopyOption::Verify | TCopyOption::Compress, 0, "data.txt.gz", ceOpGzip},
+        {"gzip-aes", TCopyOption::Verify | TCopyOption::Compress, 3, "data.txt.gze", ceOpGzip},
+        {"zip", TCopyOption::ZipCompress, 0, "data.txt.zip", ceOpZip},
+        {"zip-aes128", TCopyOption::ZipCompress, 1, "aes128.zip", ceOpZip},
+        {"zip-aes256", TCopyOption::ZipCompress, 3, "aes256.zip", ceOpZip},
+        {"enc", TCopyOption::Verify, 2, "data.txt.enc", ceOpEncrypt},
     };
     for (const Mode &m : modes) {
         SCOPED_TRACE(m.name);
@@ -141,7 +141,7 @@ TEST(FtpThreadsPeer, UploadDownloadCompareEveryStorageForm)
         EXPECT_EQ(up.ErrorType(), m.opBits);
         const QString onServer = f.root() + QStringLiteral("/dest/") + QString::fromLatin1(m.remote);
         ASSERT_TRUE(QFileInfo::exists(onServer));
-        if (m.options & CopyOptionBit(TCopyOption::ZipCompress))
+        if (m.options.contains(TCopyOption::ZipCompress))
             EXPECT_EQ(up.DestSize(), data.size());
         else
             EXPECT_EQ(up.DestSize(), QFileInfo(onServer).size());
@@ -163,7 +163,7 @@ TEST(FtpThreadsPeer, UploadDownloadCompareEveryStorageForm)
         f.ftp.SetValidDirectoryListing(false);
         ASSERT_TRUE(f.ftp.GetFileList());
         const qint64 listed = f.ftp.GetSize(QString::fromLatin1(m.remote));
-        const bool gz = m.options & CopyOptionBit(TCopyOption::Compress), zip = m.options & CopyOptionBit(TCopyOption::ZipCompress);
+        const bool gz = m.options.contains(TCopyOption::Compress), zip = m.options.contains(TCopyOption::ZipCompress);
         std::unique_ptr<TEncryption> dec;
         if (m.keyMode)
             dec = std::make_unique<TEncryption>(password, m.keyMode, 65536);
@@ -201,12 +201,12 @@ TEST(FtpThreadsPeer, ErrorCodesCancelAndShortDownloads)
     const QString src = f.source(sampleData(100000));
 
     // No destination name: 0x101 with the operation bits, before the client is used.
-    TWriteFtpThread noName(&f.ftp, src, QStringLiteral("/"), QString(), nullptr, 0, true, 65536);
+    TWriteFtpThread noName(&f.ftp, src, QStringLiteral("/"), QString(), nullptr, TCopyOptions(), true, 65536);
     EXPECT_EQ(runWorker(&noName), 0x1101u);
 
     // Wrong password on an encrypted copy: 0x10B with the Copy operation bits.
     TEncryption right("right", 3, 65536), wrong("wrong", 3, 65536);
-    TWriteFtpThread up(&f.ftp, src, QStringLiteral("/"), QStringLiteral("x.enc"), &right, 0, true, 65536);
+    TWriteFtpThread up(&f.ftp, src, QStringLiteral("/"), QStringLiteral("x.enc"), &right, TCopyOptions(), true, 65536);
     ASSERT_EQ(runWorker(&up), 0u);
     f.ftp.SetValidDirectoryListing(false);
     ASSERT_TRUE(f.ftp.GetFileList());
@@ -238,7 +238,7 @@ TEST(FtpThreadsPeer, ErrorCodesCancelAndShortDownloads)
     // Cancel during a gzip upload: 128 with the gzip operation bits.
     const QString big = f.source(sampleData(60 * 1024 * 1024), QStringLiteral("big.bin"));
     TWriteFtpThread cancelled(&f.ftp, big, QStringLiteral("/"), QStringLiteral("big.bin.gz"), nullptr,
-                              CopyOptionBit(TCopyOption::Compress), true, 65536);
+                              TCopyOption::Compress, true, 65536);
     bool cancelledOnce = false;
     const quint32 code = runWorker(&cancelled, [&](qint64 done) {
         if (!cancelledOnce && done > 2 * 1024 * 1024) {
@@ -280,10 +280,10 @@ TEST(FtpThreadsPeer, BrokenTransfersNeverPassForGood)
     ASSERT_TRUE(f.ftp.DoConnect(1, false));
     const QString src = f.source(sampleData(1024 * 1024));
     const Mode modes[] = {
-        {"plain", CopyOptionBit(TCopyOption::Verify), 0, "plain.txt", ceOpCopy},
-        {"gzip", CopyOptionBit(TCopyOption::Verify) | CopyOptionBit(TCopyOption::Compress), 0, "data.txt.gz", ceOpGzip},
-        {"zip", CopyOptionBit(TCopyOption::Verify) | CopyOptionBit(TCopyOption::ZipCompress), 0, "data.txt.zip", ceOpZip},
-        {"zip-aes", CopyOptionBit(TCopyOption::Verify) | CopyOptionBit(TCopyOption::ZipCompress), 3, "aes.zip", ceOpZip},
+        {"plain", TCopyOption::Verify, 0, "plain.txt", ceOpCopy},
+        {"gzip", TCopyOption::Verify | TCopyOption::Compress, 0, "data.txt.gz", ceOpGzip},
+        {"zip", TCopyOption::Verify | TCopyOption::ZipCompress, 0, "data.txt.zip", ceOpZip},
+        {"zip-aes", TCopyOption::Verify | TCopyOption::ZipCompress, 3, "aes.zip", ceOpZip},
     };
     for (const Mode &m : modes) {
         SCOPED_TRACE(m.name);

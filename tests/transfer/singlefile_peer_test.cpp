@@ -62,7 +62,7 @@ protected:
     }
 };
 
-const TCopyOptions kTimes = CopyOptionBit(TCopyOption::TimeStamp) | CopyOptionBit(TCopyOption::Attributes);
+const TCopyOptions kTimes = TCopyOption::TimeStamp | TCopyOption::Attributes;
 
 } // namespace
 
@@ -73,7 +73,7 @@ TEST_F(Peer, GzipReadsGzCopiesAndRefusesGze)
         QFile::remove(dir.file(QStringLiteral("copy.gz")));
         const QString src = dir.write(QStringLiteral("in/") + name, data);
         setMTime(src, 1612345678);
-        const QString gz = backup(src, QStringLiteral("copy.gz"), CopyOptionBit(TCopyOption::Compress) | kTimes, nullptr);
+        const QString gz = backup(src, QStringLiteral("copy.gz"), TCopyOption::Compress | kTimes, nullptr);
         const Result t = tool(QStringLiteral("gzip"), {QStringLiteral("-t"), gz});
         EXPECT_EQ(t.exitCode, 0) << t.output.toStdString();
 
@@ -88,7 +88,7 @@ TEST_F(Peer, GzipReadsGzCopiesAndRefusesGze)
     }
     TEncryption enc("pw", 3, 65536);
     const QString src = dir.write(QStringLiteral("in/secret.txt"), data);
-    const QString gze = backup(src, QStringLiteral("copy.gze"), CopyOptionBit(TCopyOption::Compress), &enc);
+    const QString gze = backup(src, QStringLiteral("copy.gze"), TCopyOption::Compress, &enc);
     const Result t = tool(QStringLiteral("gzip"), {QStringLiteral("-t"), gze});
     EXPECT_NE(t.exitCode, 0);
     EXPECT_TRUE(t.output.contains(QStringLiteral("encrypted"))) << t.output.toStdString();
@@ -121,7 +121,7 @@ TEST_F(Peer, UnzipAnd7zReadZipCopies)
     const QString src = dir.write(QStringLiteral("z/Notes \u00c4\u00df.txt"), data);
     for (bool deflate : {false, true}) {
         const QString zip = backup(src, deflate ? QStringLiteral("d.zip") : QStringLiteral("s.zip"),
-                                   CopyOptionBit(TCopyOption::ZipCompress) | (deflate ? CopyOptionBit(TCopyOption::Compress) : 0) | kTimes,
+                                   TCopyOptions(TCopyOption::ZipCompress) | (deflate ? TCopyOptions(TCopyOption::Compress) : TCopyOptions()) | kTimes,
                                    nullptr);
         const Result t = tool(QStringLiteral("unzip"), {QStringLiteral("-t"), zip});
         EXPECT_EQ(t.exitCode, 0) << t.output.toStdString();
@@ -133,7 +133,7 @@ TEST_F(Peer, UnzipAnd7zReadZipCopies)
             SCOPED_TRACE(mode * 1000000 + size);
             const QString small = dir.write(QStringLiteral("z/small.txt"), data.left(size));
             TEncryption enc("s3cret pass", mode, 65536);
-            const QString zip = backup(small, QStringLiteral("aes.zip"), CopyOptionBit(TCopyOption::ZipCompress) | kTimes, &enc);
+            const QString zip = backup(small, QStringLiteral("aes.zip"), TCopyOption::ZipCompress | kTimes, &enc);
             const Result t = tool(QStringLiteral("7z"), {QStringLiteral("t"), QStringLiteral("-ps3cret pass"), zip});
             EXPECT_EQ(t.exitCode, 0) << t.output.toStdString();
             const QString out = dir.file(QStringLiteral("x"));
@@ -218,9 +218,9 @@ TEST_F(Peer, CopiesAroundEveryBufferBoundaryReadBackWhole)
                 for (bool zip : {false, true}) {
                     const QString copy = dir.file(zip ? QStringLiteral("b.zip") : QStringLiteral("b.gz"));
                     QFile::remove(copy);
-                    TCopyOptions options = CopyOptionBit(TCopyOption::Compress) | CopyOptionBit(TCopyOption::Verify) | kTimes;
+                    TCopyOptions options = TCopyOption::Compress | TCopyOption::Verify | kTimes;
                     if (zip)
-                        options |= CopyOptionBit(TCopyOption::ZipCompress);
+                        options |= TCopyOption::ZipCompress;
                     TWinCopyThread w(winName(src), winName(copy), nullptr, options, true, quint32(block));
                     ASSERT_TRUE(run(w));
                     ASSERT_EQ(w.ErrorCode(), 0u) << w.SysErrorMsg().toStdString();

@@ -52,12 +52,12 @@ bool zip(Form f) { return f == Form::ZipStored || f == Form::ZipDeflated || f ==
 
 TCopyOptions optionsOf(Form f)
 {
-    TCopyOptions o = CopyOptionBit(TCopyOption::Verify) | CopyOptionBit(TCopyOption::Attributes) | CopyOptionBit(TCopyOption::TimeStamp)
-        | CopyOptionBit(TCopyOption::Overwrite);
+    TCopyOptions o = TCopyOption::Verify | TCopyOption::Attributes | TCopyOption::TimeStamp
+        | TCopyOption::Overwrite;
     if (gzip(f) || f == Form::ZipDeflated || f == Form::ZipAes)
-        o |= CopyOptionBit(TCopyOption::Compress);
+        o |= TCopyOption::Compress;
     if (zip(f))
-        o |= CopyOptionBit(TCopyOption::ZipCompress);
+        o |= TCopyOption::ZipCompress;
     return o;
 }
 
@@ -294,13 +294,13 @@ TEST_F(SingleFile, OptionsChooseTheStorageForm)
         quint16 zipMethod;
         quint32 errorType;
     } cases[] = {
-        {0, false, "line", 0, ceOpCopy},
-        {CopyOptionBit(TCopyOption::Compress), false, "\x1f\x8b", 0, ceOpGzip},
-        {CopyOptionBit(TCopyOption::Compress), true, "\x1f\x8b", 0, ceOpGzip},
-        {0, true, "KXE", 0, ceOpEncrypt},
-        {CopyOptionBit(TCopyOption::ZipCompress), false, "PK\x03\x04", ZipMethodStored, ceOpZip},
-        {CopyOptionBit(TCopyOption::ZipCompress) | CopyOptionBit(TCopyOption::Compress), false, "PK\x03\x04", ZipMethodDeflated, ceOpZip},
-        {CopyOptionBit(TCopyOption::ZipCompress), true, "PK\x03\x04", ZipMethodAes, ceOpZip},
+        {{}, false, "line", 0, ceOpCopy},
+        {TCopyOption::Compress, false, "\x1f\x8b", 0, ceOpGzip},
+        {TCopyOption::Compress, true, "\x1f\x8b", 0, ceOpGzip},
+        {{}, true, "KXE", 0, ceOpEncrypt},
+        {TCopyOption::ZipCompress, false, "PK\x03\x04", ZipMethodStored, ceOpZip},
+        {TCopyOption::ZipCompress | TCopyOption::Compress, false, "PK\x03\x04", ZipMethodDeflated, ceOpZip},
+        {TCopyOption::ZipCompress, true, "PK\x03\x04", ZipMethodAes, ceOpZip},
     };
     int i = 0;
     for (const Case &c : cases) {
@@ -319,10 +319,10 @@ TEST_F(SingleFile, OptionsChooseTheStorageForm)
         if (b.startsWith("\x1f\x8b")) {
             EXPECT_EQ(bool(b[3] & 0x20), c.withEnc);
         }
-        if (c.options == 0) {
+        if (c.options.isEmpty()) {
             // No attributes, no time stamps, no replacing.
             EXPECT_NE(mtime(bak), 1600000000);
-            TWinCopyThread again(winName(src), winName(bak), nullptr, 0, true, 65536);
+            TWinCopyThread again(winName(src), winName(bak), nullptr, TCopyOptions(), true, 65536);
             ASSERT_TRUE(run(again));
             EXPECT_EQ(again.ErrorCode(), ceOpCopy | ceSevError | ceCreate);
         }
@@ -334,7 +334,7 @@ TEST_F(SingleFile, HeaderInformation)
     const QString src = source(textBytes(12345), 1650000000);
     TEncryption enc("pw", 2, 65536);
     const QString gz = dir.file(QStringLiteral("x.gz"));
-    TWinCopyThread g(winName(src), winName(gz), nullptr, CopyOptionBit(TCopyOption::Compress), true, 65536);
+    TWinCopyThread g(winName(src), winName(gz), nullptr, TCopyOption::Compress, true, 65536);
     ASSERT_TRUE(run(g));
     ASSERT_EQ(g.ErrorCode(), 0u);
     EXPECT_LT(g.Ratio(), 200);
@@ -347,7 +347,7 @@ TEST_F(SingleFile, HeaderInformation)
     EXPECT_FALSE(info.Encrypted);
 
     const QString e = dir.file(QStringLiteral("x.enc"));
-    TWinCopyThread w(winName(src), winName(e), &enc, CopyOptionBit(TCopyOption::Attributes), true, 65536);
+    TWinCopyThread w(winName(src), winName(e), &enc, TCopyOption::Attributes, true, 65536);
     ASSERT_TRUE(run(w));
     ASSERT_EQ(w.ErrorCode(), 0u);
     EXPECT_EQ(QFileInfo(e).size(), 12345 + 10 + 12 + 12);
@@ -381,7 +381,7 @@ TEST_F(SingleFile, CancelledBackupReportsUserBreak)
     const QString src = source(randomBytes(2 << 20));
     TEncryption enc("pw", 1, 4096);
     const QString bak = dir.file(QStringLiteral("c.enc"));
-    TWinCopyThread w(winName(src), winName(bak), &enc, 0, true, 4096);
+    TWinCopyThread w(winName(src), winName(bak), &enc, TCopyOptions(), true, 4096);
     int reports = 0;
     w.SetOnProgress([&](TFileAction, qint64 n, bool) {
         if (n > 0 && ++reports == 3)
@@ -570,7 +570,7 @@ TEST_F(SingleFile, LongKernelStepsReportLessOftenAndCopyTheSameBytes)
 {
     const QByteArray data = randomBytes(24 << 20, 3);
     const QString src = source(data);
-    const TCopyOptions plain = CopyOptionBit(TCopyOption::Attributes) | CopyOptionBit(TCopyOption::TimeStamp) | CopyOptionBit(TCopyOption::Overwrite);
+    const TCopyOptions plain = TCopyOption::Attributes | TCopyOption::TimeStamp | TCopyOption::Overwrite;
     for (const bool longSteps : {false, true}) {
         SCOPED_TRACE(longSteps ? "long steps" : "one buffer per step");
         const QString dst = dir.file(longSteps ? QStringLiteral("long.bin") : QStringLiteral("short.bin"));

@@ -413,7 +413,7 @@ TEST_F(OptionDialogs, PreviewChoiceAndSearch)
             ok(w);
         });
     ShowFilePreview(program.IniName, QStringLiteral("Preview of backup selection"), QStringLiteral("C:\\Data"), QStringLiteral("4 files"),
-                    poNotEmpty | poShowCrTm, list);
+                    {TPreviewOption::NotEmpty, TPreviewOption::ShowCreationTime}, list);
     EXPECT_TRUE(d.done());
     EXPECT_TRUE(info.contains(QStringLiteral("No more matches found!"))) << info.toStdString();
     // the window's place is kept in section "Preview"

@@ -126,7 +126,7 @@ TEST_P(OptionDialogShots, EveryDialog)
             static_cast<TShowFilePreview *>(w)->rgDirs->Item(0)->click();
         }));
         ShowFilePreview(program.IniName, QStringLiteral("Preview of backup selection"), QStringLiteral("C:\\Users\\me\\Documents"),
-                        QStringLiteral("3 files totaling 17 kB"), 0, list);
+                        QStringLiteral("3 files totaling 17 kB"), {}, list);
         EXPECT_TRUE(d.done());
     }
     {

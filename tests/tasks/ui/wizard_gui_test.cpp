@@ -123,7 +123,7 @@ TEST_F(Wizard, StepsInOrderFillTheRecord)
     EXPECT_FALSE(t.FtpTarget);
     EXPECT_EQ(t.DirList, QStringLiteral("C:\\data,\"C:\\My Work\""));
     EXPECT_EQ(t.TargetMode, 0);
-    EXPECT_EQ(t.Options, TBackupOptions(boVerify));
+    EXPECT_EQ(t.Options, TBackupOptions(TBackupOption::Verify));
     EXPECT_TRUE(t.ZipName.isEmpty());
     EXPECT_TRUE(t.EncPwd.isEmpty());
     EXPECT_EQ(t.AutoNr, 3);
