@@ -3,6 +3,7 @@
 // and runs them with their passwords; without the setting the same task's password does not read.
 // The key itself is never shown in the program's output or its log.
 #include "support/ProgramRun.h"
+#include "support/PasswordKeyString.h"
 #include "support/TempDrives.h"
 #include "support/TestSupport.h"
 
@@ -17,23 +18,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-// The key string of a key text (see DecodeStoredKey): length and characters in the low nibbles.
-QString keyStringOf(const QByteArray &Text)
-{
-    QByteArray values(12, '\0');
-    values[0] = char(Text.size());
-    for (int i = 0; i < Text.size(); ++i)
-        values[i + 1] = Text[i];
-    QString hex;
-    for (int i = 0; i < 12; ++i) {
-        const int v = uchar(values[i]);
-        const int high = ((((9 + i) & 0x0F) << 4) | (v >> 4)) ^ 0xA7;
-        const int low = ((((2 + i) & 0x0F) << 4) | (v & 0x0F)) ^ 0xA7;
-        hex += QStringLiteral("%1%2").arg(high, 2, 16, QLatin1Char('0')).arg(low, 2, 16, QLatin1Char('0')).toUpper();
-    }
-    return hex;
-}
 
 class PasswordKey : public ::testing::Test
 {
@@ -58,7 +42,7 @@ protected:
 TEST_F(PasswordKey, TheProgramReadsAndRunsTasksUnderTheConfiguredKey)
 {
     const QByteArray keyText = "Own key 42";
-    const QString keyString = keyStringOf(keyText);
+    const QString keyString = PasswordKeyStringOf(keyText);
     QString decoded;
     DecodeStoredKey(keyString, decoded);
     ASSERT_EQ(decoded, QString::fromLatin1(keyText));

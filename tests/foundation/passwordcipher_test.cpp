@@ -2,6 +2,7 @@
 #include "foundation/PasswordCipher.h"
 #include "foundation/MemIniFile.h"
 #include "foundation/ProgramContext.h"
+#include "support/PasswordKeyString.h"
 #include "support/TempDrives.h"
 
 #include <QCoreApplication>
@@ -19,25 +20,6 @@ QString roundTrip(const QString &pwd, bool hex, QString *stored = nullptr)
     if (stored)
         *stored = s;
     return back;
-}
-
-// A key string (48 hexadecimal digits) that DecodeStoredKey turns into Text (at most 11
-// characters): the length and the characters in the low nibbles, under the key mask.
-QString keyStringOf(const QByteArray &Text)
-{
-    QByteArray values(12, '\0');
-    values[0] = char(Text.size());
-    for (int i = 0; i < Text.size(); ++i)
-        values[i + 1] = Text[i];
-    QString hex;
-    for (int i = 0; i < 12; ++i) {
-        const int v = uchar(values[i]);
-        // any high nibbles: only the low ones carry the value
-        const int high = ((((5 + i) & 0x0F) << 4) | (v >> 4)) ^ 0xA7;
-        const int low = ((((3 + i) & 0x0F) << 4) | (v & 0x0F)) ^ 0xA7;
-        hex += QStringLiteral("%1%2").arg(high, 2, 16, QLatin1Char('0')).arg(low, 2, 16, QLatin1Char('0')).toUpper();
-    }
-    return hex;
 }
 
 void writeCfg(const QString &File, const QString &Value)
@@ -230,7 +212,7 @@ TEST(PasswordCipher, AConfiguredKeyStoresAndReadsUnderThatKeyOnly)
 {
     orvtest::TempDrives drives;
     const QString cfg = QStringLiteral("C:\\orvane.cfg");
-    const QString keyString = keyStringOf("Other key 7");
+    const QString keyString = PasswordKeyStringOf("Other key 7");
     QString decoded;
     DecodeStoredKey(keyString, decoded);
     ASSERT_EQ(decoded, QStringLiteral("Other key 7"));
