@@ -12,6 +12,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QProcess>
@@ -28,6 +29,14 @@
 #include <vector>
 
 namespace bench {
+
+// The folder below which a benchmark makes its work folder: ORV_BENCH_DIR, else the system's
+// temporary folder (never the folder it was started in).
+inline QString WorkBase()
+{
+    const QString dir = qEnvironmentVariable("ORV_BENCH_DIR");
+    return dir.isEmpty() ? QDir::tempPath() : dir;
+}
 
 inline int Rounds()
 {
@@ -168,6 +177,7 @@ struct TableRow
     std::string detail;  // for a figure: what it is made of; for a failed part: why
     long files = 0;      // the files the row's runs worked on (RowFiles when it was made; 0: none given)
     bool failed = false; // a part that a failed peer stopped: no figure
+    bool skipped = false; // a row this run could not measure (detail says why); no failure
 };
 inline std::vector<TableRow> &Table()
 {
@@ -215,6 +225,13 @@ inline QString Load()
     return text.isEmpty() ? QStringLiteral("unknown") : QString::fromLatin1(text);
 }
 
+// The cores the benchmark could run on when it started (before PinToCores narrowed them).
+inline std::vector<int> &StartCores()
+{
+    static std::vector<int> cores;
+    return cores;
+}
+
 // Pins this process, and with it every program it starts, to the first n cores it may run on
 // (ORV_BENCH_CORES, default 4, when n is 0); returns the number of cores pinned (0: not pinned).
 inline int PinToCores(int n = 0)
@@ -225,6 +242,10 @@ inline int PinToCores(int n = 0)
     CPU_ZERO(&allowed);
     if (sched_getaffinity(0, sizeof allowed, &allowed) != 0)
         return 0;
+    if (StartCores().empty())
+        for (int c = 0; c < CPU_SETSIZE; ++c)
+            if (CPU_ISSET(c, &allowed))
+                StartCores().push_back(c);
     cpu_set_t set;
     CPU_ZERO(&set);
     int count = 0;
@@ -235,6 +256,57 @@ inline int PinToCores(int n = 0)
         }
     }
     return sched_setaffinity(0, sizeof set, &set) == 0 ? count : 0;
+}
+
+// Runs body with this process, and every program it starts, on n cores, and then back on the
+// cores it had: on the cores ORV_BENCH_WIDE_CORES lists (e.g. "0-3" or "0,1,4,5"; a way to
+// measure on more cores than a `taskset` around the benchmark gives it), else on the first n of
+// the cores the benchmark could run on when it started. Returns false, without running body and
+// with the reason in why, where there are not n such cores.
+inline bool OnCores(int n, const std::function<void()> &body, std::string &why)
+{
+    std::vector<int> cores;
+    const QString list = qEnvironmentVariable("ORV_BENCH_WIDE_CORES");
+    if (!list.isEmpty()) {
+        for (const QString &item : list.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+            const QStringList range = item.split(QLatin1Char('-'));
+            bool ok1 = false, ok2 = false;
+            const int first = range.value(0).trimmed().toInt(&ok1);
+            const int last = range.size() > 1 ? range.value(1).trimmed().toInt(&ok2) : first;
+            if (!ok1 || (range.size() > 1 && !ok2) || range.size() > 2 || first < 0 || last >= CPU_SETSIZE) {
+                why = "ORV_BENCH_WIDE_CORES is no list of cores: " + list.toStdString();
+                return false;
+            }
+            for (int c = first; c <= last; ++c)
+                cores.push_back(c);
+        }
+    } else
+        cores = StartCores();
+    if (int(cores.size()) < n) {
+        why = "needs " + std::to_string(n) + " cores, the benchmark was given " + std::to_string(cores.size())
+              + " (ORV_BENCH_WIDE_CORES names others)";
+        return false;
+    }
+    cpu_set_t before, set;
+    CPU_ZERO(&before);
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof before, &before) != 0) {
+        why = "the cores of the benchmark cannot be read";
+        return false;
+    }
+    for (int i = 0; i < n; ++i)
+        CPU_SET(cores[size_t(i)], &set);
+    if (sched_setaffinity(0, sizeof set, &set) != 0) {
+        why = "cannot run on cores " + list.toStdString();
+        return false;
+    }
+    struct Back
+    {
+        cpu_set_t set;
+        ~Back() { sched_setaffinity(0, sizeof set, &set); }
+    } back{before};
+    body();
+    return true;
 }
 
 // The line every benchmark starts with: its cores and the machine's load.
@@ -303,6 +375,18 @@ inline void RecordFailedPart(const std::string &part, const std::string &why)
     Table().push_back(row);
 }
 
+// A row that this run cannot measure (e.g. too few cores): shown with the reason, not a failure.
+inline void RecordNotMeasured(const char *label, const std::string &why, const char *source = nullptr)
+{
+    TableRow row;
+    row.label = label;
+    row.source = source ? source : "";
+    row.detail = why;
+    row.files = RowFiles();
+    row.skipped = true;
+    Table().push_back(row);
+}
+
 // A figure of its own in the table (e.g. the largest over the smallest cost per file), held
 // against a limit it must not exceed; detail says what it is made of.
 inline void RecordValue(const char *label, double value, double limit, const std::string &detail,
@@ -330,6 +414,11 @@ inline void PrintTable()
         std::string goal = r.source;
         if (goal.size() > 2 && goal.front() == '(' && goal.back() == ')')
             goal = goal.substr(1, goal.size() - 2);
+        if (r.skipped) {
+            std::printf("%-36s %7s  %-19s %6s %6s  not measured: %s\n", r.label.c_str(), files.c_str(), goal.c_str(), "",
+                        "", r.detail.c_str());
+            continue;
+        }
         if (r.failed) {
             std::printf("%-36s %7s  %-19s %6s %6s  %s  FAILED\n", r.label.c_str(), files.c_str(), "", "", "",
                         r.detail.c_str());

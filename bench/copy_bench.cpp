@@ -463,7 +463,7 @@ int main(int argc, char **argv)
     // Verification flushes every file to the disk: its small-file figure uses a tree of its own.
     const int verifiedCount = argc > 3 ? std::atoi(argv[3]) : 2000;
 
-    QTemporaryDir base(QDir::currentPath() + QStringLiteral("/copy-bench-XXXXXX"));
+    QTemporaryDir base(bench::WorkBase() + QStringLiteral("/copy-bench-XXXXXX"));
     if (!base.isValid())
         return 1;
     win::Drive drive;

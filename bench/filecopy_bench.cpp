@@ -58,7 +58,7 @@ bool copyOne(const QString &source, const QString &dest)
 
 int main()
 {
-    QTemporaryDir base(QDir::tempPath() + QStringLiteral("/orvbench-XXXXXX"));
+    QTemporaryDir base(bench::WorkBase() + QStringLiteral("/orvbench-XXXXXX"));
     win::Drive c;
     c.letter = QLatin1Char('C');
     c.root = base.path();

@@ -70,7 +70,7 @@ bool sameFile(const QString &a, const QString &b)
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    QTemporaryDir dir;
+    QTemporaryDir dir(bench::WorkBase() + QStringLiteral("/ftp-bench-XXXXXX"));
     const QString root = dir.path() + QStringLiteral("/root");
     QDir().mkpath(root);
     // The server script: first argument, else $ORV_SOURCE_DIR, else the checkout above build/bench.

@@ -217,7 +217,7 @@ int main(int argc, char **argv)
     const int mbs = qEnvironmentVariableIsSet("ORV_BENCH_GZIP_MB") ? qEnvironmentVariableIntValue("ORV_BENCH_GZIP_MB") : 1024;
     const int smallCount = qEnvironmentVariableIsSet("ORV_BENCH_SMALL_FILES")
         ? qEnvironmentVariableIntValue("ORV_BENCH_SMALL_FILES") : 20000;
-    QTemporaryDir dir;
+    QTemporaryDir dir(bench::WorkBase() + QStringLiteral("/gzip-bench-XXXXXX"));
     const qint64 size = qint64(qMax(1, mbs)) << 20;
     const QString src = dir.filePath(QStringLiteral("sample.dat"));
     {

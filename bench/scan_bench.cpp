@@ -46,7 +46,7 @@ bool makeTree(const QString &root)
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    QTemporaryDir tmp(QDir::tempPath() + QStringLiteral("/orvscan-XXXXXX"));
+    QTemporaryDir tmp(bench::WorkBase() + QStringLiteral("/orvscan-XXXXXX"));
     const QString root = tmp.path() + QStringLiteral("/tree");
     std::printf("building a tree of 100000 files ...\n");
     if (!makeTree(root)) {

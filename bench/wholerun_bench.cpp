@@ -1,6 +1,8 @@
 // Whole backup runs of the real program against the tools a user would pick instead, both sides
 // pinned to the same cores (ORV_BENCH_CORES, default 4) and taking turns within every round:
-//   - first backup of a tree of small files (1-16 KiB, three folder levels) against cp -a and rsync -a;
+//   - first backup of a tree of small files (1-16 KiB, three folder levels) against cp -a and rsync -a,
+//     and against cp -a on 4 cores where the run is pinned to fewer (ORV_BENCH_WIDE_CORES, e.g.
+//     "0-3", names the 4 cores where a `taskset` around the benchmark gives it fewer);
 //   - a second run with nothing changed against rsync -a with nothing changed;
 //   - a run after 1 % of the files changed against rsync -a on the same change;
 //   - the verified first backup of a tenth of the tree against the unverified one;
@@ -713,9 +715,7 @@ void runPart(const char *name, long files, bool wanted, const std::function<void
 
 int main(int argc, char **argv)
 {
-    QTemporaryDir base(QString::fromLocal8Bit(qgetenv("ORV_BENCH_DIR").isEmpty() ? QDir::tempPath().toLocal8Bit()
-                                                                                   : qgetenv("ORV_BENCH_DIR"))
-                       + QStringLiteral("/orv-wholerun-XXXXXX"));
+    QTemporaryDir base(bench::WorkBase() + QStringLiteral("/orv-wholerun-XXXXXX"));
     if (!base.isValid())
         bench::ProjectFailed(QStringLiteral("no work folder"));
     g_root = base.path();
@@ -758,20 +758,35 @@ int main(int argc, char **argv)
 
     // First backup of the tree (the full original structure below the destination).
     runPart("tree", files, part("tree"), [&] {
+        const bench::Side firstBackup{QStringLiteral("orvane, first backup of the tree"), false,
+                                      [&] { return fresh(QStringLiteral("out-orv"), [&] { return runOrvane(treeTask); }); }};
+        const bench::Side cpSide{QStringLiteral("cp -a"), true, [&] {
+                                     return fresh(QStringLiteral("out-cp"), [&] {
+                                         return peer(QStringLiteral("cp"), {QStringLiteral("-a"), host(QStringLiteral("tree")),
+                                                                            host(QStringLiteral("out-cp"))});
+                                     });
+                                 }};
         const std::vector<double> m = bench::Alternate({
-            {QStringLiteral("orvane, first backup of the tree"), false,
-             [&] { return fresh(QStringLiteral("out-orv"), [&] { return runOrvane(treeTask); }); }},
-            {QStringLiteral("cp -a"), true,
-             [&] {
-                 return fresh(QStringLiteral("out-cp"), [&] {
-                     return peer(QStringLiteral("cp"), {QStringLiteral("-a"), host(QStringLiteral("tree")), host(QStringLiteral("out-cp"))});
-                 });
-             }},
+            firstBackup,
+            cpSide,
             {QStringLiteral("rsync -a"), true, [&] { return fresh(QStringLiteral("out-rsync"), rsync); }},
         });
         same(host(QStringLiteral("tree")), host(QStringLiteral("out-orv/tree")));
-        bench::PrintGoal("first backup of the tree", m[0], m[1], "cp -a", cores >= 4 ? 0.6 : 1.0, "(issue 97, goal 6)");
+        // The goal against cp -a has a limit for 2 cores and one for 4: the pinned run is held to
+        // its own, and a run on fewer than 4 cores measures the 4-core row apart.
+        const std::string pinned = "first backup, " + std::to_string(cores) + " cores";
+        bench::PrintGoal(pinned.c_str(), m[0], m[1], "cp -a", cores >= 4 ? 0.6 : 1.0, "(issue 97, goal 6)");
         bench::PrintGoal("first backup of the tree", m[0], m[2], "rsync -a", 1.0, "(issue 55)");
+        if (cores < 4) {
+            std::string why;
+            const bool ran = bench::OnCores(4, [&] {
+                const std::vector<double> w = bench::Alternate({firstBackup, cpSide});
+                same(host(QStringLiteral("tree")), host(QStringLiteral("out-orv/tree")));
+                bench::PrintGoal("first backup, 4 cores", w[0], w[1], "cp -a", 0.6, "(issue 97, goal 6)");
+            }, why);
+            if (!ran)
+                bench::RecordNotMeasured("first backup, 4 cores", why, "(issue 97, goal 6)");
+        }
         removeTree(QStringLiteral("out-cp"));
 
         // A second run with nothing changed.
@@ -807,7 +822,7 @@ int main(int argc, char **argv)
 
     // Verified against unverified first backups of a tenth of the tree (per-file cost of the
     // verification: the flush and the read-back).
-    runPart("verified", files, part("verified"), [&] {
+    runPart("verified", (files + 9) / 10, part("verified"), [&] {
         const QString verTask = saveTask(QStringLiteral("verified"), QStringLiteral("C:\\tree\\d0"),
                                          QStringLiteral("C:\\out-ver"), StorageModes::Origin, {.verify = true});
         const QString unvTask = saveTask(QStringLiteral("unverified"), QStringLiteral("C:\\tree\\d0"),

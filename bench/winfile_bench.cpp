@@ -89,7 +89,7 @@ void report(const char *what, const std::vector<double> &mineRuns, const std::ve
 
 int main()
 {
-    QTemporaryDir dir(QDir::tempPath() + QStringLiteral("/orvbench-XXXXXX"));
+    QTemporaryDir dir(bench::WorkBase() + QStringLiteral("/orvbench-XXXXXX"));
     win::Drive c;
     c.letter = QLatin1Char('C');
     c.root = dir.path();

@@ -87,7 +87,9 @@ QByteArray readAll(const QString &path)
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    QTemporaryDir dir(QDir::currentPath() + QStringLiteral("/zip-bench-XXXXXX"));
+    QTemporaryDir dir(bench::WorkBase() + QStringLiteral("/zip-bench-XXXXXX"));
+    if (!dir.isValid())
+        bench::ProjectFailed(QStringLiteral("no work folder below ") + bench::WorkBase());
     const QString tree = dir.filePath(QStringLiteral("tree"));
     const int count = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 5000;
     qint64 bytes = 0;

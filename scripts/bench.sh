@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # Builds and runs the benchmarks; each prints the program's figures beside a reference tool.
 # A benchmark that fails (its peer or the program) is reported and the others still run; the
-# script then exits with 1 and names the failed ones. ORV_BENCH (a space-separated list of
-# names, e.g. "gzip_bench zip_bench") runs only those; ORV_BUILD_TYPE (default Release) and
-# ORV_BUILD_DIR (default build-bench) choose the build.
+# script then exits with 1 and names the failed ones. Arguments, or ORV_BENCH (a space-separated
+# list), name the benchmarks to run, e.g. `scripts/bench.sh gzip_bench zip_bench`; no benchmark
+# is given the script's arguments (each takes its sizes from the ORV_BENCH_* settings below).
+# ORV_BUILD_TYPE (default Release) and ORV_BUILD_DIR (default build-bench) choose the build.
+# Work folders go below ORV_BENCH_DIR (default the system's temporary folder).
 #
 # Sizes: by default the benchmarks run on smaller data than their own defaults, so that the
 # whole script ends well within an hour on two cores (e.g. `taskset -c 2,3 bash
@@ -18,13 +20,25 @@
 # every program it started, and reports it as failed.
 set -uo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
+wanted="${ORV_BENCH:-} $*"
+for name in $wanted; do
+  if [ ! -f "$root/bench/$name.cpp" ]; then
+    echo "no benchmark $name (bench/*_bench.cpp)" >&2
+    exit 1
+  fi
+done
+# (the FTP benchmark's server script is found below the checkout, wherever the build is)
+export ORV_SOURCE_DIR=$root
 "$root/scripts/setup.sh" || exit 1
 build=${ORV_BUILD_DIR:-$root/build-bench}
 # Only the program and the benchmarks are built (no tests): on a fresh clone that is the
 # difference between minutes and most of an hour.
 targets=(orvane)
 for src in "$root"/bench/*_bench.cpp; do
-  targets+=("$(basename "$src" .cpp)")
+  name=$(basename "$src" .cpp)
+  if [ -z "${wanted// /}" ] || [[ " $wanted " == *" $name "* ]]; then
+    targets+=("$name")
+  fi
 done
 ORV_BUILD_TYPE=${ORV_BUILD_TYPE:-Release} ORV_BUILD_DIR=$build ORV_TARGETS="${targets[*]}" "$root/scripts/build.sh" || exit 1
 if [ "${ORV_BENCH_FULL:-0}" != 1 ]; then
@@ -41,16 +55,16 @@ failed=()
 for b in "$build"/bench/*_bench; do
   [ -x "$b" ] || continue
   name=$(basename "$b")
-  if [ -n "${ORV_BENCH:-}" ] && [[ " $ORV_BENCH " != *" $name "* ]]; then
+  if [ -n "${wanted// /}" ] && [[ " $wanted " != *" $name "* ]]; then
     continue
   fi
   echo "== $name (load average $(cut -d' ' -f1-3 /proc/loadavg))"
   started=$SECONDS
   if [ "$limit" -gt 0 ]; then
     # (timeout signals the benchmark's whole process group: the programs it started stop too)
-    timeout --kill-after=30 "$limit" "$b" "$@" </dev/null
+    timeout --kill-after=30 "$limit" "$b" </dev/null
   else
-    "$b" "$@" </dev/null
+    "$b" </dev/null
   fi
   rc=$?
   echo "== $name took $((SECONDS - started)) s (load average $(cut -d' ' -f1-3 /proc/loadavg))"

@@ -120,7 +120,14 @@ def main():
         handler.dtp_handler = PlainDTP
     else:
         class TlsDTP(DropMixin, TLS_DTPHandler):
-            pass
+            # pyftpdlib closes a data connection that becomes readable before its transfer
+            # command has come (it takes that for a client gone away). A client that starts the
+            # data channel's TLS handshake as soon as it connects, before it sends STOR or RETR
+            # (curl does), would lose every transfer that way; real servers take that handshake.
+            def readable(self):
+                if self._ssl_accepting:
+                    return True
+                return super().readable()
 
         class Handler(TLS_FTPHandler):
             certfile = args.cert
