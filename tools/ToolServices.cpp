@@ -197,7 +197,10 @@ void TToolServiceLog::WriteToLog(int Level, const QString &Text)
 {
     m_service.WriteToLog(Level, Text);
     // The last line that tells how the run ended: its status, a failure to start, or what
-    // ended it before anything was done.
+    // ended it before anything was done. Each of them has a word at the third character; the
+    // lines of the files (deeper in) are passed over without a look at the texts.
+    if (Text.size() < 3 || Text.at(2) == u' ')
+        return;
     const QString status = QStringLiteral("  ") + gtx("Status: ");
     if (Text.startsWith(status))
         m_status = Text.mid(status.size());
@@ -205,6 +208,11 @@ void TToolServiceLog::WriteToLog(int Level, const QString &Text)
         m_status = Text.mid(6);
     else if (Text.startsWith(QLatin1String("  ==> ")) && !Text.startsWith(QStringLiteral("  ==> ") + gtx("End") + u':'))
         m_status = Text.mid(6);
+}
+
+bool TToolServiceLog::Takes(int Level) const
+{
+    return m_service.Takes(Level);
 }
 
 void TToolServiceLog::WriteErrorToLog(int Level, QChar Kind, const QString &Message, const QString &Detail1,

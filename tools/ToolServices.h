@@ -37,6 +37,9 @@ public:
     virtual void BeginLog(const QString &Title, TDateTime StartTime) = 0;
     // Writes the line when Level lies within the log mode.
     virtual void WriteToLog(int Level, const QString &Text) = 0;
+    // Whether WriteToLog writes a line of the level anywhere (a caller skips making one per file
+    // that would go nowhere).
+    virtual bool Takes(int Level) const { (void)Level; return true; }
     // "  *** " + message (numbered, with the tool letter), collected for the summary; each detail
     // as a line "      -> " + detail.
     virtual void WriteErrorToLog(int Level, QChar Kind, const QString &Message, const QString &Detail1 = {},
@@ -65,6 +68,7 @@ public:
     void InitLog(const QString &Title) override;
     void BeginLog(const QString &Title, TDateTime StartTime) override;
     void WriteToLog(int Level, const QString &Text) override;
+    bool Takes(int Level) const override { return m_level > 0 && Level <= m_level; }
     void WriteErrorToLog(int Level, QChar Kind, const QString &Message, const QString &Detail1 = {},
                          const QString &Detail2 = {}) override;
     void WriteErrorSummary() override;
@@ -112,6 +116,7 @@ public:
     void InitLog(const QString &Title) override;
     void BeginLog(const QString &Title, TDateTime StartTime) override;
     void WriteToLog(int Level, const QString &Text) override;
+    bool Takes(int Level) const override;
     void WriteErrorToLog(int Level, QChar Kind, const QString &Message, const QString &Detail1 = {},
                          const QString &Detail2 = {}) override;
     void WriteErrorSummary() override;

@@ -36,6 +36,48 @@ bool referenceIsFile(const QString &Path)
 
 } // namespace
 
+// The kinds of the entries of a reference folder, from one listing of it made when its first
+// reference is looked for: the references of a folder's files are found there instead of each by
+// its whole path. What the listing cannot answer is asked by the path, as before: a name it does
+// not hold, a link (followed there), a folder that could not be read or that holds names
+// clashing by case.
+class TVerifyTool::ReferenceKinds
+{
+public:
+    explicit ReferenceKinds(const QString &Folder) : m_folder(Folder) {}
+
+    // FileExists(Folder + Name, true).
+    bool IsFile(const QString &Name)
+    {
+        if (!m_read)
+            read();
+        if (!m_kinds.isEmpty() && !Name.contains(u'\\') && !Name.contains(u'/')) {
+            const auto it = m_kinds.constFind(Name.toCaseFolded());
+            if (it != m_kinds.constEnd() && !(*it & win::FileAttributeReparsePoint))
+                return !(*it & win::FileAttributeDirectory);
+        }
+        return referenceIsFile(m_folder + Name);
+    }
+
+private:
+    void read()
+    {
+        m_read = true;
+        quint32 error = 0;
+        QStringList clashes;
+        const QList<DirEntry> entries = ListFolder(m_folder, QStringLiteral("*"), &error, &clashes, false);
+        if (error != 0 || !clashes.isEmpty())
+            return;
+        m_kinds.reserve(entries.size());
+        for (const DirEntry &e : entries)
+            m_kinds.insert(e.name.toCaseFolded(), e.attr);
+    }
+
+    const QString m_folder;
+    bool m_read = false;
+    QHash<QString, quint32> m_kinds; // by the case-folded name
+};
+
 // Plain copies of a folder location compared by two queues' threads while the next files are
 // looked at; their outcomes are reported in the listing's order, before anything else is logged
 // for the folder, and before its subfolders are walked. The queues are the tool's, kept for the
@@ -166,6 +208,7 @@ bool TVerifyTool::verifyFolderFiles(TBackupSource &Src, const QString &Folder, c
     // the stored form is read from the header where the medium allows it; a server's copy is
     // known by its ending (a zip copy may then be encrypted without telling)
     TStoredFolderNames ownNames(Src, Folder, Listing, Settings.UnCompress, Settings.UnCompress);
+    ReferenceKinds references(Rf);
     for (const TSourceEntry &f : std::as_const(Listing.Files)) {
         if (Ui().Stopped() || Src.Lost()) {
             compares.TakeAll();
@@ -173,7 +216,7 @@ bool TVerifyTool::verifyFolderFiles(TBackupSource &Src, const QString &Folder, c
         }
         if (IsLinkFile(f.Name) || IsTimeStampFile(f.Name))
             continue;
-        if (!verifyStoredFile(Src, compares, ownNames, Folder, Rel, Rf, f))
+        if (!verifyStoredFile(Src, compares, ownNames, references, Folder, Rel, Rf, f))
             return false;
     }
     compares.TakeAll();
@@ -181,7 +224,8 @@ bool TVerifyTool::verifyFolderFiles(TBackupSource &Src, const QString &Folder, c
 }
 
 bool TVerifyTool::verifyStoredFile(TBackupSource &Src, FileCompares &Compares, TStoredFolderNames &OwnNames,
-                                   const QString &Folder, const QString &Rel, const QString &Rf, const TSourceEntry &F)
+                                   ReferenceKinds &References, const QString &Folder, const QString &Rel,
+                                   const QString &Rf, const TSourceEntry &F)
 {
     const QString &s = F.Name;
     FileToVerify v;
@@ -196,7 +240,8 @@ bool TVerifyTool::verifyStoredFile(TBackupSource &Src, FileCompares &Compares, T
         return true;
     }
     if (!selectedName(v.Name, v.Time) || !m_fFilter.MatchesFilter(s)) {
-        Ui().SetPrompt(Rf);
+        if (displayDue())
+            Ui().SetPrompt(Rf);
         return true;
     }
     ++m_examined;
@@ -208,7 +253,7 @@ bool TVerifyTool::verifyStoredFile(TBackupSource &Src, FileCompares &Compares, T
         progress();
         return true;
     }
-    findReference(Rf, F, v);
+    findReference(References, Rf, F, v);
     // a small plain copy with its reference there goes to a queue; anything else waits for what
     // the queues hold
     const bool queueable = Compares.HasQueues() && v.RefThere && !v.Packed && !v.Encrypted && !m_zipEnc
@@ -269,11 +314,12 @@ bool TVerifyTool::readStoredFile(TBackupSource &Src, TStoredFolderNames &OwnName
     return true;
 }
 
-void TVerifyTool::findReference(const QString &Rf, const TSourceEntry &F, FileToVerify &V)
+void TVerifyTool::findReference(ReferenceKinds &References, const QString &Rf, const TSourceEntry &F,
+                                FileToVerify &V)
 {
     V.RefFile = Rf + V.Name;
-    V.RefThere = referenceIsFile(V.RefFile);
-    if (!V.RefThere && FileExists(Rf + F.Name, true)) {
+    V.RefThere = References.IsFile(V.Name);
+    if (!V.RefThere && References.IsFile(F.Name)) {
         V.RefFile = Rf + F.Name;
         V.RefThere = true;
         V.Packed = V.Zip = false;
@@ -305,7 +351,9 @@ TVerifyTool::FileResult TVerifyTool::compareStoredFile(TBackupSource &Src, FileC
             r.O = Outcome::Canceled;
             return r;
         }
-        Ui().SetPrompt(V.Path + QStringLiteral(" (") + SizeText(F.Size) + u')');
+        // (a small file handed to a queue is named in the window only when the display is due)
+        if (!(Queueable && !decrypt) || displayDue())
+            Ui().SetPrompt(V.Path + QStringLiteral(" (") + SizeText(F.Size) + u')');
         if (Queueable && !decrypt) {
             Compares.Add(Src.OpenCompare(Folder, F, V.RefFile, nullptr, false, false), V.Shown, V.RefFile, F.Size);
             r.Queued = true;

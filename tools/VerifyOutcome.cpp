@@ -56,17 +56,22 @@ bool TVerifyTool::checkReferenceDir(const QString &Reference)
     return false;
 }
 
-void TVerifyTool::progress()
+bool TVerifyTool::displayDue() const
 {
+    return !m_served.isValid() || m_served.hasExpired(kServeInterval);
+}
+
+void TVerifyTool::progress(bool Now)
+{
+    // The window is served and its texts are made a few times a frame, not for every file: a
+    // look for events costs as much as the comparison of a small file, and the texts nearly so.
+    if (!Now && !displayDue())
+        return;
     Ui().SetStatusLine(1, verifiedText(m_examined));
     Ui().SetStatusLine(2, ErrorSummaryText(m_notFound, m_different));
     Ui().SetProgress(0, m_totalFiles > 0 ? int(std::lround(100.0 / m_totalFiles * m_examined)) : 0);
-    // The window is served a few times a frame, not for every file: a look for events costs as
-    // much as the comparison of a small file.
-    if (!m_served.isValid() || m_served.hasExpired(kServeInterval)) {
-        Ui().ProcessEvents();
-        m_served.start();
-    }
+    Ui().ProcessEvents();
+    m_served.start();
 }
 
 int TVerifyTool::passwordStep(const QString &Path, bool Encrypted, TZipRead *Zip, const QString &Prompt)
@@ -110,9 +115,14 @@ void TVerifyTool::report(Outcome O, quint32 Code, const QString &Name, const QSt
 {
     switch (O) {
     case Outcome::Verified:
-        Ui().SetPrompt(gtx("was verified"));
-        Log().WriteToLog(2, QStringLiteral("      ") + gtx("Verified: ") + Name + QStringLiteral(" (") + SizeText(Size) + u')');
-        Log().WriteToLog(3, QStringLiteral("      => ") + gtx("Reference file: ") + RefFile);
+        // (the lines of a verified file are made only for a log that takes them)
+        if (displayDue())
+            Ui().SetPrompt(gtx("was verified"));
+        if (Log().Takes(2))
+            Log().WriteToLog(2, QStringLiteral("      ") + gtx("Verified: ") + Name + QStringLiteral(" (") + SizeText(Size)
+                                    + u')');
+        if (Log().Takes(3))
+            Log().WriteToLog(3, QStringLiteral("      => ") + gtx("Reference file: ") + RefFile);
         break;
     case Outcome::Different:
         ++m_different;

@@ -137,6 +137,7 @@ TBuResult TVerifyTool::runVerification(TBackupSource &Src, bool Interactive, boo
     }
     m_lost = Src.Lost();
     Src.Disconnect();
+    progress(true); // the counts as the walk left them
 
     return finishVerification(start, found, Interactive, wait);
 }

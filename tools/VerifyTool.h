@@ -76,7 +76,10 @@ private:
     int passwordStep(const QString &Path, bool Encrypted, TZipRead *Zip, const QString &Prompt);
     void report(Outcome O, quint32 Code, const QString &Name, const QString &RefFile, qint64 Size, quint32 OpBits,
                 const QString &SysText, bool ZipWalk, int ErrorLevel);
-    void progress();
+    // The counts and the bar shown, and the window's events served: when Now, or when the
+    // display is due (a few times a frame), not for every file.
+    void progress(bool Now = false);
+    bool displayDue() const;
     // The connection is alive or restored in Folder; else the run stops with the connection lost
     // (one error of the run).
     bool sourceAlive(TBackupSource &Src, const QString &Folder);
@@ -111,6 +114,7 @@ private:
         bool Queued = false; // handed to a queue, reported when it is taken from there
     };
     class FileCompares;
+    class ReferenceKinds;
     // The separately stored files of the folder Base\Rel of the location against Reference\Rel.
     void verifyFiles(TBackupSource &Src, const QString &Base, const QString &Reference, const QString &Rel);
     // The listing of a folder of the walk (the one the count read, else read now); false for a
@@ -120,13 +124,14 @@ private:
     bool verifyFolderFiles(TBackupSource &Src, const QString &Folder, const QString &Rel, const QString &Rf,
                            const TSourceFolder &Listing);
     bool verifyStoredFile(TBackupSource &Src, FileCompares &Compares, TStoredFolderNames &OwnNames,
-                          const QString &Folder, const QString &Rel, const QString &Rf, const TSourceEntry &F);
+                          ReferenceKinds &References, const QString &Folder, const QString &Rel, const QString &Rf,
+                          const TSourceEntry &F);
     // The name, time and form of a stored file (false for a damaged copy, with its code).
     bool readStoredFile(TBackupSource &Src, TStoredFolderNames &OwnNames, const QString &Folder,
                         const TSourceEntry &F, FileToVerify &V);
     // Its reference in the folder Rf: by the name it was stored for, else by its stored name (it
     // is then compared as it is).
-    void findReference(const QString &Rf, const TSourceEntry &F, FileToVerify &V);
+    void findReference(ReferenceKinds &References, const QString &Rf, const TSourceEntry &F, FileToVerify &V);
     // The comparison with its reference, with the password questions (or its worker handed to a
     // queue when Queueable).
     FileResult compareStoredFile(TBackupSource &Src, FileCompares &Compares, const QString &Folder,

@@ -219,3 +219,50 @@ TEST_F(Verify, ManySmallFilesAreReportedInTheListingsOrder)
     EXPECT_EQ(failed, QStringList({QStringLiteral("m\\f07.txt"), QStringLiteral("m\\f12.txt"), QStringLiteral("m\\f31.txt")}))
         << log().join(u'\n').toStdString();
 }
+
+// A reference is a file, found by its name without regard to case: a folder or a link to a
+// folder under the stored file's name is no reference, a link to a file is compared by what it
+// leads to, and one that leads nowhere cannot be opened.
+TEST_F(Verify, AReferenceIsAFileFoundWithoutRegardToCase)
+{
+    struct Case
+    {
+        const char *stored; // the stored plain copy in E:\Bak\k
+        const char *made;   // what C:\Data\k holds under that name: "file", "FILE" (the name in
+                            // capitals), "folder", "link", "linkdir", "dangling"
+        const char *line;   // the log's line of the file
+    };
+    const Case cases[] = {
+        {"same.txt", "file", "Verified: k\\same.txt"},
+        {"Upper.txt", "FILE", "Verified: k\\Upper.txt"},
+        {"folder.txt", "folder", "Reference file not found: C:\\Data\\k\\folder.txt"},
+        {"link.txt", "link", "Verified: k\\link.txt"},
+        {"linkdir.txt", "linkdir", "Reference file not found: C:\\Data\\k\\linkdir.txt"},
+        {"dangling.txt", "dangling", "Verification failed: \"k\\dangling.txt\" (D)"},
+    };
+    const QByteArray content("the same content\n");
+    write(QStringLiteral("C:\\Data\\target.bin"), content);
+    makeDir(QStringLiteral("C:\\Data\\targetdir"));
+    makeDir(QStringLiteral("C:\\Data\\k"));
+    for (const Case &c : cases) {
+        const QString name = QString::fromLatin1(c.stored);
+        write(QStringLiteral("E:\\Bak\\k\\") + name, content);
+        const QString made = QString::fromLatin1(c.made);
+        const QString ref = QStringLiteral("C:\\Data\\k\\") + (made == QLatin1String("FILE") ? name.toUpper() : name);
+        if (made.compare(QLatin1String("file"), Qt::CaseInsensitive) == 0)
+            write(ref, content);
+        else if (made == QLatin1String("folder"))
+            makeDir(ref);
+        else {
+            const QString to = made == QLatin1String("link") ? QStringLiteral("C:\\Data\\target.bin")
+                : made == QLatin1String("linkdir")           ? QStringLiteral("C:\\Data\\targetdir")
+                                                             : QStringLiteral("C:\\Data\\nothing");
+            ASSERT_TRUE(QFile::link(host(to), host(ref))) << c.stored;
+        }
+    }
+    EXPECT_EQ(run(settings(QStringLiteral("E:\\Bak"), QStringLiteral("C:\\Data"))).ExitCode, 4);
+    const QStringList lines = log();
+    for (const Case &c : cases)
+        EXPECT_TRUE(hasLine(lines, QString::fromLatin1(c.line))) << c.stored << "\n" << lines.join(u'\n').toStdString();
+    EXPECT_TRUE(hasLine(lines, QStringLiteral("Status: 3 errors during verification (6 files verified)")));
+}
