@@ -1,16 +1,19 @@
 #include "HostFileIo.h"
 
 #include "WinError.h"
+#include "WinFileObject.h"
 #include "WinInternal.h"
 
 #include <QByteArray>
 
 #include <cerrno>
+#include <cstdio>
 #include <fcntl.h>
 #include <limits>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/statfs.h>
+#include <sys/utsname.h>
 #include <unistd.h>
 
 namespace win {
@@ -92,6 +95,11 @@ void dropFileCache(int fd, qint64 offset, qint64 length)
     ::posix_fadvise(fd, offset, length, POSIX_FADV_DONTNEED);
 }
 
+void dropWrittenCache(int fd, qint64 offset, qint64 length)
+{
+    ::posix_fadvise(fd, offset, length, POSIX_FADV_DONTNEED);
+}
+
 void startWriteBack(int fd, qint64 offset, qint64 length)
 {
     ::sync_file_range(fd, offset, length, SYNC_FILE_RANGE_WRITE);
@@ -112,6 +120,15 @@ bool commitFileSystem(int fd)
     // Only where the commit is known to write every file's data, size and block map and to
     // flush the device's cache: a network or user-space file system may do less on a commit
     // of the whole than on a flush of one file.
+    // The commit reports the failed writes of the file system's files only from Linux 5.8 on.
+    static const bool reportsFailures = [] {
+        struct utsname u;
+        int major = 0, minor = 0;
+        return ::uname(&u) == 0 && std::sscanf(u.release, "%d.%d", &major, &minor) == 2
+               && (major > 5 || (major == 5 && minor >= 8));
+    }();
+    if (!reportsFailures)
+        return false;
     struct statfs fs;
     if (::fstatfs(fd, &fs) != 0)
         return false;
@@ -135,6 +152,22 @@ bool keepAccessTime(int fd)
 {
     const int flags = ::fcntl(fd, F_GETFL);
     return flags >= 0 && ((flags & O_NOATIME) || ::fcntl(fd, F_SETFL, flags | O_NOATIME) == 0);
+}
+
+bool keepAccessTime(Handle handle)
+{
+    if (!handle || handle->fd < 0)
+        return false;
+    return handle->keepsAccessTime || keepAccessTime(handle->fd);
+}
+
+qint64 readOnceAt(int fd, qint64 offset, void *buffer, qint64 count)
+{
+    ssize_t n;
+    do
+        n = ::pread(fd, buffer, size_t(qMin<qint64>(count, 0x7ffff000)), off_t(offset));
+    while (n < 0 && errno == EINTR);
+    return qint64(n);
 }
 
 void settleTempFolderVariable()

@@ -49,6 +49,10 @@ int flushFileData(int fd);
 // Writes the range and waits for it, then drops its pages from the page cache.
 void dropFileCache(int fd, qint64 offset, qint64 length);
 
+// Drops the range's pages from the page cache, for a range whose data was written to the disk
+// and waited for already (a commit of the file system): pages still to be written stay.
+void dropWrittenCache(int fd, qint64 offset, qint64 length);
+
 // Starts writing the range to the disk without waiting for it.
 void startWriteBack(int fd, qint64 offset, qint64 length);
 
@@ -57,9 +61,11 @@ void startWriteBack(int fd, qint64 offset, qint64 length);
 int waitWriteBack(int fd);
 
 // Commits the whole file system that holds the file: the data and metadata written so far,
-// through the device's cache. True only when that is done and the file system is one whose
-// commit is known to cover every file's data and size (a local journaling file system); false
-// otherwise, and then each file must be flushed by itself (flushFileData).
+// through the device's cache. True only when that is done, no write to that file system failed
+// since fd was opened (the commit reports a failed write of any file there to each descriptor
+// opened before it), and the file system is one whose commit is known to cover every file's
+// data and size (a local journaling file system); false otherwise, and then each file must be
+// flushed by itself (flushFileData), which tells the failure of its own writes.
 bool commitFileSystem(int fd);
 
 // Tells the system that the range will be read soon.
@@ -76,6 +82,19 @@ qint64 openFileLimit();
 // Reads through the descriptor no longer change the file's access time. False when the system
 // refuses (the file belongs to another user) or cannot do it.
 bool keepAccessTime(int fd);
+// The same for a handle; nothing to do (no call) for one that createFile opened so already
+// (FlagKeepAccessTime).
+bool keepAccessTime(Handle handle);
+
+// Flag of createFile (WinFile.h) for a new file opened to read and write: reads through the
+// handle leave the file's access time alone from the start (a copy read back through the
+// handle that wrote it keeps the times given to it).
+enum : quint32 { FlagKeepAccessTime = 0x00040000 };
+
+// One read of up to count bytes at offset, leaving the descriptor's position alone (readFile
+// reads on until it has count or the file ends): fewer where the file ends, and possibly where
+// the system gives fewer at once. Returns the bytes read, 0 at the end, -1 on failure (errno).
+qint64 readOnceAt(int fd, qint64 offset, void *buffer, qint64 count);
 
 // A TMPDIR that names no folder is pointed at the system's temporary folder ("/tmp"), so that
 // this process, the libraries it uses and the programs it starts never take the root folder

@@ -3,6 +3,7 @@
 // process and the attributes a created or emptied file gets.
 #include "WinFile.h"
 
+#include "HostFileIo.h"
 #include "WinAttributes.h"
 #include "WinFileObject.h"
 #include "WinPath.h"
@@ -235,6 +236,9 @@ Handle createNewFile(FileObject *f, const Opening &o)
     int oflags = O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY | (f->canRead ? O_RDWR : O_WRONLY);
     if (f->append)
         oflags |= O_APPEND;
+    // (the new file is the process's own: the system lets its reads leave the access time)
+    if (f->canRead && (o.flags & FlagKeepAccessTime))
+        oflags |= O_NOATIME;
     if (o.flags & FlagWriteThrough)
         oflags |= O_DSYNC;
     const mode_t createMode = (o.flags & FlagOwnerOnly) ? 0600 : 0666;
@@ -253,6 +257,7 @@ Handle createNewFile(FileObject *f, const Opening &o)
     noteCreated(o.r.host);
     f->fd = fd;
     f->written = true;
+    f->keepsAccessTime = (oflags & O_NOATIME) != 0;
     f->deleteOnClose = o.flags & FlagDeleteOnClose;
     HostStat st;
     f->createdKnown = descriptorStat(fd, &st);

@@ -60,6 +60,7 @@ struct FileObject
     // The open to read looked at the file through its descriptor: statAtOpen holds what it saw.
     bool seenAtOpen = false;
     detail::HostStat statAtOpen;
+    bool keepsAccessTime = false; // opened with FlagKeepAccessTime where the system allows it
     bool deleteOnClose = false;
     bool pathOnly = false;      // the descriptor was opened with O_PATH (no access to the data)
     // Counted among the open handles of its file that keep others from deleting or renaming it.

@@ -190,7 +190,7 @@ quint32 TCopyThread::OpenStreams(bool sourceData)
             return ceSevError | ceAttributes;
     }
     try {
-        SetDestStream(new TWriteFileStream(DestNameXL, FOverwrite, FWriteMode, win::ShareNone));
+        SetDestStream(new TWriteFileStream(DestNameXL, FOverwrite, FWriteMode, win::ShareNone, FVerify));
     } catch (const EWriteFileStreamError &e) {
         FSysErrMsg = e.Message();
         return ceSevError | ceCreate;
@@ -433,7 +433,14 @@ quint32 TCopyThread::FinishDestination(bool copyStorage, bool copyAltStreams, qu
                 FAttributesAtClose = a;
         }
     }
+    // A copy to verify keeps the handle that wrote it for its read-back (OpenForVerify).
+    std::unique_ptr<THandleStream> readBack;
+    if (FVerify && code == 0 && handleStream && handleStream->CanReadBack()) {
+        QMutexLocker lock(&FStreamMutex);
+        readBack.reset(static_cast<THandleStream *>(sDest.release()));
+    }
     ReleaseStreams();
+    FReadBack = std::move(readBack);
     if (code == 0 && copyAltStreams && SetSysError(copyNamedStreams(SourceNameXL, DestNameXL)))
         code = ceSevWarning | ceAltStreams;
     if (code == 0 && copyStorage && SetSysError(CopyFileSummary(SourceName, DestName)))
@@ -498,6 +505,21 @@ quint32 TCopyThread::FinishHeldDestination()
 
 quint32 TCopyThread::OpenForVerify(const QString &name)
 {
+    if (FReadBack && name == DestNameXL) {
+        // Read back through the handle that wrote the copy: no open by name, no look at it.
+        if (UserBreak())
+            return ceUserBreak;
+        THandleStream *s = FReadBack.release();
+        s->StartReadBack();
+        if (!FReadBackAsked)
+            s->DropCache();
+        FReadBackAsked = false;
+        if (FKeepAccessTime && !s->KeepAccessTime())
+            FOwnerTimeResult = -1;
+        s->SetReadAhead(VerifyReadAhead);
+        SetDestStream(s);
+        return 0;
+    }
     const unsigned pause = FMaxWait * 1000 / 25;
     QString message;
     for (int attempt = 1; attempt <= 26; ++attempt) {

@@ -303,6 +303,7 @@ void TCopyThread::EndOfWork()
 {
     FHeld.reset();
     FFlushedWith.reset();
+    FReadBack.reset();
     FReadBackAsked = false;
     FKeepAccessTime = false;
     if (!FDone.load(std::memory_order_acquire)) // a descendant that did not finish: still let the owner go on
@@ -344,51 +345,46 @@ void TCopyThread::ThreadProcPrepare()
     if (!dst || dst->HostDescriptor() < 0)
         return;
     FHeld->flushed = true;
-    // A copy committed with its batch is on stable storage already (data, size, block map).
-    if (!FHeld->committed && !dst->FlushData()) {
-        FHeld->flushError = dst->LastWinError();
-        return;
-    }
     // Nothing writes the copy's data any more: its pages go, and the disk reads it back into
-    // the cache while the copies before it are checked.
-    dst->DropCache();
+    // the cache while the copies before it are checked. A copy committed with its batch is on
+    // stable storage already (data, size, block map) and its pages are clean: they only go.
+    if (FHeld->committed) {
+        dst->DropWrittenCache();
+    } else {
+        if (!dst->FlushData()) {
+            FHeld->flushError = dst->LastWinError();
+            return;
+        }
+        dst->DropCache();
+    }
     dst->AskAhead(0, VerifyReadAhead);
     FReadBackAsked = true;
 }
 
 void TCopyThread::ThreadProcSettle()
 {
-    if (!FHeld || FHeld->flushed || UserBreak())
-        return;
-    // The writes start here, for the whole batch before its first flush, rather than in the
-    // thread that writes the copies (it need not wait for the disk's queue).
-    if (auto *dst = dynamic_cast<THandleStream *>(sDest.get()))
-        dst->StartWriteBack(0, 0);
+    // Nothing to start: the commit of the batch writes its copies to the disk together, in the
+    // system's own write-back (one pass over the file system instead of one call per copy).
 }
 
 bool TCopyThread::ThreadProcWaitSettled()
 {
+    // Held, not flushed yet, and on a descriptor: the batch's commit may stand for its flush.
     if (!FHeld || FHeld->flushed || UserBreak())
         return false;
     auto *dst = dynamic_cast<THandleStream *>(sDest.get());
     if (!dst || dst->HostDescriptor() < 0)
         return false;
-    const qint64 r = dst->WaitWriteBack();
-    if (r < 0)
-        return false; // flushed in its preparation as before
-    if (r > 0) {
-        // the copy's own write failed: its second part reports it
-        FHeld->flushed = true;
-        FHeld->flushError = quint32(r);
-        return false;
-    }
-    FHeld->dataWritten = true;
+    FHeld->awaitsCommit = true;
     return true;
 }
 
 bool TCopyThread::ThreadProcCommitSettled()
 {
-    if (!FHeld || !FHeld->dataWritten || FHeld->flushed)
+    // Called on the batch's first copy still waiting: its file was opened before any other of
+    // the batch was written, so the commit reports a failed write of any of them (then each
+    // flushes itself in its preparation and learns its own result).
+    if (!FHeld || !FHeld->awaitsCommit || FHeld->flushed)
         return false;
     auto *dst = dynamic_cast<THandleStream *>(sDest.get());
     return dst && dst->CommitFileSystem();
@@ -396,7 +392,7 @@ bool TCopyThread::ThreadProcCommitSettled()
 
 void TCopyThread::ThreadProcSettledCommitted()
 {
-    if (FHeld && FHeld->dataWritten && !FHeld->flushed)
+    if (FHeld && FHeld->awaitsCommit && !FHeld->flushed)
         FHeld->committed = true;
 }
 

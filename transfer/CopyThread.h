@@ -446,13 +446,15 @@ private:
         bool timesThroughHandle;
         bool flushed = false;   // flushed by ThreadProcPrepare (or its wait failed), with this result
         quint32 flushError = 0;
-        bool dataWritten = false; // its data was written and waited for (ThreadProcWaitSettled)
-        bool committed = false;   // and then committed with its batch: it is on stable storage
+        bool awaitsCommit = false; // written whole, on a descriptor: its batch's commit may flush it (ThreadProcWaitSettled)
+        bool committed = false;    // and the commit did: it is on stable storage
     };
     bool FHoldFinish = false;          // the first part runs: FinishDestination holds the copy
     std::optional<THeldFinish> FHeld;  // held between the parts
     std::optional<quint32> FFlushedWith; // the held copy was flushed already (FinishDestination)
     bool FReadBackAsked = false; // flushed, dropped and asked from the disk (OpenForVerify)
+    // The handle that wrote a copy to verify, kept from its finish for its read-back.
+    std::unique_ptr<THandleStream> FReadBack;
     bool FKeepAccessTime = false; // the owner's access time is on the copy: the read-back keeps it
     std::atomic<bool> FDone{false};
     mutable std::atomic<bool> FDoneSeen{false}; // the owner has seen Done() true

@@ -293,9 +293,11 @@ struct TWorkerQueue::TState
     // Called with Mutex held by the flusher that settled the batch: each worker of it still
     // waiting for its preparation waits for its writes, in order, and one commit then covers
     // all those whose wait leaves nothing else to do (a verified copy: one flush of the disk's
-    // cache for the batch instead of one per file). A worker the queue's thread took meanwhile
-    // is passed by; one whose wait failed, or all of them when the commit does not cover them,
-    // do the whole in their preparations.
+    // cache for the batch instead of one per file). The commit goes through the first of them,
+    // the one that began before the others (a verified copy: its file was opened before the
+    // others were written, and the commit tells it a failed write of any of them). A worker
+    // the queue's thread took meanwhile is passed by; one whose wait failed, or all of them
+    // when the commit does not cover them, do the whole in their preparations.
     static void commitBatch(TState &s, const std::deque<TWorkerThread *> &batch, QMutexLocker<QMutex> &lock)
     {
         auto step = [&](TWorkerThread *w, const auto &run) {
@@ -314,8 +316,8 @@ struct TWorkerQueue::TState
         for (TWorkerThread *w : batch)
             if (step(w, [](TWorkerThread *x) { return x->WaitSettled(); }))
                 waited.push_back(w);
-        for (auto c = waited.rbegin(); c != waited.rend(); ++c) {
-            // the last one the queue's thread has not taken
+        for (auto c = waited.begin(); c != waited.end(); ++c) {
+            // the first one the queue's thread has not taken
             if (!s.Preparations.count(*c))
                 continue;
             if (step(*c, [](TWorkerThread *x) { return x->CommitSettled(); }))

@@ -10,10 +10,10 @@
 // parts run as they come and their second parts trail behind in batches of up to MaxTrailing
 // workers: a batch is handed over when that many wait, when no worker waits for its first
 // part, and before a worker that does not run in parts. The flusher threads then settle the
-// batch, one worker after another (TWorkerThread::SettleFirstPart: the copies start writing their
-// data to the disk), wait for it the same way (TWorkerThread::WaitSettled: the copies' data is
-// written), commit it once (TWorkerThread::CommitSettled: the file system of the copies, which
-// stands for the flush of each), and prepare it, side by side (TWorkerThread::PrepareSecondPart:
+// batch, one worker after another (TWorkerThread::SettleFirstPart; TWorkerThread::WaitSettled:
+// which copies one commit can serve), commit it once through its first worker
+// (TWorkerThread::CommitSettled: the file system of the copies, which writes them to the disk
+// together and stands for the flush of each), and prepare it, side by side (TWorkerThread::PrepareSecondPart:
 // the copies not covered by the commit are flushed, and the read-back of each is asked from the
 // disk), while the queue's thread writes the workers waiting behind the batch (up to another
 // MaxTrailing). Then the batch's second parts run in the workers' order, each once its own

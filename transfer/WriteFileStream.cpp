@@ -115,6 +115,13 @@ void THandleStream::DropCache(qint64 offset, qint64 length)
     win::dropFileCache(fd, offset, length);
 }
 
+void THandleStream::DropWrittenCache()
+{
+    const int fd = FDetached ? -1 : HostDescriptor();
+    if (fd >= 0)
+        win::dropWrittenCache(fd, 0, 0);
+}
+
 void THandleStream::StartWriteBack(qint64 offset, qint64 length)
 {
     const int fd = FDetached ? -1 : HostDescriptor();
@@ -157,8 +164,16 @@ void THandleStream::AskAhead(qint64 offset, qint64 length)
 
 bool THandleStream::KeepAccessTime()
 {
-    const int fd = FDetached ? -1 : HostDescriptor();
-    return fd >= 0 && win::keepAccessTime(fd);
+    return !FDetached && FHandle != win::InvalidHandle && win::keepAccessTime(FHandle);
+}
+
+void THandleStream::StartReadBack()
+{
+    FReadingBack = true;
+    FReadAhead = 0;
+    FAskedUpTo = 0;
+    // (the stream's position only: reads go to where it points, the descriptor's stays)
+    QIODevice::seek(0);
 }
 
 void THandleStream::Detach()
@@ -189,6 +204,13 @@ qint64 THandleStream::readData(char *data, qint64 maxlen)
             FAskedUpTo = upTo;
         }
     }
+    if (FReadingBack) {
+        const int fd = HostDescriptor();
+        const qint64 n = fd < 0 ? -1 : win::readOnceAt(fd, pos(), data, maxlen);
+        if (n < 0)
+            SetWinError(fd < 0 ? quint32(win::ErrorInvalidHandle) : win::errorFromErrno(errno));
+        return n;
+    }
     qint64 done = 0;
     if (!win::readFile(FHandle, data, maxlen, &done)) {
         SetWinError(win::lastError());
@@ -211,11 +233,16 @@ qint64 THandleStream::writeData(const char *data, qint64 len)
     return done;
 }
 
-TWriteFileStream::TWriteFileStream(const QString &AFileName, bool Overwrite, quint32 WriteMode, quint32 ShareMode)
-    : THandleStream(win::createFile(AFileName, win::GenericWrite, ShareMode, Overwrite ? win::CreateAlways : win::CreateNew,
-                                    WriteMode | win::FileAttributeNormal),
-                    QIODevice::WriteOnly)
+TWriteFileStream::TWriteFileStream(const QString &AFileName, bool Overwrite, quint32 WriteMode, quint32 ShareMode,
+                                   bool ReadBack)
+    : THandleStream(win::createFile(AFileName, ReadBack ? win::GenericRead | win::GenericWrite : win::GenericWrite,
+                                    ShareMode, Overwrite ? win::CreateAlways : win::CreateNew,
+                                    (ReadBack ? (WriteMode & ~quint32(win::FlagSequentialScan)) | win::FlagKeepAccessTime
+                                              : WriteMode)
+                                        | win::FileAttributeNormal),
+                    ReadBack ? QIODevice::ReadWrite : QIODevice::WriteOnly)
 {
     if (Handle() == win::InvalidHandle)
         throw EWriteFileStreamError(win::lastError());
+    FCanReadBack = ReadBack;
 }

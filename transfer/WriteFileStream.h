@@ -47,6 +47,9 @@ public:
     // Pages of this range written earlier and not yet on the disk are waited for. Best effort:
     // nothing is reported, a stream without a descriptor does nothing.
     void DropCache(qint64 offset = 0, qint64 length = 0);
+    // The same for a file whose data is on the disk already (CommitFileSystem returned true
+    // since its last write): only the drop, nothing is written or waited for.
+    void DropWrittenCache();
     // Starts writing a range of the file to the disk without waiting for it (length 0: to the
     // end of the file).
     void StartWriteBack(qint64 offset, qint64 length);
@@ -55,7 +58,9 @@ public:
     // or -1 when nothing was waited for (no descriptor, or not a file that can be waited so).
     qint64 WaitWriteBack();
     // Commits the file system that holds the file (win::commitFileSystem): true when the data
-    // and size of every file written and waited for there are on stable storage now.
+    // and size of every file written there are on stable storage now, and no write of any of
+    // them failed since this stream opened its file (the system reports a failed write of any
+    // file there to every descriptor opened before it on a commit; see win::commitFileSystem).
     bool CommitFileSystem();
     // Reading from the start to the end: from the second read on, each read also asks the
     // system for the next `distance` bytes after it, so that the disk is busy with them while
@@ -68,6 +73,14 @@ public:
     // verify it keeps the access time it was given). False when the system does not allow it
     // here (a file of another user, no descriptor): reads may then change it.
     bool KeepAccessTime();
+    // True for a stream that wrote its file and may read it back (TWriteFileStream with
+    // ReadBack).
+    bool CanReadBack() const { return FCanReadBack; }
+    // Turns such a stream to reading its file from the start: each read is then one read of the
+    // system at the stream's position (a read that gives less than asked ends a caller that reads
+    // to the end, without a further read that finds nothing; a file cut short so reads as
+    // shorter), and the descriptor's own position is left alone.
+    void StartReadBack();
     // Thread-safe: points the handle at nothing, so that a call blocked in it returns and later
     // calls neither read nor write the file; the file itself is closed when that call returns.
     void Detach() override;
@@ -85,16 +98,24 @@ private:
     std::atomic<bool> FDetached{false};
     qint64 FReadAhead = 0;   // SetReadAhead distance
     qint64 FAskedUpTo = 0;   // the system was asked for the file up to here
+
+protected:
+    bool FCanReadBack = false;
+    bool FReadingBack = false; // StartReadBack: one positioned read per read
 };
 
 // The destination stream of the workers: write only, created always (replacing) when
 // Overwrite, else only when the file does not exist. WriteMode holds the creation flags
-// (sequential scan, write-through); the file gets the normal attribute.
+// (sequential scan, write-through); the file gets the normal attribute. ReadBack: a copy that
+// is verified opens its file to read as well, without the read-ahead hint of the sequential
+// scan, and with reads that leave its access time alone where the system allows it (a new
+// file), so that it is read back through the handle that wrote it (StartReadBack).
 // Throws EWriteFileStreamError with the Windows code when the file cannot be created.
 class TWriteFileStream : public THandleStream
 {
 public:
-    TWriteFileStream(const QString &AFileName, bool Overwrite, quint32 WriteMode, quint32 ShareMode);
+    TWriteFileStream(const QString &AFileName, bool Overwrite, quint32 WriteMode, quint32 ShareMode,
+                     bool ReadBack = false);
 };
 
 // The same, for zip archives.

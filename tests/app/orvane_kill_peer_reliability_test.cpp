@@ -2,7 +2,8 @@
 // destination file is afterwards either the copy of the previous run or the complete new copy,
 // and the next run brings the destination back in line with the source. In the zip modes every
 // archive under its final name (with its segments) is the previous one or a complete new one (7z
-// tests and unpacks it).
+// tests and unpacks it). A verified run's copies wait for their batch's commit and read-back
+// before they take their names: what a kill leaves under a final name was read back whole.
 //
 // The real program runs a task of a few hundred small files and one large one (above the copy
 // buffer, so it takes the streaming road); each round changes some files, adds a few (and, with
@@ -56,6 +57,7 @@ struct ModeCase
     qint64 split = 0;   // zip segment size
     bool sync = false;
     bool ftp = false;
+    bool verify = false; // every copy read back before it takes its name
     bool zip() const { return StorageModeFromNumber(destMode).IsZip(); }
 };
 
@@ -87,6 +89,7 @@ protected:
         s.Encrypt = m.encrypt;
         s.MaxZipSize = m.split;
         s.SyncMode = m.sync ? 1 : 0;
+        s.Verify = m.verify;
         if (m.ftp) {
             orvtest::SetPeerDestination(s, peer, QStringLiteral("/nightly"));
         }
@@ -546,6 +549,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(ModeCase{"plain_drives", 0, false, false, ""}, ModeCase{"gzip_origin", 1, true, false, ".gz"},
                       ModeCase{"gzip_aes_one_folder", 2, true, true, ".gze"},
                       ModeCase{"sync_origin", 1, false, false, "", 0, true},
+                      ModeCase{"verified_origin", 1, false, false, "", 0, false, false, true},
                       ModeCase{"ftp_origin", 1, false, false, "", 0, false, true},
                       ModeCase{"zip_aes_one_archive", 4, true, true, ".zip", 524288},
                       ModeCase{"zip_split_per_folder", 7, true, false, ".zip", 65536}),

@@ -1,8 +1,11 @@
 // Host calls on descriptors and threads: an in-kernel copy carries the bytes and stops at the end
 // of the source, the data flush and cache advice accept a real file, a detached descriptor reads
-// nothing more, and a lowered worker priority is restored or reported as kept.
+// nothing more, a file made to be read back keeps its access time, and a lowered worker priority
+// is restored or reported as kept.
 #include "platform/HostFileIo.h"
 #include "platform/ThreadPriorityChange.h"
+#include "platform/WinFile.h"
+#include "support/TempDrives.h"
 #include "support/TestSupport.h"
 
 #include <QFile>
@@ -11,6 +14,7 @@
 
 #include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <thread>
 #include <unistd.h>
@@ -61,6 +65,33 @@ TEST(HostFileIo, CopiesInKernelUntilTheSourceEnds)
     QFile dst(dir.path() + QStringLiteral("/dst"));
     ASSERT_TRUE(dst.open(QIODevice::ReadOnly));
     EXPECT_EQ(dst.readAll(), data);
+}
+
+// A new file made to be read back through the handle that wrote it (a verified copy): reads
+// leave the access time given to it with no call to ask for that, and one read at an offset
+// gives what lies there up to the end without moving the handle's own position.
+TEST(HostFileIo, ANewFileReadBackThroughItsHandleKeepsItsAccessTime)
+{
+    orvtest::TempDrives drives{{QStringLiteral("C")}};
+    const win::Handle h = win::createFile(QStringLiteral("C:\\back.bin"), win::GenericRead | win::GenericWrite,
+                                          win::ShareNone, win::CreateNew, win::FlagKeepAccessTime);
+    ASSERT_NE(h, win::InvalidHandle);
+    const QByteArray data("0123456789");
+    qint64 written = 0;
+    ASSERT_TRUE(win::writeFile(h, data.constData(), data.size(), &written));
+    const int fd = win::hostDescriptor(h);
+    const timespec times[2] = {{1000000000, 0}, {0, UTIME_OMIT}}; // an access time long past
+    ASSERT_EQ(::futimens(fd, times), 0);
+    EXPECT_EQ(::fcntl(fd, F_GETFL) & O_NOATIME, O_NOATIME);
+    char buf[32] = {};
+    EXPECT_EQ(win::readOnceAt(fd, 4, buf, sizeof buf), 6);
+    EXPECT_EQ(QByteArray(buf, 6), data.mid(4));
+    EXPECT_EQ(::lseek(fd, 0, SEEK_CUR), data.size());
+    struct stat st{};
+    ASSERT_EQ(::fstat(fd, &st), 0);
+    EXPECT_EQ(st.st_atim.tv_sec, 1000000000);
+    EXPECT_TRUE(win::keepAccessTime(h));
+    win::closeHandle(h);
 }
 
 // The program lifts its limit of open descriptors as far as the system lets it (verified copies

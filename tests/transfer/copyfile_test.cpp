@@ -53,13 +53,17 @@ class VerifyingCopy : public TCopyThread
 public:
     using TCopyThread::TCopyThread;
     std::function<void()> beforeVerify;
+    // The copy is written as one that is not verified (closed at its end) and opened by its
+    // name to be checked.
+    bool verifyByName = false;
     static constexpr qint64 Lag = WriteBehindLag;
 
 protected:
     void Execute() override
     {
-        FVerify = true;
+        FVerify = !verifyByName;
         quint32 code = CopyFile();
+        FVerify = true;
         if (code == 0 && beforeVerify)
             beforeVerify();
         if (code == 0)
@@ -220,8 +224,21 @@ TEST_F(CopyFileTest, VerifiedCopyAndACopyThatCannotBeOpenedForVerification)
     EXPECT_EQ(phases, (std::vector<TFileAction>{TFileAction::Copy, TFileAction::Verify}));
     EXPECT_EQ(ok.Crc(), quint32(crc32(0, reinterpret_cast<const Bytef *>(data.constData()), data.size())));
 
-    // the copy is held open exclusively (as by a virus scanner): 26 attempts, then 0x116
+    // The copy is read back through the handle that wrote it: nobody takes it exclusively in
+    // between (as a virus scanner would), and the check needs no open of it by name.
+    VerifyingCopy kept(QStringLiteral("C:\\v.bin"), QStringLiteral("E:\\kept.bin"), true, 65536);
+    win::Handle intruder = win::InvalidHandle;
+    kept.beforeVerify = [&] {
+        intruder = win::createFile(QStringLiteral("E:\\kept.bin"), win::GenericRead, win::ShareNone, win::OpenExisting);
+    };
+    EXPECT_EQ(run(kept), 0u) << kept.SysErrorMsg().toStdString();
+    EXPECT_EQ(intruder, win::InvalidHandle);
+    EXPECT_EQ(drives.read(QStringLiteral("E:\\kept.bin")), data);
+
+    // a copy opened by its name for the check and held open exclusively meanwhile: 26
+    // attempts, then 0x116
     VerifyingCopy held(QStringLiteral("C:\\v.bin"), QStringLiteral("E:\\held.bin"), true, 65536);
+    held.verifyByName = true;
     held.SetVerifyDelay(1); // 40 ms between attempts
     win::Handle blocker = win::InvalidHandle;
     held.beforeVerify = [&] {

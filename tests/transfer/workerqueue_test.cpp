@@ -433,9 +433,10 @@ TEST(WorkerQueueTest, ABatchSettlesInOrderBeforeItIsPrepared)
     expectPreparedInTheirBatches(log, {{0, 3}});
 }
 
-// After it settles, the batch waits in order and one worker commits it: the last one whose
-// wait leaves only the commit to do. Only those are told that the commit covers them; a worker
-// whose wait failed, or all of them when the commit fails, prepare themselves in full.
+// After it settles, the batch waits in order and one worker commits it: the first one whose
+// wait leaves only the commit to do (it began before the others, so the commit can speak for
+// all of them). Only those are told that the commit covers them; a worker whose wait failed, or
+// all of them when the commit fails, prepare themselves in full.
 TEST(WorkerQueueTest, ABatchWaitsInOrderAndOneCommitCoversTheWorkersThatWaited)
 {
     struct Case
@@ -446,10 +447,10 @@ TEST(WorkerQueueTest, ABatchWaitsInOrderAndOneCommitCoversTheWorkersThatWaited)
         std::vector<bool> covered;
     };
     const Case cases[] = {
-        {-1, true, "3c", {true, true, true, true}},
-        {1, true, "3c", {true, false, true, true}},
-        {3, true, "2c", {true, true, true, false}},
-        {-1, false, "3c", {false, false, false, false}},
+        {-1, true, "0c", {true, true, true, true}},
+        {2, true, "0c", {true, true, false, true}},
+        {0, true, "1c", {false, true, true, true}},
+        {-1, false, "0c", {false, false, false, false}},
     };
     TWorkerQueue queue;
     for (const Case &c : cases) {
