@@ -14,7 +14,9 @@
 #include "platform/WinTrash.h"
 
 
-bool KnownFolderAvailable = win::hostVersionFacts().major >= 6;
+// (the version numbers of the host facts are fixed ones; only the names are read from the
+// system, which this start-up value has no need to wait for)
+bool KnownFolderAvailable = win::HostVersionFacts{}.major >= 6;
 
 namespace {
 
