@@ -309,6 +309,9 @@ void TCopyThread::EndOfWork()
     if (!FDone.load(std::memory_order_acquire)) // a descendant that did not finish: still let the owner go on
         FDone.store(true, std::memory_order_release);
     ReleaseStreams();
+    // The buffer goes back now, not when the owner frees the worker: verified copies end in
+    // batches, and the owner takes their results one by one behind them.
+    ReleaseBuffer();
 }
 
 void TCopyThread::ThreadProc()
