@@ -435,7 +435,8 @@ bool TRestoreTool::CopyPhase::fileDone(const TFileTransferInfo *e, const QString
     }
     if (Code == 0) {
         ++m_count;
-        log.WriteToLog(2, QStringLiteral("      ") + gtx("Restored: ") + Dest);
+        if (log.Takes(2)) // (made only for a log that takes it)
+            log.WriteToLog(2, QStringLiteral("      ") + gtx("Restored: ") + Dest);
     } else if (Code == 1) {
         log.WriteToLog(2, QStringLiteral("      ") + gtx("Skipped: ") + Dest);
     } else if (CopyErrorNumber(Code) == ceUserBreak) {

@@ -11,6 +11,7 @@
 #include "foundation/PathUtils.h"
 #include "foundation/StringUtils.h"
 #include "platform/WinAttributes.h"
+#include "platform/WinError.h"
 #include "platform/WinFile.h"
 #include "tools/BackupSource.h"
 #include "tools/RestoreShared.h"
@@ -81,18 +82,52 @@ void TRestoreTool::prepareFilters()
     SetExclusionFilter(m_fFilter, m_masks.FileMask);
 }
 
-bool TRestoreTool::takenByOverwriteRule(const QString &Dest, qint64 BackupTime, Scan &s)
+bool TRestoreTool::listedTarget(const QString &Dest, Scan &s, bool &Exists, quint64 &Written)
+{
+    const qsizetype cut = Dest.lastIndexOf(u'\\') + 1;
+    if (cut <= 0 || Dest.indexOf(u'/', cut) >= 0)
+        return false;
+    const QStringView folder = QStringView(Dest).left(cut);
+    if (s.TargetsListed == 0 || s.TargetFolder != folder) {
+        s.TargetFolder = folder.toString();
+        s.TargetTimes.clear();
+        quint32 error = 0;
+        QStringList clashes;
+        const QList<DirEntry> entries = ListFolder(s.TargetFolder, QStringLiteral("*"), &error, &clashes, false);
+        // (a folder that is not there holds no target; one that cannot be read, or that holds
+        // names clashing by case, is left to the look at each target)
+        s.TargetsListed = (error == 0 && clashes.isEmpty()) || error == win::ErrorPathNotFound ? 1 : -1;
+        if (s.TargetsListed > 0) {
+            s.TargetTimes.reserve(entries.size());
+            for (const DirEntry &e : entries)
+                s.TargetTimes.insert(e.name.toCaseFolded(), e.writeTime);
+        }
+    }
+    if (s.TargetsListed < 0)
+        return false;
+    const auto it = s.TargetTimes.constFind(Dest.mid(cut).toCaseFolded());
+    Exists = it != s.TargetTimes.constEnd();
+    Written = Exists ? *it : 0;
+    return true;
+}
+
+bool TRestoreTool::takenByOverwriteRule(const QString &Dest, qint64 BackupTime, Scan &s, bool Listed)
 {
     // every file is taken when the rule overwrites: the target is not looked at
     if (s.Overwrite != 1 && s.Overwrite != 2)
         return true;
-    win::FileAttributeData d;
-    const bool exists = win::getFileAttributesEx(LongPath(Dest), &d, false);
+    bool exists = false;
+    quint64 written = 0;
+    if (!Listed || !listedTarget(Dest, s, exists, written)) {
+        win::FileAttributeData d;
+        exists = win::getFileAttributesEx(LongPath(Dest), &d, false);
+        written = d.lastWriteTime;
+    }
     bool taken = true;
     switch (s.Overwrite) {
     case 1:
         if (exists) {
-            const qint64 diff = BackupTime - UnixOf(d.lastWriteTime);
+            const qint64 diff = BackupTime - UnixOf(written);
             const int tol = Settings.Timespan;
             taken = diff > tol && (!Settings.IgnoreDst || std::abs(diff - 3600) > tol);
         }
@@ -322,7 +357,7 @@ void TRestoreTool::addStoredEntry(const StoredEntry &x, Scan &s)
 {
     ++s.Total;
     const QString key = folded(x.Dest);
-    if (!takenByOverwriteRule(x.Dest, x.Time, s)) {
+    if (!takenByOverwriteRule(x.Dest, x.Time, s, true)) {
         // (a target taken for restoring is held by the backup through its index below)
         m_plan.BackupTargets.insert(key);
         return;

@@ -66,6 +66,13 @@ private:
         int Found = 0;
         int Total = 0;
         int Skipped = 0;
+        // The targets of the folder the overwrite rule looked at last, from one listing of it (the
+        // files of a backup folder, which go to one target folder, follow each other): their write
+        // times by the case-folded name. TargetsListed: 1 the listing holds every target of the
+        // folder, -1 it could not be read (each target is looked at by its path).
+        QString TargetFolder;
+        int TargetsListed = 0;
+        QHash<QString, quint64> TargetTimes;
     };
     struct ScanFolder;  // one folder of separately stored files being scanned (RestoreScan.cpp)
     struct StoredEntry; // one stored file as it is to be restored (RestoreScan.cpp)
@@ -137,7 +144,12 @@ private:
     bool claimZipTarget(ZipTargets &Targets, const TZipDirectory &Dir, int Index, const QString &Base,
                         const QString &Archive);
     void selectNewestVersions();
-    bool takenByOverwriteRule(const QString &Dest, qint64 BackupTime, Scan &s);
+    // Whether the overwrite rule takes the target Dest; Listed: its folder's other targets follow
+    // (the folder is listed once for them all instead of each target looked at).
+    bool takenByOverwriteRule(const QString &Dest, qint64 BackupTime, Scan &s, bool Listed = false);
+    // Whether the target Dest is there, with its write time, from the listing of its folder; false
+    // where that cannot tell.
+    bool listedTarget(const QString &Dest, Scan &s, bool &Exists, quint64 &Written);
     void addScanError(const QString &Message) { m_plan.AddError(Message); }
 
     // ---- the copy phase (RestoreCopy.cpp)

@@ -129,6 +129,7 @@ quint32 TUnpackThread::OpenRestoreTarget()
     FTargetXL = DestNameXL;
     // (nothing to look at where the owner knows the name is free)
     const quint32 attr = FDestAbsent ? win::InvalidFileAttributes : win::getFileAttributes(FTargetXL);
+    FTargetAttr = attr;
     if (attr != win::InvalidFileAttributes) {
         if (!FOverwrite || (attr & win::FileAttributeDirectory)) {
             FSysErrMsg = SysErrorText(80); // the file exists
@@ -178,10 +179,14 @@ quint32 TUnpackThread::CommitRestore()
             FTempXL.clear();
             return ceSevError | ceCreate;
         }
+        FTargetAttr = there;
     }
-    const quint32 attr = win::getFileAttributes(FTargetXL);
+    // (the attributes the open saw: nothing but this worker writes the target meanwhile; one
+    // that has gone since has none to clear)
+    const quint32 attr = FTargetAttr;
     if (attr != win::InvalidFileAttributes && attr != win::FileAttributeArchive
-        && !win::setFileAttributes(FTargetXL, win::FileAttributeArchive) && SetSysError(win::lastError())) {
+        && !win::setFileAttributes(FTargetXL, win::FileAttributeArchive) && win::lastError() != win::ErrorFileNotFound
+        && SetSysError(win::lastError())) {
         win::deleteFile(FTempXL);
         FTempXL.clear();
         return ceSevError | ceAttributes;

@@ -74,4 +74,7 @@ protected:
 private:
     QString FTargetXL;  // the file being restored
     QString FTempXL;    // its temporary stand-in while the data is written
+    // The target's attributes as the open saw them (InvalidFileAttributes: none there, or not
+    // looked at): the commit clears them by these, without a second look at the target.
+    quint32 FTargetAttr = 0xFFFFFFFFu;
 };

@@ -6,6 +6,7 @@
 
 #include "foundation/DateTimeUtils.h"
 #include "foundation/OrvUtils.h"
+#include "foundation/WholeFiles.h"
 #include "foundation/AesLib.h"
 #include "tools/BackupSource.h"
 #include "tools/RestoreTool.h"
@@ -196,11 +197,30 @@ TEST_F(Restore, OverwriteRulesAndAges)
     EXPECT_EQ(drives.read(QStringLiteral("C:\\Out\\new.txt")), QByteArray("dest")); // exactly one hour: held back
     EXPECT_EQ(drives.read(QStringLiteral("C:\\Out\\old.txt")), QByteArray("backup old"));
 
+    // a target is found by its name without regard to case, in every folder (a newer one is
+    // held back, an older one replaced), and a folder that is not there holds none
+    auto readAsWindowsDoes = [](const QString &Path) {
+        QByteArray data;
+        return ReadWholeFile(Path, data) == 0 ? data : QByteArray("(none)");
+    };
+    write(QStringLiteral("E:\\Bak\\sub\\Case.txt"), "backup case", 1600000000);
+    write(QStringLiteral("E:\\Bak\\sub\\Older.txt"), "backup older", 1600000000);
+    write(QStringLiteral("E:\\Bak\\none\\x.txt"), "backup x", 1600000000);
+    write(QStringLiteral("C:\\Out\\sub\\CASE.TXT"), "dest case", 1700000000);
+    write(QStringLiteral("C:\\Out\\sub\\older.TXT"), "dest older", 1500000000);
+    EXPECT_EQ(run(s).ExitCode, 0);
+    EXPECT_EQ(readAsWindowsDoes(QStringLiteral("C:\\Out\\sub\\Case.txt")), QByteArray("dest case"));
+    EXPECT_EQ(readAsWindowsDoes(QStringLiteral("C:\\Out\\sub\\Older.txt")), QByteArray("backup older"));
+    EXPECT_EQ(drives.read(QStringLiteral("C:\\Out\\none\\x.txt")), QByteArray("backup x"));
+    EXPECT_EQ(QDir(host(QStringLiteral("C:\\Out\\sub"))).entryList(QDir::Files).size(), 2);
+
     s.Overwrite = 2;
     write(QStringLiteral("E:\\Bak\\fresh.txt"), "fresh", 1700000000);
+    write(QStringLiteral("E:\\Bak\\sub\\Older.txt"), "backup changed", 1600000000);
     EXPECT_EQ(run(s).ExitCode, 0);
     EXPECT_EQ(drives.read(QStringLiteral("C:\\Out\\fresh.txt")), QByteArray("fresh"));
     EXPECT_EQ(drives.read(QStringLiteral("C:\\Out\\new.txt")), QByteArray("dest"));
+    EXPECT_EQ(readAsWindowsDoes(QStringLiteral("C:\\Out\\sub\\OLDER.txt")), QByteArray("backup older"));
 
     // "only files older than 1 year" against a fixed clock is a matter of the limit
     const TAgeLimit a = ToolAgeLimit(3, 2, 0, EncodeDate(2024, 3, 10) + 0.5);

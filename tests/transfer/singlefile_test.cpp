@@ -227,7 +227,8 @@ TEST_F(SingleFile, RestoreReplacesOnlyWithOverwrite)
 // where an entry lies there after all, it goes the usual road: a file is replaced (read-only
 // too), a folder is refused and stays. The copy's write time, attributes and creation time are
 // the backup's either way, set before the rename, and nothing of the worker is left beside
-// the target.
+// the target. The same where the owner does not know (the target is looked at once, when the
+// worker opens it, and replaced by what that look saw).
 TEST_F(SingleFile, RestoreOntoANameTheOwnerHoldsFreeFallsBackWhereItIsTaken)
 {
     enum class There { Nothing, File, ReadOnlyFile, Folder };
@@ -236,14 +237,17 @@ TEST_F(SingleFile, RestoreOntoANameTheOwnerHoldsFreeFallsBackWhereItIsTaken)
         Form form;
         There there;
         bool restored;
+        bool toldFree = true;
     } cases[] = {
         {Form::Plain, There::Nothing, true}, {Form::Plain, There::File, true}, {Form::Plain, There::ReadOnlyFile, true},
         {Form::Plain, There::Folder, false}, {Form::Gz, There::Nothing, true}, {Form::Gz, There::File, true},
         {Form::Gz, There::Folder, false},
+        {Form::Plain, There::Nothing, true, false}, {Form::Plain, There::ReadOnlyFile, true, false},
+        {Form::Gz, There::File, true, false}, {Form::Plain, There::Folder, false, false},
     };
     const QByteArray data = textBytes(5000);
     for (const auto &c : cases) {
-        SCOPED_TRACE(std::to_string(int(c.form)) + " / " + std::to_string(int(c.there)));
+        SCOPED_TRACE(std::to_string(int(c.form)) + " / " + std::to_string(int(c.there)) + " / " + std::to_string(c.toldFree));
         const QString src = source(data, 1500000000);
         const QString bak = dir.file(QStringLiteral("stored.bin"));
         QFile::remove(bak);
@@ -261,7 +265,7 @@ TEST_F(SingleFile, RestoreOntoANameTheOwnerHoldsFreeFallsBackWhereItIsTaken)
             ASSERT_TRUE(win::setFileAttributes(winName(out), win::FileAttributeReadOnly));
         auto r = restorer(c.form, winName(bak), winName(out), nullptr);
         r->SetOverwrite(true);
-        r->SetDestAbsent(true);
+        r->SetDestAbsent(c.toldFree);
         r->SetCopyCreationTime(true);
         ASSERT_TRUE(run(*r));
         EXPECT_EQ(QDir(dir.file(QStringLiteral("out"))).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
