@@ -1044,7 +1044,10 @@ int main(int argc, char **argv)
     // finds no file: the program's start and end (tens of milliseconds) would otherwise weigh on
     // the smallest tree's files thirty times as much as on the largest tree's.
     runPart("scaling", files, part("scaling") && files >= 1000, [&] {
-        const int sizes[] = {files / 10, files, files * 3};
+        // (the smallest tree has at least 10,000 files where the run has that many: below that the
+        // start and end of a run, which vary by tens of milliseconds with the disk's other work,
+        // outweigh what the files cost)
+        const int sizes[] = {files >= 10000 ? qMax(files / 10, 10000) : files / 10, files, files * 3};
         struct Shape
         {
             const char *what;
