@@ -221,9 +221,9 @@ void TCopyPipeline::startCopy(TPendingCopy &Copy)
     Props.AttrAtClose = faInvalid;
     Props.Renamed = false;
     // A queued copy with nothing under its stored name takes it in its worker's thread: the
-    // rename then costs the walk's thread nothing. (A verified copy is checked in that thread,
-    // which the walk's thread renames it beside.)
-    if (Copy.Queued && !Props.DExist && !S.Verify)
+    // rename then costs the walk's thread nothing. (A verified copy takes it once its check has
+    // passed, at the end of its second part.)
+    if (Copy.Queued && !Props.DExist)
         worker->SetRenameTo(Props.EName);
     {
         quint64 c, a, w;
