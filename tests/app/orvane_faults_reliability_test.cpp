@@ -12,6 +12,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QDirIterator>
+#include <QRegularExpression>
 #include <QFile>
 #include <QRandomGenerator>
 
@@ -194,7 +195,8 @@ TEST_F(RunFaults, AFullDestinationInZipModesReportsNoFileAsCopied)
 }
 
 // Every form of single-file copy stops on a full volume as a plain copy does: exit code 5, the
-// line once, and what the volume holds under a stored name is whole.
+// line once, and what the volume holds under a stored name is whole (a verified plain copy:
+// byte for byte its source).
 TEST_F(RunFaults, AFullDestinationStopsEveryFormOfCopy)
 {
     if (const QString why = mountSmallDestination(); !why.isEmpty())
@@ -208,21 +210,36 @@ TEST_F(RunFaults, AFullDestinationStopsEveryFormOfCopy)
         bool compress;
         const char *password;
         bool asZip;
+        bool verify = false;
     };
     for (const Form &f : {Form{"gzip", true, "", false}, Form{"encrypted", false, "full-7", false},
-                          Form{"gzip encrypted", true, "full-7", false}, Form{"zip per file", true, "", true}}) {
+                          Form{"gzip encrypted", true, "full-7", false}, Form{"zip per file", true, "", true},
+                          Form{"verified", false, "", false, true}}) {
         SCOPED_TRACE(f.name);
         const QString name = QStringLiteral("formfull");
         const QString task = saveBackupTask(name, 1, f.compress, QLatin1String(f.password), QStringLiteral("C:\\data"),
                                             QStringLiteral("E:\\backup"), 0,
-                                            [&](TTaskSettings &s) { s.ZipCompress = f.asZip; });
+                                            [&](TTaskSettings &s) {
+                                                s.ZipCompress = f.asZip;
+                                                s.Verify = f.verify;
+                                            });
         EXPECT_EQ(orvane({QStringLiteral("/force"), task}), 5);
         const QString log = logOf(name + QStringLiteral(".log"));
         EXPECT_EQ(log.count(QLatin1String("*** Canceled because of full destination volume")), 1) << log.toStdString();
         EXPECT_FALSE(log.contains(QLatin1String("Encryption failed"))) << log.toStdString();
         const auto left = snapshot(drives.host(QStringLiteral("E:\\backup")));
-        for (auto i = left.cbegin(); i != left.cend(); ++i)
+        int stored = 0;
+        for (auto i = left.cbegin(); i != left.cend(); ++i) {
             EXPECT_FALSE(i.key().contains(QLatin1String("tmp"))) << i.key().toStdString();
+            const QRegularExpressionMatch m = QRegularExpression(QStringLiteral("/f(\\d)\\.bin$")).match(i.key());
+            if (f.verify && m.hasMatch()) {
+                ++stored;
+                EXPECT_EQ(i.value(), randomData(700 * 1024, 60 + m.captured(1).toUInt())) << i.key().toStdString();
+            }
+        }
+        if (f.verify) {
+            EXPECT_GE(stored, 1);
+        }
         QDir(drives.host(QStringLiteral("E:\\backup"))).removeRecursively();
         QFile::remove(drives.host(QStringLiteral("C:\\logs\\formfull.log")));
     }
