@@ -111,6 +111,9 @@ private:
     // Counts and logs the end of a file's restore; true when the copy phase ends here.
     bool fileDone(const TFileTransferInfo *e, const QString &Dest, quint32 Code, const QString &SysText, bool Lost);
     void takeQueued();
+    // Waits until the Count oldest queued files have returned: for the last of them in each queue
+    // only (a queue runs its workers in order), not for each one.
+    void waitForOldest(size_t Count);
     // Takes every queued result; true when one of them ended the copy phase.
     bool takeAllQueued();
     void cancelQueued();
@@ -475,6 +478,18 @@ void TRestoreTool::CopyPhase::cancelQueued()
         c.Worker->CancelThread();
 }
 
+void TRestoreTool::CopyPhase::waitForOldest(size_t Count)
+{
+    for (size_t i = qMin(Count, m_queued.size()); i-- > 0;) {
+        const Queued &r = m_queued[i];
+        bool last = true;
+        for (size_t j = i + 1; j < Count && j < m_queued.size() && last; ++j)
+            last = m_queued[j].Queue != r.Queue;
+        if (last && !r.Worker->HasReturned())
+            WaitForQueued(t.Ui(), *r.Queue, *r.Worker, [&] { cancelQueued(); }, r.FromZip ? &m_served : nullptr);
+    }
+}
+
 // Takes the result of the first queued file; a Cancel pressed meanwhile cancels them all.
 void TRestoreTool::CopyPhase::takeQueued()
 {
@@ -617,8 +632,14 @@ bool TRestoreTool::CopyPhase::tryFile(const TFileTransferInfo *e, const QString 
         break;
     }
     if (tr.Queued) {
-        while (m_queued.size() > size_t(kQueuedRestores * m_queueCount) && !m_queueEnded)
-            takeQueued();
+        // (with the list ahead of the copies, the half of what the queues hold is taken at once:
+        // the phase then sleeps twice for it, not once for every file)
+        if (m_queued.size() > size_t(kQueuedRestores * m_queueCount) && !m_queueEnded) {
+            size_t take = m_queued.size() - size_t(kQueuedRestores * m_queueCount / 2);
+            waitForOldest(take);
+            while (take-- > 0 && !m_queued.empty() && !m_queueEnded)
+                takeQueued();
+        }
         return m_queueEnded;
     }
     if (e->FromZip && tr.Encrypted && tr.Code == 0)

@@ -102,8 +102,8 @@ public:
         W->SetQueue(queue.get());
         W->Start();
         m_queued.push_back({std::move(W), queue.get(), Shown, RefFile, Size});
-        while (m_queued.size() > size_t(kQueuedCompares * m_queueCount))
-            takeOne();
+        if (m_queued.size() > size_t(kQueuedCompares * m_queueCount))
+            takeOldest(m_queued.size() - size_t(kQueuedCompares * m_queueCount / 2));
     }
 
     void TakeAll()
@@ -121,18 +121,40 @@ private:
         qint64 Size;
     };
 
-    void takeOne()
+    // Takes the Count oldest comparisons. A queue runs its workers in order, so the owner waits
+    // only for the last of them in each queue, not for each one: with the walk ahead of the
+    // comparisons, it sleeps twice for the half of what the queues hold, instead of once for
+    // every file.
+    void takeOldest(size_t Count)
     {
-        Queued c = std::move(m_queued.front());
-        m_queued.pop_front();
+        for (size_t i = Count; i-- > 0;) {
+            Queued &c = m_queued[i];
+            bool last = true;
+            for (size_t j = i + 1; j < Count && last; ++j)
+                last = m_queued[j].Queue != c.Queue;
+            if (last)
+                waitFor(c);
+        }
+        while (Count-- > 0)
+            takeOne();
+    }
+
+    void waitFor(Queued &c)
+    {
         // (one that has already returned is taken without a turn of the window's events:
         // progress() serves them)
         if (!c.Worker->HasReturned())
             WaitForQueued(t.Ui(), *c.Queue, *c.Worker, [&] {
-                c.Worker->CancelThread();
                 for (Queued &q : m_queued)
                     q.Worker->CancelThread();
             });
+    }
+
+    void takeOne()
+    {
+        waitFor(m_queued.front());
+        Queued c = std::move(m_queued.front());
+        m_queued.pop_front();
         const quint32 code = c.Worker->ErrorCode();
         const QString sysText = code ? m_src.WorkerErrorText(*c.Worker) : QString();
         c.Worker.reset();
