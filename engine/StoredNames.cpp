@@ -10,6 +10,8 @@
 #include "tasks/TaskSettings.h"
 #include "transfer/TempNames.h"
 
+#include <QVarLengthArray>
+
 #include <algorithm>
 #include <vector>
 
@@ -142,10 +144,21 @@ void TStoredNames::Resolve()
         claim(sourceKey, f, key(f.Name()), source);
     }
     // A stored name that is another storage form of a second file's name (the task stored that
-    // file compressed, or not, before) may still hold that file's copy from such a run.
+    // file compressed, or not, before) may still hold that file's copy from such a run. A form
+    // with a storage suffix is looked for only where a stored name ends in that suffix (keys and
+    // suffixes are lower case): most folders hold none, and their files need no look-up at all.
+    const QStringList &suffixes = StorageSuffixes();
+    QVarLengthArray<bool, 8> suffixStored(suffixes.size());
+    for (qsizetype i = 0; i < suffixes.size(); ++i)
+        suffixStored[i] = suffixes[i].isEmpty();
+    for (auto it = m_stored.keyBegin(); it != m_stored.keyEnd(); ++it) {
+        for (qsizetype i = 0; i < suffixes.size(); ++i)
+            suffixStored[i] = suffixStored[i] || it->endsWith(suffixes[i]);
+    }
     for (const TCandidate &c : order) {
-        for (const QString &suffix : StorageSuffixes()) {
-            if (suffix == c.Form.Suffix)
+        for (qsizetype i = 0; i < suffixes.size(); ++i) {
+            const QString &suffix = suffixes[i];
+            if (!suffixStored[i] || suffix == c.Form.Suffix)
                 continue;
             const auto owner = m_stored.constFind(key(c.Form.Base + suffix));
             if (owner != m_stored.constEnd() && key(owner.value()) != c.SourceKey)

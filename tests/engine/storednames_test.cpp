@@ -79,6 +79,42 @@ TEST(StoredNames, TwoFilesNeverMeetOnOneStoredName)
     }
 }
 
+// A stored name that is another storage form of a second file's name (the plain "x.gz" of a
+// source x.gz beside the compressed copy a source x would have) may still hold that file's copy
+// from a run before: its file is contested, whatever the case of the names; a folder without
+// such names has none.
+TEST(StoredNames, AnotherStorageFormOfANameIsContested)
+{
+    const struct
+    {
+        const char *what;
+        bool compress, encrypt;
+        QStringList sources;
+        QStringList contested;
+    } cases[] = {
+        {"no compression: X.GZ is x's compressed form", false, false,
+         {QStringLiteral("x"), QStringLiteral("X.GZ"), QStringLiteral("y")}, {QStringLiteral("X.GZ")}},
+        {"no compression, no name with a storage suffix", false, false,
+         {QStringLiteral("a.dat"), QStringLiteral("B.DAT"), QStringLiteral("c")}, {}},
+        {"compression: x's copy x.gz is the plain form of the source x.gz", true, false,
+         {QStringLiteral("x"), QStringLiteral("x.gz")}, {QStringLiteral("x")}},
+        {"encryption: x's copy x.enc is the plain form of the source x.enc", false, true,
+         {QStringLiteral("x"), QStringLiteral("x.enc")}, {QStringLiteral("x")}},
+        {"compression and encryption: x's copy x.gze is the plain form of the source X.GZE", true, true,
+         {QStringLiteral("x"), QStringLiteral("X.GZE"), QStringLiteral("z")}, {QStringLiteral("x")}},
+    };
+    for (const auto &c : cases) {
+        TTaskSettings s;
+        s.Compress = c.compress;
+        TStoredNames names(s, c.encrypt);
+        for (const QString &src : c.sources)
+            names.Add(src);
+        names.Resolve();
+        for (const QString &src : c.sources)
+            EXPECT_EQ(names.FormOf(src).Contested, c.contested.contains(src)) << c.what << ": " << src.toStdString();
+    }
+}
+
 // Names the run derives in the folder (security copies, synchronisation copies, replacement
 // names) never take a stored name: they take the first numbered form that none is.
 TEST(StoredNames, DerivedNamesPassStoredNamesOver)
