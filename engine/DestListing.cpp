@@ -30,8 +30,13 @@ bool ReadDestListing(const QString &Folder, TDestListing &Listing, bool AsSpelt,
                 Dirs->insert(key(fd.name));
             continue;
         }
+        // (no local times: see TDestListing)
         TFileInfo info;
-        SearchRecToFileInfo(fd, info);
+        info.Name = fd.name;
+        info.Attr = fd.attributes;
+        info.Size = fd.size;
+        info.FileTime = U64ToFileTime(fd.lastWriteTime);
+        info.Res = fd.reparseTag;
         Listing.insert(key(fd.name), info);
     } while (win::findNextFile(h, &fd));
     win::findClose(h);

@@ -174,7 +174,7 @@ int TLocalDest::ProcessFile(TWalkFolder &F, const TFileInfo &Info, const TFileTi
                 log.WriteToLog(llVerbose, kNine + QLatin1Char(' ') + AttributeLetters(Info.Attr) + QLatin1Char(' ')
                                                 + TimestampText(Info.DateTime) + QStringLiteral(" -> ")
                                                 + AttributeLetters(dest->Attr) + QLatin1Char(' ')
-                                                + TimestampText(dest->DateTime));
+                                                + TimestampText(FileTimeToLocalDateTime(dest->FileTime)));
             r.Ops().SetAttributesWithLog(eName, Info.Attr & faSettable, false, kB);
         }
         ArchivePending = ArchivePending || archBit;
@@ -197,7 +197,9 @@ int TLocalDest::ProcessFile(TWalkFolder &F, const TFileInfo &Info, const TFileTi
             copies.Names = F.Names.get();
             copies.AgeOutLocal(CurDst, WalkDestRoot(CurDst, SubPath), eName, suffix);
         }
-        r.FileUpToDate(CurSrc, rel, Info, d.Reason == 4, dest ? dest->DateTime : TDateTime(0), ArchivePending);
+        // (the copy's local time only for the verbose log's line that shows it)
+        r.FileUpToDate(CurSrc, rel, Info, d.Reason == 4,
+                       dest && verbose ? FileTimeToLocalDateTime(dest->FileTime) : TDateTime(0), ArchivePending);
         return 0;
     }
 
@@ -268,7 +270,7 @@ int TLocalDest::ProcessFile(TWalkFolder &F, const TFileInfo &Info, const TFileTi
         case 0: why = rsNotPresent(); break;
         case 4: why = rsArchiveBitSet(); break;
         case 3: why = QLatin1Char('(') + SizeText(d.OrigSize) + QLatin1Char(')'); break;
-        default: why = dest ? TimestampText(dest->DateTime) : QString(); break;
+        default: why = dest ? TimestampText(FileTimeToLocalDateTime(dest->FileTime)) : QString(); break;
         }
         log.WriteToLog(llVerbose, kNine + QLatin1Char(' ') + AttributeLetters(Info.Attr) + QLatin1Char(' ')
                                         + TimestampText(Info.DateTime) + QStringLiteral(" -> ") + why);

@@ -22,7 +22,8 @@ class TExtensionList;
 class TStoredNames;
 
 // The stored copies found in one destination folder (one listing per folder), by name
-// without regard to case.
+// without regard to case. Their write times are kept in UTC only (FileTime): DateTime and
+// CreationTime stay 0, the local time being worked out only for a log line that shows it.
 using TDestListing = QHash<QString, TFileInfo>;
 
 // What the files of one folder report into, also those whose copies are still in flight when

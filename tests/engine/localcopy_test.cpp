@@ -2,7 +2,9 @@
 // the copy decision, replacement files, time-outs, full volumes, archive bits and link files.
 #include "EngineFixture.h"
 
+#include "foundation/DateTimeUtils.h"
 #include "foundation/FileUtils.h"
+#include "foundation/OrvUtils.h"
 #include "platform/WinFile.h"
 #include "transfer/BackupFileInfo.h"
 #include "transfer/FileErrors.h"
@@ -372,6 +374,37 @@ TEST_F(LocalCopyTest, FolderTimesFollowTheSourceAndUnchangedFoldersAreLeftAlone)
     run();
     ASSERT_EQ(host.Exit, 0);
     EXPECT_EQ(stamps(dstSub).first, qint64(1600000000) * 1000000000);
+}
+
+// The verbose log shows the stored copy's write time in local time beside the source's: on the
+// line of a file up to date, and on the line of a file copied because it is newer.
+TEST_F(LocalCopyTest, VerboseLogShowsTheStoredCopysTime)
+{
+    drives.write(QStringLiteral("C:\\data\\a.txt"), "aaa");
+    addSource(QStringLiteral("C:\\data"));
+    task.Settings.DestMode = StorageModes::Origin;
+    const QString src = drives.host(QStringLiteral("C:\\data\\a.txt"));
+    auto setTime = [&](qint64 seconds) {
+        const struct timespec times[2] = {{seconds, 0}, {seconds, 0}};
+        ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(src).constData(), times, 0), 0);
+    };
+    auto shown = [](qint64 seconds) {
+        return TimestampText(FileTimeToLocalDateTime(U64ToFileTime(quint64(seconds + 11644473600LL) * 10000000u)));
+    };
+    setTime(1500000000);
+    run();
+    ASSERT_EQ(copied, 1) << logText().toStdString();
+    clearLog();
+    run();
+    EXPECT_EQ(copied, 0);
+    EXPECT_TRUE(logText().contains(shown(1500000000) + QStringLiteral(" <-> ") + shown(1500000000)))
+        << logText().toStdString();
+    setTime(1600000000);
+    clearLog();
+    run();
+    EXPECT_EQ(copied, 1);
+    EXPECT_TRUE(logText().contains(shown(1600000000) + QStringLiteral(" -> ") + shown(1500000000)))
+        << logText().toStdString();
 }
 
 // The walk keeps the destination folders it writes in open while it works there, and opens the
