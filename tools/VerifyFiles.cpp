@@ -78,10 +78,11 @@ private:
     QHash<QString, quint32> m_kinds; // by the case-folded name
 };
 
-// Plain copies of a folder location compared by two queues' threads while the next files are
-// looked at; their outcomes are reported in the listing's order, before anything else is logged
-// for the folder, and before its subfolders are walked. The queues are the tool's, kept for the
-// whole walk; the workers still queued are waited for when this goes.
+// Plain copies of a folder location compared by two queues' threads while the walk looks at the
+// next files, in this folder and in the next ones: the queues do not run dry at the end of each
+// folder. Their outcomes are reported in the walk's order, before anything else is logged (the
+// walk takes them all first). The queues are the tool's, kept for the whole walk; the workers
+// still queued are waited for when this goes.
 class TVerifyTool::FileCompares
 {
 public:
@@ -170,7 +171,15 @@ private:
     std::deque<Queued> m_queued;
 };
 
-void TVerifyTool::verifyFiles(TBackupSource &Src, const QString &Base, const QString &Reference, const QString &Rel)
+void TVerifyTool::walkFolders(TBackupSource &Src, const QString &Base, const QString &Reference)
+{
+    FileCompares compares(*this, Src);
+    verifyFiles(Src, compares, Base, Reference, QString());
+    compares.TakeAll();
+}
+
+void TVerifyTool::verifyFiles(TBackupSource &Src, FileCompares &Compares, const QString &Base,
+                              const QString &Reference, const QString &Rel)
 {
     if (Ui().Stopped() || Src.Lost())
         return;
@@ -179,14 +188,16 @@ void TVerifyTool::verifyFiles(TBackupSource &Src, const QString &Base, const QSt
         return;
     const QString rf = AddPathDelimiter(AddPathDelimiter(Reference) + (Rel.isEmpty() ? Rel : AddPathDelimiter(Rel)));
     TSourceFolder listing;
-    if (!folderListing(Src, folder, listing))
+    if (!folderListing(Src, Compares, folder, listing))
         return;
     // a second name of one Windows name cannot be verified: an error, never passed over
+    if (!listing.Clashes.isEmpty())
+        Compares.TakeAll();
     for (const QString &c : std::as_const(listing.Clashes)) {
         ++m_different;
         Log().WriteErrorToLog(1, u'V', NameClashText(Src.FilePath(folder, c)));
     }
-    if (!verifyFolderFiles(Src, folder, Rel, rf, listing))
+    if (!verifyFolderFiles(Src, Compares, folder, Rel, rf, listing))
         return;
     for (const TSourceEntry &d : std::as_const(listing.Dirs)) {
         if (Ui().Stopped() || Src.Lost())
@@ -194,16 +205,18 @@ void TVerifyTool::verifyFiles(TBackupSource &Src, const QString &Base, const QSt
         if (d.Link || m_masks.IsSecDir(d.Name))
             continue;
         if (!toolftp::IsSafeRemoteName(d.Name)) {
+            Compares.TakeAll();
             Log().WriteErrorToLog(1, u'V', SafeFormat(gtx("Invalid file name \"%s\" in \"%s\""), d.Name,
                                                       Src.FolderPath(folder)));
             ++m_different;
             continue;
         }
-        verifyFiles(Src, Base, Reference, subFolder(Rel, d.Name));
+        verifyFiles(Src, Compares, Base, Reference, subFolder(Rel, d.Name));
     }
 }
 
-bool TVerifyTool::folderListing(TBackupSource &Src, const QString &Folder, TSourceFolder &Listing)
+bool TVerifyTool::folderListing(TBackupSource &Src, FileCompares &Compares, const QString &Folder,
+                                TSourceFolder &Listing)
 {
     const auto counted = m_listings.find(Folder);
     if (counted != m_listings.end()) {
@@ -214,6 +227,7 @@ bool TVerifyTool::folderListing(TBackupSource &Src, const QString &Folder, TSour
     QString listError;
     if (Src.List(Folder, Listing, listError))
         return true;
+    Compares.TakeAll();
     if (!sourceAlive(Src, Folder))
         return false;
     // a folder that cannot be read is a failed verification, never an empty folder
@@ -223,25 +237,23 @@ bool TVerifyTool::folderListing(TBackupSource &Src, const QString &Folder, TSour
     return false;
 }
 
-bool TVerifyTool::verifyFolderFiles(TBackupSource &Src, const QString &Folder, const QString &Rel, const QString &Rf,
-                                    const TSourceFolder &Listing)
+bool TVerifyTool::verifyFolderFiles(TBackupSource &Src, FileCompares &Compares, const QString &Folder,
+                                    const QString &Rel, const QString &Rf, const TSourceFolder &Listing)
 {
-    FileCompares compares(*this, Src);
     // the stored form is read from the header where the medium allows it; a server's copy is
     // known by its ending (a zip copy may then be encrypted without telling)
     TStoredFolderNames ownNames(Src, Folder, Listing, Settings.UnCompress, Settings.UnCompress);
     ReferenceKinds references(Rf);
     for (const TSourceEntry &f : std::as_const(Listing.Files)) {
         if (Ui().Stopped() || Src.Lost()) {
-            compares.TakeAll();
+            Compares.TakeAll();
             return false;
         }
         if (IsLinkFile(f.Name) || IsTimeStampFile(f.Name))
             continue;
-        if (!verifyStoredFile(Src, compares, ownNames, references, Folder, Rel, Rf, f))
+        if (!verifyStoredFile(Src, Compares, ownNames, references, Folder, Rel, Rf, f))
             return false;
     }
-    compares.TakeAll();
     return true;
 }
 

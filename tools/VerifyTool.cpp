@@ -206,7 +206,7 @@ void TVerifyTool::walkFiles(TBackupSource &Src, const QString &Base, const QStri
     if (m_totalFiles > 0 || HoldsFiles(Src, Base, [this] { return Ui().Stopped(); }))
         m_sawFiles = true;
     if (m_totalFiles > 0 && checkReferenceDir(Reference))
-        verifyFiles(Src, Base, Reference, QString());
+        walkFolders(Src, Base, Reference);
     m_listings.clear();
 }
 

@@ -115,14 +115,19 @@ private:
     };
     class FileCompares;
     class ReferenceKinds;
-    // The separately stored files of the folder Base\Rel of the location against Reference\Rel.
-    void verifyFiles(TBackupSource &Src, const QString &Base, const QString &Reference, const QString &Rel);
+    // The separately stored files of the folder Base of the location and its subfolders against
+    // Reference, every outcome reported when it returns.
+    void walkFolders(TBackupSource &Src, const QString &Base, const QString &Reference);
+    // The separately stored files of the folder Base\Rel of the location against Reference\Rel
+    // (the outcomes of the last ones may still be in Compares).
+    void verifyFiles(TBackupSource &Src, FileCompares &Compares, const QString &Base, const QString &Reference,
+                     const QString &Rel);
     // The listing of a folder of the walk (the one the count read, else read now); false for a
-    // folder that cannot be read (reported) or a lost connection.
-    bool folderListing(TBackupSource &Src, const QString &Folder, TSourceFolder &Listing);
+    // folder that cannot be read (reported, after what Compares holds) or a lost connection.
+    bool folderListing(TBackupSource &Src, FileCompares &Compares, const QString &Folder, TSourceFolder &Listing);
     // The files of one folder; false when the walk ends there (stopped, the connection lost).
-    bool verifyFolderFiles(TBackupSource &Src, const QString &Folder, const QString &Rel, const QString &Rf,
-                           const TSourceFolder &Listing);
+    bool verifyFolderFiles(TBackupSource &Src, FileCompares &Compares, const QString &Folder, const QString &Rel,
+                           const QString &Rf, const TSourceFolder &Listing);
     bool verifyStoredFile(TBackupSource &Src, FileCompares &Compares, TStoredFolderNames &OwnNames,
                           ReferenceKinds &References, const QString &Folder, const QString &Rel, const QString &Rf,
                           const TSourceEntry &F);

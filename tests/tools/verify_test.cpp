@@ -220,6 +220,57 @@ TEST_F(Verify, ManySmallFilesAreReportedInTheListingsOrder)
         << log().join(u'\n').toStdString();
 }
 
+// The comparisons of one folder's small files go on while the walk goes into the next folders:
+// the log still names the files in the walk's order, each folder's files (in the order of its
+// listing) before anything logged for the folders below it (here a name clashing by case) and
+// before their files.
+TEST_F(Verify, AcrossFoldersTheFilesAreReportedInTheWalksOrder)
+{
+    const QStringList folders = {QStringLiteral("m"), QStringLiteral("m\\n"), QStringLiteral("m\\n\\o"),
+                                 QStringLiteral("p")};
+    for (const QString &d : folders) {
+        for (int i = 0; i < 14; ++i) {
+            const QString rel = d + QStringLiteral("\\f%1.txt").arg(i, 2, 10, QLatin1Char('0'));
+            write(QStringLiteral("C:\\Data\\") + rel, QByteArray("text ").append(rel.toUtf8()).repeated(40 + i));
+            ASSERT_EQ(backupFile(Form::Plain, QStringLiteral("C:\\Data\\") + rel, QStringLiteral("E:\\Bak\\") + rel), 0u);
+        }
+    }
+    write(QStringLiteral("C:\\Data\\m\\f05.txt"), QByteArray("changed"));
+    write(QStringLiteral("C:\\Data\\m\\n\\o\\f09.txt"), QByteArray("changed too"));
+    // a second name of m\n\o\f03.txt differing by case: an error of that folder
+    {
+        QFile f(host(QStringLiteral("E:\\Bak\\m\\n\\o")) + QStringLiteral("/F03.TXT"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray("text ").append("m\\n\\o\\f03.txt").repeated(43));
+    }
+    EXPECT_EQ(run(settings(QStringLiteral("E:\\Bak"), QStringLiteral("C:\\Data"))).ExitCode, 4);
+
+    QStringList order;
+    for (const QString &d : folders) {
+        if (d == QLatin1String("m\\n\\o"))
+            order << QStringLiteral("clash");
+        for (const toolfiles::DirEntry &f : toolfiles::ListFolder(QStringLiteral("E:\\Bak\\") + d + u'\\'))
+            if (!(f.attr & win::FileAttributeDirectory))
+                order << d + u'\\' + f.name;
+    }
+    const QRegularExpression name(QStringLiteral("((?:[mnop]\\\\)+f\\d\\d\\.txt)"),
+                                  QRegularExpression::CaseInsensitiveOption);
+    QStringList named;
+    for (const QString &l : log()) {
+        if (l.contains(QStringLiteral("clashes with another file"))) {
+            named << QStringLiteral("clash");
+            continue;
+        }
+        const auto m = name.match(l);
+        if (m.hasMatch() && !named.contains(m.captured(1)))
+            named << m.captured(1);
+    }
+    EXPECT_EQ(named.join(u' ').toStdString(), order.join(u' ').toStdString()) << log().join(u'\n').toStdString();
+    const QStringList lines = log();
+    EXPECT_TRUE(hasLine(lines, QStringLiteral("Status: 3 errors during verification (56 files verified)")))
+        << lines.join(u'\n').toStdString();
+}
+
 // A reference is a file, found by its name without regard to case: a folder or a link to a
 // folder under the stored file's name is no reference, a link to a file is compared by what it
 // leads to, and one that leads nowhere cannot be opened.
