@@ -109,6 +109,12 @@ qsizetype ownListingLimit()
     return limit;
 }
 
+// The names the listings of own work may hold together before the older half of them is let go
+// of, whatever their number: a restore or backup into folders of a hundred files each would
+// otherwise keep the names of 50,000 files it is done with (some 8 MB); the copies in flight lie
+// in a few folders then.
+constexpr qsizetype OwnNamesLimit = 8192;
+
 // Lets go of the half of the listings of one kind (own or not) least lately put in or changed
 // (into dropped).
 template <typename Kind>
@@ -140,19 +146,21 @@ void dropOlderHalf(QHash<QString, Listing> &dropped, Kind ofKind)
 void makeRoom(QHash<QString, Listing> &dropped)
 {
     constexpr qsizetype Limit = 64;
-    if (g_cache.size() <= Limit)
-        return;
     const qsizetype ownLimit = ownListingLimit();
     if (ownLimit == 0) {
-        dropOlderHalf(dropped, [](const Listing &) { return true; });
+        if (g_cache.size() > Limit)
+            dropOlderHalf(dropped, [](const Listing &) { return true; });
         return;
     }
-    qsizetype own = 0;
+    qsizetype own = 0, ownNames = 0;
     for (const Listing &l : std::as_const(g_cache))
-        own += l.own ? 1 : 0;
+        if (l.own) {
+            ++own;
+            ownNames += l.byFolded.size();
+        }
     if (g_cache.size() - own > Limit)
         dropOlderHalf(dropped, [](const Listing &l) { return !l.own; });
-    if (own > ownLimit)
+    if (own > ownLimit || (own > 1 && ownNames > OwnNamesLimit))
         dropOlderHalf(dropped, [](const Listing &l) { return l.own; });
 }
 

@@ -452,3 +452,41 @@ TEST(WinFolderLookups, AFolderOfTheProcesssOwnWorkIsTakenAsListedUntilLetGoOf)
     EXPECT_EQ(lastError(), ErrorFileExists);
     EXPECT_EQ(QDir(drives.host(folder)).entryList(QDir::Files).size(), 2);
 }
+
+// The listings of own work hold a bounded number of names together: past it the folders worked in
+// longest ago are let go of (looked at again, a name put there from outside is seen) while the
+// folder being worked in keeps its listing; the names made in either are found and never doubled.
+TEST(WinFolderLookups, OwnWorkKeepsTheNamesOfTheFoldersItIsInOnly)
+{
+    orvtest::TempDrives drives;
+    if (openFileLimit() < 8192)
+        GTEST_SKIP() << "the listings of own work count with the others here";
+    ASSERT_TRUE(createDirectory(QStringLiteral("C:\\big")));
+    const QStringList folders = {QStringLiteral("C:\\big\\a"), QStringLiteral("C:\\big\\b"), QStringLiteral("C:\\big\\c")};
+    auto fill = [](const QString &folder, int count) {
+        for (int i = 0; i < count; ++i) {
+            Handle h = createFile(folder + QStringLiteral("\\File%1.dat").arg(i), GenericWrite, ShareRead, CreateNew);
+            ASSERT_NE(h, InvalidHandle) << lastError();
+            closeHandle(h);
+        }
+    };
+    for (const QString &folder : folders) {
+        ASSERT_TRUE(createDirectory(folder));
+        ASSERT_TRUE(keepNamesOfOwnFolder(folder));
+        fill(folder, folder.endsWith(u'c') ? 10 : 4500);
+    }
+    QThread::msleep(10); // the folders' change times move on coarse clocks too
+    for (const QString &folder : folders)
+        drives.write(folder + QStringLiteral("\\Outside.txt"), "o");
+    // the first folder was let go of when the third came (9,000 names held), the last is kept
+    EXPECT_NE(getFileAttributes(folders[0] + QStringLiteral("\\outside.TXT")), InvalidFileAttributes);
+    EXPECT_EQ(getFileAttributes(folders[2] + QStringLiteral("\\outside.TXT")), InvalidFileAttributes);
+    for (const QString &folder : folders) {
+        SCOPED_TRACE(folder.toStdString());
+        EXPECT_NE(getFileAttributes(folder + QStringLiteral("\\FILE7.DAT")), InvalidFileAttributes);
+        EXPECT_EQ(createFile(folder + QStringLiteral("\\file9.dat"), GenericWrite, ShareRead, CreateNew), InvalidHandle);
+        EXPECT_EQ(lastError(), ErrorFileExists);
+    }
+    releaseKeptFolders();
+    EXPECT_NE(getFileAttributes(folders[2] + QStringLiteral("\\outside.TXT")), InvalidFileAttributes);
+}
