@@ -480,14 +480,10 @@ void TRestoreTool::CopyPhase::cancelQueued()
 
 void TRestoreTool::CopyPhase::waitForOldest(size_t Count)
 {
-    for (size_t i = qMin(Count, m_queued.size()); i-- > 0;) {
-        const Queued &r = m_queued[i];
-        bool last = true;
-        for (size_t j = i + 1; j < Count && j < m_queued.size() && last; ++j)
-            last = m_queued[j].Queue != r.Queue;
-        if (last && !r.Worker->HasReturned())
+    WaitForOldestQueued(m_queued, Count, [&](const Queued &r) {
+        if (!r.Worker->HasReturned())
             WaitForQueued(t.Ui(), *r.Queue, *r.Worker, [&] { cancelQueued(); }, r.FromZip ? &m_served : nullptr);
-    }
+    });
 }
 
 // Takes the result of the first queued file; a Cancel pressed meanwhile cancels them all.

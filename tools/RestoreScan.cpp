@@ -90,24 +90,15 @@ bool TRestoreTool::listedTarget(const QString &Dest, Scan &s, bool &Exists, quin
     const QStringView folder = QStringView(Dest).left(cut);
     if (s.TargetsListed == 0 || s.TargetFolder != folder) {
         s.TargetFolder = folder.toString();
-        s.TargetTimes.clear();
-        quint32 error = 0;
-        QStringList clashes;
-        const QList<DirEntry> entries = ListFolder(s.TargetFolder, QStringLiteral("*"), &error, &clashes, false);
         // (a folder that is not there holds no target; one that cannot be read, or that holds
         // names clashing by case, is left to the look at each target)
-        s.TargetsListed = (error == 0 && clashes.isEmpty()) || error == win::ErrorPathNotFound ? 1 : -1;
-        if (s.TargetsListed > 0) {
-            s.TargetTimes.reserve(entries.size());
-            for (const DirEntry &e : entries)
-                s.TargetTimes.insert(e.name.toCaseFolded(), e.writeTime);
-        }
+        s.TargetsListed = ListFolderByFoldedName(s.TargetFolder, s.Targets, true) ? 1 : -1;
     }
     if (s.TargetsListed < 0)
         return false;
-    const auto it = s.TargetTimes.constFind(Dest.mid(cut).toCaseFolded());
-    Exists = it != s.TargetTimes.constEnd();
-    Written = Exists ? *it : 0;
+    const auto it = s.Targets.constFind(Dest.mid(cut).toCaseFolded());
+    Exists = it != s.Targets.constEnd();
+    Written = Exists ? it->writeTime : 0;
     return true;
 }
 

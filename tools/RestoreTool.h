@@ -6,6 +6,7 @@
 #pragma once
 
 #include "tools/RestorePlan.h"
+#include "tools/ToolFiles.h"
 #include "tools/ToolRun.h"
 #include "tasks/SecCopyNames.h"
 #include "tasks/ToolAges.h"
@@ -68,11 +69,11 @@ private:
         int Skipped = 0;
         // The targets of the folder the overwrite rule looked at last, from one listing of it (the
         // files of a backup folder, which go to one target folder, follow each other): their write
-        // times by the case-folded name. TargetsListed: 1 the listing holds every target of the
+        // entries by the case-folded name. TargetsListed: 1 the listing holds every target of the
         // folder, -1 it could not be read (each target is looked at by its path).
         QString TargetFolder;
         int TargetsListed = 0;
-        QHash<QString, quint64> TargetTimes;
+        QHash<QString, toolfiles::DirEntry> Targets;
     };
     struct ScanFolder;  // one folder of separately stored files being scanned (RestoreScan.cpp)
     struct StoredEntry; // one stored file as it is to be restored (RestoreScan.cpp)

@@ -58,6 +58,22 @@ QList<DirEntry> ListFolder(const QString &Folder, const QString &Mask, quint32 *
     return result;
 }
 
+bool ListFolderByFoldedName(const QString &Folder, QHash<QString, DirEntry> &Entries, bool MissingIsEmpty)
+{
+    Entries.clear();
+    quint32 error = 0;
+    QStringList clashes;
+    const QList<DirEntry> entries = ListFolder(Folder, QStringLiteral("*"), &error, &clashes, false);
+    if (error == win::ErrorPathNotFound && MissingIsEmpty)
+        return true;
+    if (error != 0 || !clashes.isEmpty())
+        return false;
+    Entries.reserve(entries.size());
+    for (const DirEntry &e : entries)
+        Entries.insert(e.name.toCaseFolded(), e);
+    return true;
+}
+
 QString NameClashText(const QString &Path)
 {
     return SafeFormat(gtx("File name clashes with another file of the folder: \"%s\""), Path);

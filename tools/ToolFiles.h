@@ -4,6 +4,7 @@
 #include "foundation/FormatSettings.h"
 #include "transfer/GzFormat.h"
 
+#include <QHash>
 #include <QList>
 #include <QStringList>
 #include <QString>
@@ -30,6 +31,11 @@ struct DirEntry
 // link, read-only; win::FindNoAttributes): for callers that need names, kinds, sizes and times.
 QList<DirEntry> ListFolder(const QString &Folder, const QString &Mask = QStringLiteral("*"),
                            quint32 *Error = nullptr, QStringList *Clashes = nullptr, bool Attributes = true);
+// The entries of a folder by their case-folded names (ListFolder with the host's facts only), for
+// the look-ups of many names in it. False where one listing cannot answer for every name (the
+// caller then looks at each name by its path): the folder cannot be read or holds names clashing
+// by case; a folder that is not there holds none when MissingIsEmpty, else it is such a case too.
+bool ListFolderByFoldedName(const QString &Folder, QHash<QString, DirEntry> &Entries, bool MissingIsEmpty);
 // The error text of a name that clashes by case with another one of its folder.
 QString NameClashText(const QString &Path);
 // The text of a listing that failed, for the error log of a tool.

@@ -7,6 +7,7 @@
 
 #include <QElapsedTimer>
 
+#include <algorithm>
 #include <functional>
 
 namespace toolfiles {
@@ -31,6 +32,23 @@ inline void WaitForQueued(TToolUi &Ui, TWorkerQueue &Queue, const TWorkerThread 
         serve();
     while (!Queue.WaitFor(&Worker, 10))
         serve();
+}
+
+// For the Count oldest of Queued (entries with the Queue they went to, oldest first): a queue
+// runs its workers in order, so WaitOne is called only for the last of them in each queue, not
+// for each one (with the walk ahead of the queues, the owner then sleeps once per queue for a
+// batch of them instead of once for every file).
+template <class Entries, class Wait>
+void WaitForOldestQueued(Entries &Queued, size_t Count, Wait &&WaitOne)
+{
+    Count = std::min(Count, size_t(Queued.size()));
+    for (size_t i = Count; i-- > 0;) {
+        bool last = true;
+        for (size_t j = i + 1; j < Count && last; ++j)
+            last = Queued[j].Queue != Queued[i].Queue;
+        if (last)
+            WaitOne(Queued[i]);
+    }
 }
 
 } // namespace toolfiles

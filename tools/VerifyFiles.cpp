@@ -53,8 +53,8 @@ public:
             read();
         if (!m_kinds.isEmpty() && !Name.contains(u'\\') && !Name.contains(u'/')) {
             const auto it = m_kinds.constFind(Name.toCaseFolded());
-            if (it != m_kinds.constEnd() && !(*it & win::FileAttributeReparsePoint))
-                return !(*it & win::FileAttributeDirectory);
+            if (it != m_kinds.constEnd() && !(it->attr & win::FileAttributeReparsePoint))
+                return !(it->attr & win::FileAttributeDirectory);
         }
         return referenceIsFile(m_folder + Name);
     }
@@ -63,19 +63,13 @@ private:
     void read()
     {
         m_read = true;
-        quint32 error = 0;
-        QStringList clashes;
-        const QList<DirEntry> entries = ListFolder(m_folder, QStringLiteral("*"), &error, &clashes, false);
-        if (error != 0 || !clashes.isEmpty())
-            return;
-        m_kinds.reserve(entries.size());
-        for (const DirEntry &e : entries)
-            m_kinds.insert(e.name.toCaseFolded(), e.attr);
+        if (!ListFolderByFoldedName(m_folder, m_kinds, false))
+            m_kinds.clear();
     }
 
     const QString m_folder;
     bool m_read = false;
-    QHash<QString, quint32> m_kinds; // by the case-folded name
+    QHash<QString, DirEntry> m_kinds; // by the case-folded name
 };
 
 // Plain copies of a folder location compared by two queues' threads while the walk looks at the
@@ -122,20 +116,10 @@ private:
         qint64 Size;
     };
 
-    // Takes the Count oldest comparisons. A queue runs its workers in order, so the owner waits
-    // only for the last of them in each queue, not for each one: with the walk ahead of the
-    // comparisons, it sleeps twice for the half of what the queues hold, instead of once for
-    // every file.
+    // Takes the Count oldest comparisons, waiting only for the last of them in each queue.
     void takeOldest(size_t Count)
     {
-        for (size_t i = Count; i-- > 0;) {
-            Queued &c = m_queued[i];
-            bool last = true;
-            for (size_t j = i + 1; j < Count && last; ++j)
-                last = m_queued[j].Queue != c.Queue;
-            if (last)
-                waitFor(c);
-        }
+        WaitForOldestQueued(m_queued, Count, [&](Queued &c) { waitFor(c); });
         while (Count-- > 0)
             takeOne();
     }
