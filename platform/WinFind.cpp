@@ -63,28 +63,38 @@ bool matches(const QString &pattern, const QString &name)
     return false;
 }
 
-bool fillEntry(const QString &host, const QString &windowsName, quint64 parentDev, quint32 flags, FindData *d,
+// hostOf() gives the entry's host path; it is made only where the entry is looked at by its path
+// (not through the open folder dirFd by its host name).
+template <typename HostOf>
+bool fillEntry(const HostOf &hostOf, const QString &windowsName, quint64 parentDev, quint32 flags, FindData *d,
                int dirFd = -1, const QByteArray &hostName = {})
 {
+    QString hostPath;
+    auto host = [&]() -> const QString & {
+        if (hostPath.isNull())
+            hostPath = hostOf();
+        return hostPath;
+    };
     HostStat st;
-    if (!(dirFd >= 0 ? hostStatAt(dirFd, hostName, false, &st) : hostStat(host, false, &st)))
+    if (!(dirFd >= 0 ? hostStatAt(dirFd, hostName, false, &st) : hostStat(host(), false, &st)))
         return false;
     const bool follow = flags & FindFollowLinks;
     HostStat target;
     const HostStat *tp = nullptr;
-    if (S_ISLNK(st.mode) && hostStat(host, true, &target))
+    if (S_ISLNK(st.mode) && hostStat(host(), true, &target))
         tp = &target;
     const HostStat &use = (follow && tp) ? *tp : st;
     DosRecord rec;
     bool hasRec = false;
-    if (flags & FindNoAttributes) {
+    if (flags & (FindNoAttributes | FindKindsOnly)) {
         d->withoutRecord = true;
     } else {
-        hasRec = dirFd >= 0 && &use == &st ? loadRecordAt(dirFd, hostName, host, use, &rec)
-                                           : loadRecord(host, use, &rec);
+        hasRec = dirFd >= 0 && &use == &st ? loadRecordAt(dirFd, hostName, host(), use, &rec)
+                                           : loadRecord(host(), use, &rec);
     }
+    // (the record is loaded or left out above: the path is not asked for here)
     d->attributes =
-        attributesOf(host, use, follow ? nullptr : tp, parentDev, &d->reparseTag, hasRec ? &rec : nullptr, true);
+        attributesOf(QString(), use, follow ? nullptr : tp, parentDev, &d->reparseTag, hasRec ? &rec : nullptr, true);
     if (d->withoutRecord) {
         // (without a record a file or link reads as one with the archive bit: not known here)
         d->attributes &= ~quint32(FileAttributeArchive);
@@ -211,7 +221,7 @@ FindHandle findFirstFile(const QString &pattern, FindData *data, quint32 flags)
             return InvalidFindHandle;
         }
         FindData d;
-        if (fillEntry(exact.host, hostNameToWindows(hostName(exact.host)), dirSt.dev, flags, &d))
+        if (fillEntry([&] { return exact.host; }, hostNameToWindows(hostName(exact.host)), dirSt.dev, flags, &d))
             f->entries.append(d);
     } else {
         // The folder is looked at through the open listing, not by its path a second time.
@@ -238,6 +248,7 @@ FindHandle findFirstFile(const QString &pattern, FindData *data, quint32 flags)
             QString name;
             QString folded;
             int rank;           // "." 0, ".." 1, others 2
+            unsigned char type; // its kind as the listing gives it (DT_UNKNOWN where it does not)
         };
         QList<Name> names;
         FolderFd held; // dfd, once the kept listing holds it
@@ -262,6 +273,7 @@ FindHandle findFirstFile(const QString &pattern, FindData *data, quint32 flags)
                     n.name = dec(e->d_name);
                     n.rank = len == 1 && e->d_name[0] == '.' ? 0 : len == 2 && e->d_name[0] == '.' && e->d_name[1] == '.' ? 1 : 2;
                     n.raw = rawAt.size() - 1;
+                    n.type = e->d_type;
                     if (n.rank == 2)
                         n.folded = n.name.toCaseFolded();
                     names.append(std::move(n));
@@ -304,11 +316,20 @@ FindHandle findFirstFile(const QString &pattern, FindData *data, quint32 flags)
             if (!all && !matches(mask, wn))
                 continue;
             FindData d;
-            const QString host = n.rank == 0 ? folder : n.rank == 1 ? hostParent(folder) : folder + sep + n.name;
-            const auto [rawStart, rawLen] = rawAt[n.raw];
-            if (!fillEntry(host, wn, dots ? 0 : dirSt.dev, flags, &d, dots ? -1 : dfd,
-                           QByteArray::fromRawData(arena.constData() + rawStart, rawLen)))
-                continue;
+            if (!dots && (flags & FindKindsOnly) && n.type == DT_REG) {
+                // a plain file by the listing's word: not looked at
+                d.name = wn;
+                d.attributes = FileAttributeNormal;
+                d.withoutRecord = true;
+            } else {
+                const auto hostOf = [&] {
+                    return n.rank == 0 ? folder : n.rank == 1 ? hostParent(folder) : folder + sep + n.name;
+                };
+                const auto [rawStart, rawLen] = rawAt[n.raw];
+                if (!fillEntry(hostOf, wn, dots ? 0 : dirSt.dev, flags, &d, dots ? -1 : dfd,
+                               QByteArray::fromRawData(arena.constData() + rawStart, rawLen)))
+                    continue;
+            }
             if (clash)
                 d.error = ErrorCaseDifferingNames;
             f->entries.append(std::move(d));

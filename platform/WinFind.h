@@ -18,6 +18,12 @@
 // temporary, offline, not indexed) read as clear, and the creation time is the host's. Such an
 // entry carries FindData::withoutRecord; a caller that comes to need the rest for one entry reads
 // it by its path (getFileAttributesEx).
+// FindKindsOnly, for callers that need only the kind of each entry (a plain file, a folder, a
+// link, a device), implies FindNoAttributes and does not look at an entry that the folder's
+// listing itself says is a plain file: its attributes read FileAttributeNormal (read-only not
+// known), its size and times 0. Every other entry (a folder, which may be a mount point, a link,
+// a device, or one whose kind the file system's listing does not give) is looked at as with
+// FindNoAttributes. A plain file removed after the folder was read is still listed.
 #pragma once
 
 #include "WinAttributes.h"
@@ -37,7 +43,7 @@ struct FindData : FileAttributeData
     bool withoutRecord = false; // listed with FindNoAttributes: the record's bits were not read
 };
 
-enum : quint32 { FindFollowLinks = 1, FindNoDots = 2, FindAsSpelt = 4, FindNoAttributes = 8 };
+enum : quint32 { FindFollowLinks = 1, FindNoDots = 2, FindAsSpelt = 4, FindNoAttributes = 8, FindKindsOnly = 16 };
 
 // First entry matching the pattern; InvalidFindHandle with 2 (no match) or 3 (no folder).
 FindHandle findFirstFile(const QString &pattern, FindData *data, quint32 flags = 0);

@@ -29,14 +29,15 @@ bool DirEntry::isLink() const
     return attr & win::FileAttributeReparsePoint;
 }
 
-QList<DirEntry> ListFolder(const QString &Folder, const QString &Mask, quint32 *Error, QStringList *Clashes,
-                           bool Attributes)
+namespace {
+QList<DirEntry> listFolder(const QString &Folder, const QString &Mask, quint32 *Error, QStringList *Clashes,
+                           quint32 Flags)
 {
     QList<DirEntry> result;
     if (Error)
         *Error = 0;
     win::FindData fd;
-    const quint32 flags = win::FindNoDots | (Attributes ? 0 : win::FindNoAttributes);
+    const quint32 flags = win::FindNoDots | Flags;
     win::FindHandle h = win::findFirstFile(LongPath(Folder + Mask), &fd, flags);
     if (h == win::InvalidFindHandle) {
         const quint32 e = win::lastError();
@@ -57,13 +58,22 @@ QList<DirEntry> ListFolder(const QString &Folder, const QString &Mask, quint32 *
     win::findClose(h);
     return result;
 }
+} // namespace
 
-bool ListFolderByFoldedName(const QString &Folder, QHash<QString, DirEntry> &Entries, bool MissingIsEmpty)
+QList<DirEntry> ListFolder(const QString &Folder, const QString &Mask, quint32 *Error, QStringList *Clashes,
+                           bool Attributes)
+{
+    return listFolder(Folder, Mask, Error, Clashes, Attributes ? 0 : win::FindNoAttributes);
+}
+
+bool ListFolderByFoldedName(const QString &Folder, QHash<QString, DirEntry> &Entries, bool MissingIsEmpty,
+                            bool KindsOnly)
 {
     Entries.clear();
     quint32 error = 0;
     QStringList clashes;
-    const QList<DirEntry> entries = ListFolder(Folder, QStringLiteral("*"), &error, &clashes, false);
+    const QList<DirEntry> entries = listFolder(Folder, QStringLiteral("*"), &error, &clashes,
+                                               KindsOnly ? win::FindKindsOnly : win::FindNoAttributes);
     if (error == win::ErrorPathNotFound && MissingIsEmpty)
         return true;
     if (error != 0 || !clashes.isEmpty())

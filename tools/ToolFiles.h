@@ -35,7 +35,10 @@ QList<DirEntry> ListFolder(const QString &Folder, const QString &Mask = QStringL
 // the look-ups of many names in it. False where one listing cannot answer for every name (the
 // caller then looks at each name by its path): the folder cannot be read or holds names clashing
 // by case; a folder that is not there holds none when MissingIsEmpty, else it is such a case too.
-bool ListFolderByFoldedName(const QString &Folder, QHash<QString, DirEntry> &Entries, bool MissingIsEmpty);
+// KindsOnly: the entries say only what kind they are (win::FindKindsOnly: a plain file carries
+// neither its size nor its times, nor whether it is read-only), for look-ups of kinds alone.
+bool ListFolderByFoldedName(const QString &Folder, QHash<QString, DirEntry> &Entries, bool MissingIsEmpty,
+                            bool KindsOnly = false);
 // The error text of a name that clashes by case with another one of its folder.
 QString NameClashText(const QString &Path);
 // The text of a listing that failed, for the error log of a tool.

@@ -38,9 +38,10 @@ bool referenceIsFile(const QString &Path)
 
 // The kinds of the entries of a reference folder, from one listing of it made when its first
 // reference is looked for: the references of a folder's files are found there instead of each by
-// its whole path. What the listing cannot answer is asked by the path, as before: a name it does
-// not hold, a link (followed there), a folder that could not be read or that holds names
-// clashing by case.
+// its whole path, and a plain file is known as one by the folder's listing alone (no look at the
+// file). What the listing cannot answer is asked by the path, as before: a name it does not
+// hold, a link (followed there), a folder that could not be read or that holds names clashing
+// by case.
 class TVerifyTool::ReferenceKinds
 {
 public:
@@ -63,7 +64,7 @@ private:
     void read()
     {
         m_read = true;
-        if (!ListFolderByFoldedName(m_folder, m_kinds, false))
+        if (!ListFolderByFoldedName(m_folder, m_kinds, false, true))
             m_kinds.clear();
     }
 

@@ -4,6 +4,8 @@
 // one again the ordinary way when it is not there as spelt): a folder there as spelt is listed
 // exactly as without the flag; one there only in another case, anywhere along the path, reads as
 // missing. Without attributes: names, sizes, times and kinds as the full listing, the record unread.
+// Kinds only: a plain file known from the folder's listing alone, every other entry as without
+// attributes.
 #include "platform/WinAttributes.h"
 #include "platform/WinError.h"
 #include "platform/WinFile.h"
@@ -12,6 +14,9 @@
 #include "support/TempDrives.h"
 
 #include <QDir>
+#include <QFile>
+
+#include <sys/stat.h>
 
 #include <gtest/gtest.h>
 
@@ -225,5 +230,97 @@ TEST(WinFindNoAttributes, NamesSizesTimesAndKindsAsTheFullListingTheRecordLeftUn
         SCOPED_TRACE(p);
         const QString pattern = QString::fromLatin1(p);
         EXPECT_EQ(list(pattern, FindNoDots | FindNoAttributes, false).error, list(pattern, FindNoDots, false).error);
+    }
+}
+
+// Kinds only: the same names, errors and kinds as the listing without attributes; a plain file is
+// known as one from the folder's listing (no size, no times, read-only unknown), every other
+// entry (a folder, a link to a folder, to a file or to nothing, a pipe, a mount point of the
+// host's root) is looked at exactly as there. A pattern of one name looks at its file as the
+// listing without attributes does.
+TEST(WinFindKindsOnly, PlainFilesFromTheListingEveryOtherKindAsLookedAt)
+{
+    orvtest::TempDrives drives;
+    writeListedTree(drives, QStringLiteral("C:\\"));
+    drives.write(QStringLiteral("C:\\top.txt"), "t");
+    drives.write(QStringLiteral("C:\\dir\\ro.txt"), "r");
+    ASSERT_TRUE(setFileAttributes(QStringLiteral("C:\\dir\\ro.txt"), FileAttributeReadOnly));
+    ASSERT_TRUE(createSymbolicLink(QStringLiteral("C:\\dir\\tofolder"), QStringLiteral("C:\\dir\\sub"),
+                                   SymbolicLinkDirectory));
+    ASSERT_TRUE(createSymbolicLink(QStringLiteral("C:\\dir\\tofile"), QStringLiteral("C:\\dir\\b.txt"), 0));
+    ASSERT_TRUE(createSymbolicLink(QStringLiteral("C:\\dir\\nowhere"), QStringLiteral("C:\\dir\\none.txt"), 0));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(drives.host(QStringLiteral("C:\\dir\\pipe"))).constData(), 0600), 0);
+    drives.addDrive(QLatin1Char('R'), QStringLiteral("/"));
+    struct Case
+    {
+        const char *pattern;
+        QString hostFolder;    // where its entries lie
+        bool plainFilesListed; // its plain files come from the listing alone
+        bool still;            // nothing else changes the folder between the two listings
+    };
+    const QString dir = drives.host(QStringLiteral("C:\\dir"));
+    const Case cases[] = {{"C:\\dir\\*", dir, true, true},
+                          {"C:\\dir\\*.txt", dir, true, true},
+                          {"C:\\*", drives.root(QLatin1Char('C')), true, true},
+                          {"C:\\dir\\b.txt", dir, false, true},
+                          {"C:\\dir\\tofile", dir, false, true},
+                          {"R:\\*", QStringLiteral("/"), true, false}};
+    for (const Case &c : cases) {
+        for (const bool keep : {false, true}) {
+            SCOPED_TRACE(std::string(c.pattern) + (keep ? " kept" : ""));
+            const QString pattern = QString::fromLatin1(c.pattern);
+            const Listed bare = list(pattern, FindNoDots | FindNoAttributes, keep);
+            const Listed kinds = list(pattern, FindNoDots | FindKindsOnly, keep);
+            ASSERT_EQ(names(kinds), names(bare));
+            int plain = 0;
+            for (int i = 0; i < kinds.entries.size(); ++i) {
+                const FindData &a = kinds.entries[i];
+                const FindData &b = bare.entries[i];
+                SCOPED_TRACE(qPrintable(a.name));
+                EXPECT_TRUE(a.withoutRecord);
+                struct stat st;
+                if (::lstat(QFile::encodeName(QDir(c.hostFolder).filePath(a.name)).constData(), &st) != 0)
+                    continue; // gone meanwhile (the host's root)
+                if (S_ISREG(st.st_mode) && c.plainFilesListed) {
+                    ++plain;
+                    EXPECT_EQ(a.attributes, quint32(FileAttributeNormal));
+                    EXPECT_EQ(a.reparseTag, 0u);
+                    EXPECT_EQ(a.size, 0);
+                    EXPECT_EQ(a.lastWriteTime, 0u);
+                    continue;
+                }
+                EXPECT_EQ(a.attributes, b.attributes);
+                EXPECT_EQ(a.reparseTag, b.reparseTag);
+                if (c.still) {
+                    EXPECT_EQ(a.size, b.size);
+                    EXPECT_EQ(a.lastWriteTime, b.lastWriteTime);
+                    EXPECT_EQ(a.creationTime, b.creationTime);
+                }
+            }
+            if (c.plainFilesListed && c.still)
+                EXPECT_GT(plain, 0);
+        }
+    }
+    // the kinds the tools tell apart
+    const Listed kinds = list(QStringLiteral("C:\\dir\\*"), FindNoDots | FindKindsOnly, false);
+    auto attributesOf = [&](const char *name) {
+        for (const FindData &d : kinds.entries)
+            if (d.name == QLatin1String(name))
+                return d.attributes;
+        ADD_FAILURE() << name;
+        return quint32(0);
+    };
+    constexpr quint32 kind = FileAttributeDirectory | FileAttributeReparsePoint;
+    EXPECT_EQ(attributesOf("ro.txt"), quint32(FileAttributeNormal));
+    EXPECT_EQ(attributesOf("sub"), quint32(FileAttributeDirectory));
+    EXPECT_EQ(attributesOf("tofolder") & kind, kind);
+    EXPECT_EQ(attributesOf("tofile") & kind, quint32(FileAttributeReparsePoint));
+    EXPECT_EQ(attributesOf("nowhere") & kind, quint32(FileAttributeReparsePoint));
+    EXPECT_NE(attributesOf("pipe") & FileAttributeDevice, 0u);
+    // the failures of a listing stay those of the full one
+    for (const char *p : {"C:\\none\\*", "C:\\dir\\b.txt\\*", "C:\\empty\\*", "C:\\dir\\none.txt"}) {
+        SCOPED_TRACE(p);
+        const QString pattern = QString::fromLatin1(p);
+        EXPECT_EQ(list(pattern, FindNoDots | FindKindsOnly, false).error, list(pattern, FindNoDots, false).error);
     }
 }
