@@ -263,6 +263,15 @@ FindHandle findFirstFile(const QString &pattern, FindData *data, quint32 flags)
                 const ssize_t got = ::getdents64(dfd, buf, sizeof buf);
                 if (got <= 0)
                     break;
+                // (room for the entries of this read at once, grown by half at the least: an
+                // entry takes 24 bytes at the least, its name fewer bytes than the entry)
+                const auto roomFor = [](auto &list, qsizetype more) {
+                    if (list.capacity() < list.size() + more)
+                        list.reserve(qMax(list.size() + more, list.capacity() * 3 / 2));
+                };
+                roomFor(names, got / 24);
+                roomFor(rawAt, got / 24);
+                roomFor(arena, qsizetype(got));
                 for (ssize_t at = 0; at < got;) {
                     const auto *e = reinterpret_cast<const struct dirent64 *>(buf + at);
                     at += e->d_reclen;
@@ -300,6 +309,7 @@ FindHandle findFirstFile(const QString &pattern, FindData *data, quint32 flags)
             held = holdFolder(dfd);
             rememberNames(folder, dirSt, kept, held);
         }
+        f->entries.reserve(names.size());
         const bool atRoot = folder == r.hostRoot;
         const bool all = mask == QLatin1String("*") || mask == QLatin1String("*.*");
         const QString sep = folder.endsWith(QLatin1Char('/')) ? QString() : QStringLiteral("/");

@@ -84,7 +84,12 @@ bool IsSafeRemoteName(const QString &Name)
             break;
         }
     }
-    return IsSafeEntryName(Name);
+    // One name with no separator, drive or NUL in it: what IsSafeEntryName asks of a part of a
+    // path (Windows drops trailing blanks, so "..", "..." and ".. " name the folder above).
+    QStringView t(Name);
+    while (t.endsWith(u' '))
+        t.chop(1);
+    return !(t.size() >= 2 && t.count(u'.') == t.size());
 }
 
 QString DriveTargetOfPath(const QString &Dir, const QString &DriveId)

@@ -264,7 +264,7 @@ bool TVerifyTool::verifyStoredFile(TBackupSource &Src, FileCompares &Compares, T
         return true;
     }
     ++m_examined;
-    if (!toolftp::IsSafeRemoteName(s) || !toolftp::IsSafeRemoteName(v.Name)) {
+    if (!toolftp::IsSafeRemoteName(s) || (v.Name != s && !toolftp::IsSafeRemoteName(v.Name))) {
         // a name that is no plain file name is compared with nothing
         Compares.TakeAll();
         Log().WriteErrorToLog(1, u'V', SafeFormat(gtx("Invalid file name \"%s\" in \"%s\""), s, Src.FolderPath(Folder)));
@@ -298,7 +298,10 @@ bool TVerifyTool::readStoredFile(TBackupSource &Src, TStoredFolderNames &OwnName
     V.Time = F.UnixTime;
     V.Name = s;
     const QString lower = s.toLower();
-    if (Settings.UnCompress) {
+    // (only a name with such an ending can be a gzip or zip copy)
+    const bool packedName = lower.endsWith(QLatin1String(".gz")) || lower.endsWith(QLatin1String(".gze"))
+                            || lower.endsWith(QLatin1String(".zip"));
+    if (Settings.UnCompress && packedName) {
         StoredFile sf;
         if (Src.ReadStoredForm(Folder, s, sf)) {
             const TGzFileInfo &info = sf.Info;
@@ -316,8 +319,7 @@ bool TVerifyTool::readStoredFile(TBackupSource &Src, TStoredFolderNames &OwnName
                 if (V.Zip)
                     m_keyMode = info.EncMode > 0 ? info.EncMode : 0;
             }
-        } else if (lower.endsWith(QLatin1String(".gz")) || lower.endsWith(QLatin1String(".gze"))
-                   || lower.endsWith(QLatin1String(".zip"))) {
+        } else {
             V.Packed = true;
             V.Zip = lower.endsWith(QLatin1String(".zip"));
             V.Encrypted = lower.endsWith(QLatin1String(".gze"));
@@ -349,7 +351,7 @@ TVerifyTool::FileResult TVerifyTool::compareStoredFile(TBackupSource &Src, FileC
                                                        const QString &Folder, const TSourceEntry &F,
                                                        const FileToVerify &V, bool Queueable)
 {
-    QString prompt = gtx("To verify encrypted file:\r\n%s\r\nrequires a password!");
+    QString prompt; // the question for a password, made when one is asked for
     FileResult r;
     for (bool first = true;; first = false) {
         // (the reference was just looked at for the first try)
@@ -359,6 +361,8 @@ TVerifyTool::FileResult TVerifyTool::compareStoredFile(TBackupSource &Src, FileC
             return r;
         }
         const bool decrypt = V.Encrypted || m_zipEnc;
+        if (decrypt && prompt.isEmpty())
+            prompt = gtx("To verify encrypted file:\r\n%s\r\nrequires a password!");
         const int step = passwordStep(V.Path, decrypt, nullptr, prompt);
         if (step != 0) {
             r.O = step == 3 ? Outcome::NoPassword : step == 2 ? Outcome::Canceled : Outcome::Skipped;
