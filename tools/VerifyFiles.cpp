@@ -98,8 +98,8 @@ public:
         W->SetQueue(queue.get());
         W->Start();
         m_queued.push_back({std::move(W), queue.get(), Shown, RefFile, Size});
-        if (m_queued.size() > size_t(kQueuedCompares * m_queueCount))
-            takeOldest(m_queued.size() - size_t(kQueuedCompares * m_queueCount / 2));
+        if (m_queued.size() > size_t(kQueuedFileCompares * m_queueCount))
+            takeOldest(m_queued.size() - size_t(kQueuedFileCompares * m_queueCount / 2));
     }
 
     void TakeAll()

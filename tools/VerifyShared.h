@@ -12,6 +12,10 @@ constexpr int kBufSize = 65536;
 // wait per queue: a larger one keeps a worker that reports its progress.
 constexpr qint64 kQueuedCompareSize = 1048576;
 constexpr int kQueuedCompares = 16;
+// So many small plain copies may wait per queue. A queued one holds only its two names (its
+// thread opens the files), and the walk and the queues' threads then wait for each other once
+// for dozens of files, not for every few.
+constexpr int kQueuedFileCompares = 64;
 // Milliseconds between two turns of the window's events while files are compared.
 constexpr qint64 kServeInterval = 10;
 

@@ -187,22 +187,23 @@ TEST_F(Verify, StartFailuresAndCancel)
 // or has no reference (a gzip copy, compared on its own, among them).
 TEST_F(Verify, ManySmallFilesAreReportedInTheListingsOrder)
 {
-    for (int i = 0; i < 40; ++i) {
-        const QString rel = QStringLiteral("m\\f%1.txt").arg(i, 2, 10, QLatin1Char('0'));
+    // (more files than the copy queues hold: the walk takes the oldest outcomes while it goes on)
+    for (int i = 0; i < 160; ++i) {
+        const QString rel = QStringLiteral("m\\f%1.txt").arg(i, 3, 10, QLatin1Char('0'));
         write(QStringLiteral("C:\\Data\\") + rel, QByteArray("text ").append(QByteArray::number(i)).repeated(50 + i));
         ASSERT_EQ(backupFile(i == 20 ? Form::Gz : Form::Plain, QStringLiteral("C:\\Data\\") + rel,
                              QStringLiteral("E:\\Bak\\") + rel + (i == 20 ? QStringLiteral(".gz") : QString())),
                   0u);
     }
-    write(QStringLiteral("C:\\Data\\m\\f07.txt"), QByteArray("changed"));
-    write(QStringLiteral("C:\\Data\\m\\f31.txt"), QByteArray("changed too"));
-    QFile::remove(host(QStringLiteral("C:\\Data\\m\\f12.txt")));
+    write(QStringLiteral("C:\\Data\\m\\f007.txt"), QByteArray("changed"));
+    write(QStringLiteral("C:\\Data\\m\\f131.txt"), QByteArray("changed too"));
+    QFile::remove(host(QStringLiteral("C:\\Data\\m\\f012.txt")));
     EXPECT_NE(run(settings(QStringLiteral("E:\\Bak"), QStringLiteral("C:\\Data"))).ExitCode, 0);
 
     QStringList order;
     for (const toolfiles::DirEntry &f : toolfiles::ListFolder(QStringLiteral("E:\\Bak\\m\\")))
         order << QStringLiteral("m\\") + (f.name.endsWith(QLatin1String(".gz")) ? f.name.chopped(3) : f.name);
-    const QRegularExpression name(QStringLiteral("(m\\\\f\\d\\d\\.txt)"));
+    const QRegularExpression name(QStringLiteral("(m\\\\f\\d\\d\\d\\.txt)"));
     QStringList named, failed;
     for (const QString &l : log()) {
         const auto m = name.match(l);
@@ -216,7 +217,7 @@ TEST_F(Verify, ManySmallFilesAreReportedInTheListingsOrder)
     }
     EXPECT_EQ(named, order) << log().join(u'\n').toStdString();
     failed.sort();
-    EXPECT_EQ(failed, QStringList({QStringLiteral("m\\f07.txt"), QStringLiteral("m\\f12.txt"), QStringLiteral("m\\f31.txt")}))
+    EXPECT_EQ(failed, QStringList({QStringLiteral("m\\f007.txt"), QStringLiteral("m\\f012.txt"), QStringLiteral("m\\f131.txt")}))
         << log().join(u'\n').toStdString();
 }
 
@@ -228,8 +229,9 @@ TEST_F(Verify, AcrossFoldersTheFilesAreReportedInTheWalksOrder)
 {
     const QStringList folders = {QStringLiteral("m"), QStringLiteral("m\\n"), QStringLiteral("m\\n\\o"),
                                  QStringLiteral("p")};
+    // (more files than the copy queues hold)
     for (const QString &d : folders) {
-        for (int i = 0; i < 14; ++i) {
+        for (int i = 0; i < 40; ++i) {
             const QString rel = d + QStringLiteral("\\f%1.txt").arg(i, 2, 10, QLatin1Char('0'));
             write(QStringLiteral("C:\\Data\\") + rel, QByteArray("text ").append(rel.toUtf8()).repeated(40 + i));
             ASSERT_EQ(backupFile(Form::Plain, QStringLiteral("C:\\Data\\") + rel, QStringLiteral("E:\\Bak\\") + rel), 0u);
@@ -267,7 +269,7 @@ TEST_F(Verify, AcrossFoldersTheFilesAreReportedInTheWalksOrder)
     }
     EXPECT_EQ(named.join(u' ').toStdString(), order.join(u' ').toStdString()) << log().join(u'\n').toStdString();
     const QStringList lines = log();
-    EXPECT_TRUE(hasLine(lines, QStringLiteral("Status: 3 errors during verification (56 files verified)")))
+    EXPECT_TRUE(hasLine(lines, QStringLiteral("Status: 3 errors during verification (160 files verified)")))
         << lines.join(u'\n').toStdString();
 }
 
