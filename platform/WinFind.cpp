@@ -279,7 +279,10 @@ FindHandle findFirstFile(const QString &pattern, FindData *data, quint32 flags)
                     const qsizetype len = qsizetype(std::strlen(e->d_name));
                     rawAt.append({arena.size(), len});
                     arena.append(e->d_name, len + 1);
-                    n.name = dec(e->d_name);
+                    // (a name of ASCII characters only is taken as it is, without a decoder)
+                    n.name = std::all_of(e->d_name, e->d_name + len, [](char c) { return uchar(c) < 0x80; })
+                        ? QString::fromLatin1(e->d_name, len)
+                        : dec(e->d_name);
                     n.rank = len == 1 && e->d_name[0] == '.' ? 0 : len == 2 && e->d_name[0] == '.' && e->d_name[1] == '.' ? 1 : 2;
                     n.raw = rawAt.size() - 1;
                     n.type = e->d_type;
@@ -293,9 +296,8 @@ FindHandle findFirstFile(const QString &pattern, FindData *data, quint32 flags)
         std::sort(names.begin(), names.end(), [](const Name &a, const Name &b) {
             if (a.rank != b.rank)
                 return a.rank < b.rank;
-            if (a.folded != b.folded)
-                return a.folded < b.folded;
-            return a.name < b.name;
+            const int c = QString::compare(a.folded, b.folded, Qt::CaseSensitive);
+            return c != 0 ? c < 0 : a.name < b.name;
         });
         if (flags & FindKeepNames) {
             QList<std::pair<QString, QString>> kept;
@@ -352,7 +354,7 @@ FindHandle findFirstFile(const QString &pattern, FindData *data, quint32 flags)
         setLastError(ErrorFileNotFound);
         return InvalidFindHandle;
     }
-    *data = f->entries[0];
+    *data = std::move(f->entries[0]);
     f->next = 1;
     setLastError(ErrorSuccess);
     return f;
@@ -364,7 +366,8 @@ bool findNextFile(FindHandle f, FindData *data)
         return fail(ErrorInvalidHandle);
     if (f->next >= f->entries.size())
         return fail(ErrorNoMoreFiles);
-    *data = f->entries[f->next++];
+    // (an entry is handed out once: the listing keeps no copy of it)
+    *data = std::move(f->entries[f->next++]);
     return ok();
 }
 

@@ -526,3 +526,39 @@ TEST(WinFind, LinksAreListedNotFollowed)
     EXPECT_EQ(d.size, 1000);
     findClose(f);
 }
+
+// A folder listing, with the record or without: names of plain ASCII and of other characters
+// come as the host spells them, in the order of their case-folded names (a letter beyond ASCII
+// after "z"), and links in it carry the kind of what they point to.
+TEST(WinFind, FolderListingNamesInFoldedOrderAndLinksByTheirTargets)
+{
+    orvtest::TempDrives drives;
+    drives.write(QStringLiteral("C:\\target\\big.bin"), QByteArray(1000, 'x'));
+    for (const char *name : {"b.txt", "Zebra.txt", "\u00c4rger.txt", "\u00e42.txt"})
+        drives.write(QStringLiteral("C:\\dir\\") + QString::fromUtf8(name), "n");
+    QDir().mkpath(drives.host(QStringLiteral("C:\\dir\\\u00fcber")));
+    ASSERT_TRUE(createSymbolicLink(QStringLiteral("C:\\dir\\alink"), QStringLiteral("C:\\target")));
+    ASSERT_TRUE(createSymbolicLink(QStringLiteral("C:\\dir\\flink"), QStringLiteral("..\\target\\big.bin")));
+    const QStringList expected = {QStringLiteral("alink"), QStringLiteral("b.txt"), QStringLiteral("flink"),
+                                  QStringLiteral("Zebra.txt"), QStringLiteral("\u00e42.txt"),
+                                  QStringLiteral("\u00c4rger.txt"), QStringLiteral("\u00fcber")};
+    const quint32 kinds[] = {FileAttributeReparsePoint | FileAttributeDirectory, 0, FileAttributeReparsePoint, 0, 0, 0,
+                             FileAttributeDirectory};
+    for (const quint32 flags : {quint32(FindNoDots), quint32(FindNoDots | FindNoAttributes)}) {
+        SCOPED_TRACE(flags);
+        QStringList names;
+        QList<quint32> kindsSeen;
+        FindData d;
+        FindHandle f = findFirstFile(QStringLiteral("C:\\dir\\*"), &d, flags);
+        ASSERT_NE(f, InvalidFindHandle);
+        do {
+            names.append(d.name);
+            kindsSeen.append(d.attributes & (FileAttributeReparsePoint | FileAttributeDirectory));
+            EXPECT_EQ(d.size, d.attributes & (FileAttributeReparsePoint | FileAttributeDirectory) ? 0 : 1)
+                << qPrintable(d.name);
+        } while (findNextFile(f, &d));
+        findClose(f);
+        EXPECT_EQ(names, expected);
+        EXPECT_EQ(kindsSeen, QList<quint32>(std::begin(kinds), std::end(kinds)));
+    }
+}
