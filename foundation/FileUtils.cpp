@@ -235,13 +235,13 @@ TDateTime GetFileAgeOrDefault(const QString &path, TDateTime defaultValue)
     return t == 0 ? defaultValue : t;
 }
 
-void SearchRecToFileInfo(const TWin32FindData &data, TFileInfo &info)
+void SearchRecToFileInfo(const TWin32FindData &data, TFileInfo &info, bool localTimes)
 {
     info.Name = data.name;
     info.Attr = data.attributes;
     info.Size = data.size;
-    info.CreationTime = FileTimeToLocalDateTime(U64ToFileTime(data.creationTime));
-    info.DateTime = FileTimeToLocalDateTime(U64ToFileTime(data.lastWriteTime));
+    info.CreationTime = localTimes ? FileTimeToLocalDateTime(U64ToFileTime(data.creationTime)) : 0;
+    info.DateTime = localTimes ? FileTimeToLocalDateTime(U64ToFileTime(data.lastWriteTime)) : 0;
     info.FileTime = U64ToFileTime(data.lastWriteTime);
     info.Res = data.reparseTag;
 }

@@ -98,7 +98,9 @@ TDateTime GetFileAge(const QString &path, bool followLink);
 // missing or its time does not convert.
 TDateTime GetFileAgeOrDefault(const QString &path, TDateTime defaultValue);
 bool GetFileInfoRec(const QString &path, TFileInfo &info, bool includeFolders = false);
-void SearchRecToFileInfo(const TWin32FindData &data, TFileInfo &info);
+// Without LocalTimes the local creation and write times (CreationTime, DateTime) are left at 0,
+// for a walk that compares neither: working them out is most of the cost of an entry.
+void SearchRecToFileInfo(const TWin32FindData &data, TFileInfo &info, bool localTimes = true);
 void TimestampsFromFindData(const TWin32FindData &data, TFileTimestamps &ts);
 bool GetPathTimestamps(const QString &path, bool wantFolder, bool followLink, TFileTimestamps &ts);
 bool GetDirTimestamps(const QString &path, bool followLink, TFileTimestamps &ts);

@@ -4,7 +4,7 @@
 #include "foundation/PathUtils.h"
 #include "platform/WinError.h"
 
-bool ListFolder(const QString &Dir, TFolderListing &Listing, bool Attributes)
+bool ListFolder(const QString &Dir, TFolderListing &Listing, bool Attributes, bool Times)
 {
     Listing.Folders.clear();
     Listing.Files.clear();
@@ -17,7 +17,7 @@ bool ListFolder(const QString &Dir, TFolderListing &Listing, bool Attributes)
         if (data.error != 0 || data.name == QLatin1String(".") || data.name == QLatin1String(".."))
             continue;
         TFileInfo info;
-        SearchRecToFileInfo(data, info);
+        SearchRecToFileInfo(data, info, Times);
         if (info.Attr & faDirectory)
             Listing.Folders.append(std::move(info));
         else

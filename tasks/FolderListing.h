@@ -18,8 +18,9 @@ struct TFolderListing
 // False when the folder cannot be listed (missing, unreadable); the listing is empty then.
 // Without Attributes the entries' attributes hold only what the host's facts give (directory,
 // link, read-only) and their creation times are the host's (win::FindNoAttributes): for a walk
-// whose filters need neither (FiltersReadAttributes).
-bool ListFolder(const QString &Dir, TFolderListing &Listing, bool Attributes = true);
+// whose filters need neither (FiltersReadAttributes). Without Times the entries' local times
+// (DateTime, CreationTime) are 0: for a walk whose filters compare no time (FiltersReadTimes).
+bool ListFolder(const QString &Dir, TFolderListing &Listing, bool Attributes = true, bool Times = true);
 
 // Whether the entry is a link (junction or symbolic link); Target receives where it leads.
 bool FolderLinkTarget(const QString &Path, const TFileInfo &Info, QString &Target);

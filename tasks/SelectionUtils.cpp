@@ -101,6 +101,12 @@ bool FiltersReadAttributes(const TExtensionList &Entry, const TSelectionTimes &T
     return p.Mode != TTimeMode::All && p.TmRef != TTimeRef::Modify;
 }
 
+bool FiltersReadTimes(const TExtensionList &Entry, const TSelectionTimes &Times)
+{
+    const TTimePeriod &p = Times.CmdTmPeriod.Mode == TTimeMode::Off ? Entry.TmPeriod : Times.CmdTmPeriod;
+    return p.Mode != TTimeMode::All;
+}
+
 QString FileTypeOf(const QString &FileName)
 {
     // The extension starts at the last period unless a path delimiter or drive colon follows it.

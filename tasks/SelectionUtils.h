@@ -38,6 +38,10 @@ bool IsFileSelected(const TFileInfo &Info, const TExtensionList &Entry, const TS
 // without attributes gives as the host keeps it, not as it was set): false when names, sizes and
 // write times answer them all.
 bool FiltersReadAttributes(const TExtensionList &Entry, const TSelectionTimes &Times);
+// The file filters of the entry compare a file's write or creation time with a period (the
+// entry's, or the command line's, which takes its place): false when every file passes whatever
+// its times.
+bool FiltersReadTimes(const TExtensionList &Entry, const TSelectionTimes &Times);
 
 // The type of a file as the type lists hold it: the extension without its dot, upper-cased,
 // or "<ohne>" for a name without one (or ending in a period).

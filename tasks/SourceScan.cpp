@@ -126,8 +126,9 @@ bool TSourceScanner::scanFolder(const QString &BaseDir, const QString &SubDir, Q
     }
 
     TFolderListing listing;
-    // (a scan whose filters go by names, sizes and write times reads no attributes)
-    if (!ListFolder(Dir, listing, FiltersReadAttributes(Entry, Times)))
+    // (a scan whose filters go by names, sizes and write times reads no attributes; one whose
+    // filters compare no time works out no local times)
+    if (!ListFolder(Dir, listing, FiltersReadAttributes(Entry, Times), FiltersReadTimes(Entry, Times)))
         return true; // missing or unreadable: skipped
 
     if (ShowStatus)

@@ -209,6 +209,38 @@ TEST(SelectionUtils, FiltersReadAttributesOnlyWhereAFilterLooksAtThem)
     }
 }
 
+// A walk works out the local times of its files only where a period compares them: the entry's,
+// or the command line's, which takes its place.
+TEST(SelectionUtils, FiltersReadTimesOnlyWhereAPeriodComparesThem)
+{
+    struct Case
+    {
+        const char *what;
+        TTimeMode mode;
+        TTimeRef ref;
+        TTimeMode cmdMode; // TTimeMode::Off: no period on the command line
+        bool reads;
+    };
+    const Case cases[] = {
+        {"every file", TTimeMode::All, TTimeRef::Modify, TTimeMode::Off, false},
+        {"every file, whatever the time it names", TTimeMode::All, TTimeRef::Both, TTimeMode::Off, false},
+        {"period by write time", TTimeMode::LastDays, TTimeRef::Modify, TTimeMode::Off, true},
+        {"period by creation time", TTimeMode::Older, TTimeRef::Create, TTimeMode::Off, true},
+        {"since the last backup", TTimeMode::Update, TTimeRef::Modify, TTimeMode::Off, true},
+        {"command line period over every file", TTimeMode::All, TTimeRef::Modify, TTimeMode::Today, true},
+        {"command line's every file over a period", TTimeMode::LastDays, TTimeRef::Modify, TTimeMode::All, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        TExtensionList e(TTimePeriod(), TSubDirMode::Normal);
+        e.TmPeriod = period(c.mode);
+        e.TmPeriod.TmRef = c.ref;
+        TSelectionTimes t = times(day(2024, 5, 10));
+        t.CmdTmPeriod.Mode = c.cmdMode;
+        EXPECT_EQ(FiltersReadTimes(e, t), c.reads);
+    }
+}
+
 TEST(SelectionUtils, FileFiltersInOrderAndCommandLinePeriod)
 {
     TExtensionList e(TTimePeriod(), TSubDirMode::Normal);

@@ -1,6 +1,7 @@
 #include "tasks/SourceScan.h"
 
 #include "foundation/FileUtils.h"
+#include "platform/WinAttributes.h"
 #include "tasks/SourceList.h"
 #include "support/TempDrives.h"
 
@@ -124,6 +125,36 @@ TEST_F(SourceScan, HiddenAttributeComesFromTheDosAttributes)
     EXPECT_EQ(e->TCount, 8);
     EXPECT_EQ(e->ICount, 7);
     EXPECT_EQ(e->IBytes, 255);
+}
+
+// A period by write time counts the files written in it (the scan works out their local times);
+// without a period every file counts whatever its time.
+TEST_F(SourceScan, WriteTimePeriodCountsTheFilesWrittenInIt)
+{
+    // two files written long before the scan's day, the others on it
+    for (const char *name : {"C:\\Data\\c.jpg", "C:\\Data\\Sub\\e.doc"}) {
+        const quint64 old = FileTimeToU64(LocalDateTimeToFileTime(EncodeDate(2026, 1, 15) + 0.5));
+        ASSERT_TRUE(win::setFileTimes(QString::fromLatin1(name), nullptr, nullptr, &old)) << name;
+    }
+    for (const char *name : {"C:\\Data\\a.txt", "C:\\Data\\b.TXT", "C:\\Data\\Makefile", "C:\\Data\\Sub\\d.txt",
+                             "C:\\Data\\Sub\\Deep\\f.txt", "C:\\Data\\Temp\\g.tmp"}) {
+        const quint64 recent = FileTimeToU64(LocalDateTimeToFileTime(EncodeDate(2026, 5, 10) + 0.25));
+        ASSERT_TRUE(win::setFileTimes(QString::fromLatin1(name), nullptr, nullptr, &recent)) << name;
+    }
+    auto e = entry();
+    e->TmPeriod.Mode = TTimeMode::LastDays;
+    e->TmPeriod.TmRef = TTimeRef::Modify;
+    e->TmPeriod.Days = 7;
+    ASSERT_TRUE(scanner.ScanSourceEntry(*e, false));
+    EXPECT_EQ(e->TCount, 8);
+    EXPECT_EQ(e->ICount, 6);
+    EXPECT_EQ(e->IBytes, 205);
+    EXPECT_EQ(types(e->Include), QStringLiteral("<ohne>:1:5 DOC:0:0 JPG:0:0 TMP:1:70 TXT:4:130"));
+
+    auto all = entry();
+    ASSERT_TRUE(scanner.ScanSourceEntry(*all, false));
+    EXPECT_EQ(all->ICount, 8);
+    EXPECT_EQ(all->IBytes, 285);
 }
 
 TEST_F(SourceScan, SubfolderSelection)
