@@ -134,7 +134,7 @@ bool TLocalSource::List(const QString &Sub, TSourceFolder &Folder, QString &Erro
         return false;
     }
     for (const DirEntry &e : entries) {
-        TSourceEntry s{e.name, e.isLink(), e.attr, e.size, UnixOf(e.writeTime), LocalOf(e.writeTime)};
+        TSourceEntry s{e.name, e.isLink(), e.attr, e.size, UnixOf(e.writeTime), 0, e.writeTime, true};
         (e.isDir() ? Folder.Dirs : Folder.Files).append(s);
     }
     return true;

@@ -30,7 +30,13 @@ struct TSourceEntry
     quint32 Attr = 0;         // the attributes (local folders; see TLocalSource for what they hold)
     qint64 Size = 0;
     qint64 UnixTime = 0;      // last write, seconds since 1970
-    TDateTime LocalTime = 0;  // the same as local time, for the lists
+    TDateTime LocalTime = 0;  // the same as local time, for the lists (see ListTime)
+    // A local folder's listing gives the last write as a FILETIME instead of LocalTime: the local
+    // time is worked out only for an entry that goes on a list, not for every entry walked.
+    quint64 WriteTime = 0;
+    bool ByWriteTime = false;
+    // The last write as local time, for the lists.
+    TDateTime ListTime() const { return ByWriteTime ? toolfiles::LocalOf(WriteTime) : LocalTime; }
 };
 
 // The files and subfolders of one folder.

@@ -251,7 +251,8 @@ void TCleanupTool::scanFolder(TBackupSource &Src, const QString &Base, const QSt
     if (Ui().ScanCancelled() || Src.Lost())
         return;
     const QString folder = subPath(Base, Rel);
-    if (Src.IsLinkedFolder(folder))
+    // (a subfolder comes from its parent's listing, which has said that it is no link)
+    if (Rel.isEmpty() && Src.IsLinkedFolder(folder))
         return;
     const QString shown = Src.FolderPath(folder);
     if (Rel.isEmpty()) {
@@ -328,7 +329,7 @@ void TCleanupTool::scanFolder(TBackupSource &Src, const QString &Base, const QSt
             continue;
         ++Count;
         ++passed;
-        m_list->AddItem(listName, TFileType::File, subPath(folder, name), QString(), e.LocalTime, int(e.Attr), 0, e.Size, e.Size,
+        m_list->AddItem(listName, TFileType::File, subPath(folder, name), QString(), e.ListTime(), int(e.Attr), 0, e.Size, e.Size,
                         packed, zip, false, true);
         Ui().ProcessEvents();
     }
@@ -362,7 +363,7 @@ void TCleanupTool::scanRootDirs(TBackupSource &Src, int &Count)
         if (!ageOk || !m_dFilter.MatchesFilter(DelExt(d.Name)))
             continue;
         ++Count;
-        m_list->AddItem(d.Name, TFileType::Dir, d.Name, QString(), d.LocalTime, int(d.Attr), 0, 0, 0, false, false, false, true);
+        m_list->AddItem(d.Name, TFileType::Dir, d.Name, QString(), d.ListTime(), int(d.Attr), 0, 0, 0, false, false, false, true);
         Ui().ProcessEvents();
     }
 }

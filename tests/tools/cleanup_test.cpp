@@ -16,6 +16,8 @@
 #include <QFile>
 #include <QDir>
 
+#include <unistd.h>
+
 using namespace tt;
 
 namespace {
@@ -194,6 +196,27 @@ TEST_F(Cleanup, AgeModes)
     t.GetAgeLimit(now, text, cmp, limit);
     EXPECT_EQ(cmp, 0);
     EXPECT_EQ(text, QStringLiteral("All files"));
+}
+
+// Links in the backup, at its top and below, are passed over: nothing is read or deleted through
+// them, and they stay.
+TEST_F(Cleanup, LinksInTheBackupAreNotWalked)
+{
+    write(QStringLiteral("E:\\B\\sub\\old.txt"), "o", daysAgo(40));
+    write(QStringLiteral("E:\\Elsewhere\\deep\\far.txt"), "f", daysAgo(40));
+    for (const char *link : {"E:\\B\\top", "E:\\B\\sub\\linked"})
+        ASSERT_EQ(::symlink(QFile::encodeName(host(QStringLiteral("E:\\Elsewhere"))).constData(),
+                            QFile::encodeName(host(QString::fromLatin1(link))).constData()),
+                  0)
+            << link;
+    TCleanupSettings s = settings(QStringLiteral("E:\\B"));
+    s.AgeMode = 2;
+    s.TimeCount = 4;
+    EXPECT_EQ(run(s).ExitCode, 0) << log().join(u'\n').toStdString();
+    EXPECT_EQ(left(QStringLiteral("E:\\Elsewhere")), QStringList({"deep/far.txt"}));
+    EXPECT_FALSE(QFileInfo::exists(host(QStringLiteral("E:\\B\\sub\\old.txt"))));
+    EXPECT_TRUE(QFileInfo(host(QStringLiteral("E:\\B\\top"))).isSymLink());
+    EXPECT_TRUE(QFileInfo(host(QStringLiteral("E:\\B\\sub\\linked"))).isSymLink());
 }
 
 TEST_F(Cleanup, FreeSpaceTakesTheOldestUntilTheSizeIsReached)
