@@ -371,6 +371,23 @@ QString FormatSize(int Mode, bool TrimZeros, QChar DecSep, qint64 Size)
         if (std::fabs(x - std::round(x)) < limit)
             decimals = 0;
     }
+    if (!decimal && Size < qint64(1) << 20) {
+        // Below a MiB in binary units the value is Size / 1024 exactly, with at most 14
+        // significant digits: rounded half up at its decimals in whole numbers, it reads as the
+        // float formatting below writes it, without the text of its whole expansion (the status
+        // of a run of small files shows one for every file).
+        const qint64 scale = decimals == 2 ? 100 : decimals == 1 ? 10 : 1;
+        const qint64 q = (Size * scale * 2 + 1024) / 2048;
+        QString text = QString::number(q / scale);
+        if (decimals > 0) {
+            text += DecSep.isNull() ? FormatSettings().DecimalSeparator : DecSep;
+            const qint64 fraction = q % scale;
+            if (decimals == 2 && fraction < 10)
+                text += u'0';
+            text += QString::number(fraction);
+        }
+        return text + u' ' + unit;
+    }
     TFormatSettings fs = FormatSettings();
     if (!DecSep.isNull())
         fs.DecimalSeparator = DecSep;

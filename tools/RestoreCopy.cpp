@@ -84,7 +84,7 @@ private:
         QString Dest;
         bool Encrypted = false;
         bool Compressed = false;
-        QString Prompt;
+        QString Prompt; // the question for the password; empty: the first one
         quint32 Code = 0;
         QString SysText;
         bool Lost = false;
@@ -587,7 +587,6 @@ bool TRestoreTool::CopyPhase::tryFile(const TFileTransferInfo *e, const QString 
     tr.Dest = dest;
     tr.Encrypted = e->Encrypted;
     tr.Compressed = e->Compressed;
-    tr.Prompt = gtx("To restore encrypted file:\r\n%s\r\nrequires a password!");
     for (;;) {
         if (!decryptionReady(e, tr))
             break;
@@ -656,7 +655,11 @@ bool TRestoreTool::CopyPhase::decryptionReady(const TFileTransferInfo *e, FileTr
         if (!S.Password.isEmpty())
             pwd = S.Password;
         else
-            answer = t.Ui().GetPassword(SafeFormat(Try.Prompt, ShortenPath(e->Source(), 50)), t.Texts().WindowTitle,
+            answer = t.Ui().GetPassword(SafeFormat(Try.Prompt.isEmpty()
+                                                       ? gtx("To restore encrypted file:\r\n%s\r\nrequires a password!")
+                                                       : Try.Prompt,
+                                                   ShortenPath(e->Source(), 50)),
+                                        t.Texts().WindowTitle,
                                         true, pwd);
         if (answer == TToolUi::PwdNoAnswer) {
             // nobody can give it: the file is not restored, and that is an error

@@ -135,6 +135,35 @@ TEST_F(NumberUtilsTest, FormatSize)
     EXPECT_EQ(FormatSize(0, false, u',', 1536), QStringLiteral("1,50 KiB"));
 }
 
+// Below a MiB in binary units the size is Size / 1024 exactly: halves round up, a carry moves
+// into the next digit, and every size reads as the float formatting writes its value.
+TEST_F(NumberUtilsTest, FormatSizeBelowAMebibyte)
+{
+    struct Case {
+        bool trim;
+        qint64 size;
+        const char *text;
+    } cases[] = {
+        {false, 1024, "1.00 KiB"},       {false, 1152, "1.13 KiB"},      {false, 1034, "1.01 KiB"},
+        {false, 1035, "1.01 KiB"},       {false, 10238, "10.00 KiB"},    {false, 10239, "10.00 KiB"},
+        {false, 10496, "10.3 KiB"},      {false, 102380, "100.0 KiB"},   {false, 102912, "101 KiB"},
+        {false, 1048575, "1024 KiB"},    {true, 5120, "5 KiB"},          {true, 5130, "5 KiB"},
+        {true, 5131, "5.01 KiB"},        {true, 10341, "10 KiB"},        {true, 10343, "10.1 KiB"},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(FormatSize(0, c.trim, u'.', c.size), QString::fromUtf8(c.text)) << c.size;
+    EXPECT_EQ(FormatSize(0, false, u',', 2000), QStringLiteral("1,95 KiB"));
+    EXPECT_EQ(FormatSize(0, false, QChar(), 2000), QStringLiteral("1.95 KiB"));
+
+    const TFormatSettings fs = TFormatSettings::Fixed();
+    for (qint64 size = 1024; size < (1 << 20); size += 37) {
+        const double x = double(size) / 1024;
+        const int decimals = x < 10 ? 2 : x < 100 ? 1 : 0;
+        ASSERT_EQ(FormatSize(0, false, u'.', size), FloatToStrF(x, TFloatFormat::Fixed, 18, decimals, fs) + QStringLiteral(" KiB"))
+            << size;
+    }
+}
+
 TEST_F(NumberUtilsTest, TryParseSizeText)
 {
     struct Case {
