@@ -440,6 +440,8 @@ struct ParsedFolder
     QStringList names;      // its Windows names, checked
     QStringList hostNames;  // the same as host names
     QString hostFolder;     // hostRoot and hostNames joined
+    QString volume;         // "C:"
+    QString windowsRoot;    // "C:\\"
 };
 constexpr int ParsedFolders = 4;
 thread_local ParsedFolder t_parsed[ParsedFolders];
@@ -568,8 +570,8 @@ bool resolve(const QString &path, Resolved *out, int flags)
     QString hostRoot;
     if (parsed) {
         hostRoot = parsed->hostRoot;
-        out->volume = QString(letter) + QLatin1Char(':');
-        out->windowsRoot = out->volume + QLatin1Char('\\');
+        out->volume = parsed->volume;
+        out->windowsRoot = parsed->windowsRoot;
     } else if (kind == KDrive) {
         Drive &d = drive;
         if (!findDrive(letter, &d))
@@ -698,13 +700,24 @@ bool resolve(const QString &path, Resolved *out, int flags)
             f.names = names.mid(0, n - 1);
             f.hostNames = hostNames.mid(0, n - 1);
             f.hostFolder = hostFolder;
+            f.volume = out->volume;
+            f.windowsRoot = out->windowsRoot;
         }
     }
     auto join = [&](qsizetype count) {
         if (count == n - 1 && n >= 1)
             return hostFolder;
-        if (count == n && n >= 1)
-            return hostFolder + (hostFolder.endsWith(QLatin1Char('/')) ? QString() : QStringLiteral("/")) + lastHost;
+        if (count == n && n >= 1) {
+            // (made in one piece: the path of every file looked up)
+            const bool slash = !hostFolder.endsWith(QLatin1Char('/'));
+            QString h;
+            h.reserve(hostFolder.size() + (slash ? 1 : 0) + lastHost.size());
+            h += hostFolder;
+            if (slash)
+                h += QLatin1Char('/');
+            h += lastHost;
+            return h;
+        }
         return joinHost(hostRoot, allHostNames(), count);
     };
     out->host = join(n);
