@@ -10,6 +10,7 @@
 #include <QStandardPaths>
 
 #include <algorithm>
+#include <charconv>
 
 #include <cerrno>
 #include <cstring>
@@ -139,13 +140,16 @@ QByteArray encodeRecord(const DosRecord &r)
     // (written for every new copy: made in one buffer)
     QByteArray out;
     out.reserve(160);
+    // (as "%lld", "%llx", "%llo" and "%llu" write them)
     auto number = [&out](qint64 v, int base = 10) {
         char buf[32];
-        out.append(buf, std::snprintf(buf, sizeof buf, base == 16 ? "%llx" : base == 8 ? "%llo" : "%lld", (long long)v));
+        const std::to_chars_result r = base == 10 ? std::to_chars(buf, buf + sizeof buf, (long long)v)
+                                                  : std::to_chars(buf, buf + sizeof buf, (unsigned long long)v, base);
+        out.append(buf, r.ptr - buf);
     };
     auto unsignedNumber = [&out](quint64 v) {
         char buf[32];
-        out.append(buf, std::snprintf(buf, sizeof buf, "%llu", (unsigned long long)v));
+        out.append(buf, std::to_chars(buf, buf + sizeof buf, (unsigned long long)v).ptr - buf);
     };
     out.append("0x");
     number(r.attributes, 16);

@@ -9,6 +9,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QThread>
 
 #include <functional>
@@ -163,6 +164,36 @@ TEST(WinAttributes, ArchiveBitComesBackAfterAChange)
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     f.readAll();
     EXPECT_EQ(getFileAttributes(p), quint32(FileAttributeNormal));
+}
+
+// A record is text that copies and other versions of the program read: the attributes in hex,
+// then the stamp of the cleared archive bit, the write bits taken by read-only (octal) and the
+// creation time, in decimal.
+TEST(WinAttributes, TheRecordIsStoredAsText)
+{
+    orvtest::TempDrives drives;
+    const QString p = QStringLiteral("C:\\stamped.txt");
+    const QByteArray host = QFile::encodeName(drives.write(p, "12345"));
+    const quint64 c = 132000000000000000ULL;
+    ASSERT_TRUE(setFileTimes(p, &c, nullptr, nullptr)) << lastError();
+    struct stat before;
+    ASSERT_EQ(::stat(host.constData(), &before), 0);
+    ASSERT_TRUE(setFileAttributes(p, FileAttributeReadOnly | FileAttributeHidden)) << lastError();
+    struct stat st;
+    ASSERT_EQ(::stat(host.constData(), &st), 0);
+    char buf[256];
+    const ssize_t n = ::getxattr(host.constData(), "user.DOSATTRIB", buf, sizeof buf);
+    ASSERT_GT(n, 0);
+    const QByteArray record(buf, n);
+    const QByteArray expected = QByteArray("0x[0-9a-f]+") + QByteArray(1, '\0') + "orv1;ino=" + QByteArray::number(quint64(st.st_ino))
+        + ";size=5;mtime=" + QByteArray::number(qint64(st.st_mtim.tv_sec)) + "\\." + QByteArray::number(qint64(st.st_mtim.tv_nsec))
+        + ";ctime=[0-9]+\\.[0-9]+;w=" + QByteArray::number(before.st_mode & 0222, 8) + ";btime="
+        + QByteArray::number(c) + ";bino=" + QByteArray::number(quint64(st.st_ino));
+    EXPECT_TRUE(QRegularExpression(QRegularExpression::anchoredPattern(QString::fromLatin1(expected)))
+                    .match(QString::fromLatin1(record))
+                    .hasMatch())
+        << record.toStdString();
+    EXPECT_EQ(getFileAttributes(p), quint32(FileAttributeReadOnly | FileAttributeHidden));
 }
 
 // The creation time set through the handle of a new file makes a record; the handle reports what
