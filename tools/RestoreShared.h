@@ -18,7 +18,26 @@ inline QString restoredText(int n)
 
 inline QString folded(const QString &path)
 {
-    return path.toCaseFolded();
+    // Paths are mostly ASCII, where folding takes A to Z to a to z and nothing else: done here,
+    // without the character tables, for the key of every file the scan takes.
+    const QChar *p = path.constData();
+    const qsizetype n = path.size();
+    qsizetype upper = -1;
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t c = p[i].unicode();
+        if (c >= 0x80)
+            return path.toCaseFolded();
+        if (upper < 0 && c >= u'A' && c <= u'Z')
+            upper = i;
+    }
+    if (upper < 0)
+        return path;
+    QString out = path;
+    QChar *d = out.data();
+    for (qsizetype i = upper; i < n; ++i)
+        if (d[i] >= u'A' && d[i] <= u'Z')
+            d[i] = QChar(d[i].unicode() + (u'a' - u'A'));
+    return out;
 }
 
 // The settings of a restoring worker that come from the task.

@@ -9,6 +9,7 @@
 #include "foundation/WholeFiles.h"
 #include "foundation/AesLib.h"
 #include "tools/BackupSource.h"
+#include "tools/RestoreShared.h"
 #include "tools/RestoreTool.h"
 #include "tools/ToolFiles.h"
 #include "tasks/ToolTasks.h"
@@ -717,4 +718,24 @@ TEST_F(RestoreMany, CancelAmongSmallFilesCountsWhatWasRestored)
         if (const auto m = status.match(l); m.hasMatch())
             counted = m.captured(1).toInt();
     EXPECT_EQ(counted, int(restored.size())) << log().join(u'\n').toStdString();
+}
+
+// The keys of the restore's targets are their paths as Unicode folds their case, whether the path
+// is ASCII only (folded without the character tables) or not.
+TEST(RestoreKeys, AKeyIsThePathFoldedAsUnicodeFoldsIt)
+{
+    const char *paths[] = {
+        "",
+        "c:\\out\\d0\\f000001.dat",
+        "C:\\Out\\D0\\F000001.DAT",
+        "\\\\SERVER\\Share\\[A-Z]@`{~}.Txt",
+        "C:\\Straße\\GROSS.txt",
+        "C:\\ÄÖÜ\\Ünïcode.TXT",
+        "C:\\\u212A\u212B\\\u0130stanbul\\\u03A3\u03C2",
+        "C:\\\xF0\x9F\x98\x80\\Emoji.TXT",
+    };
+    for (const char *p : paths) {
+        const QString path = QString::fromUtf8(p);
+        EXPECT_EQ(restore::folded(path), path.toCaseFolded()) << p;
+    }
 }
