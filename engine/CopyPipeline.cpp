@@ -44,8 +44,9 @@ namespace {
 // How long the engine sleeps at most between two looks at the run (display, pause, cancel,
 // time-out) while it waits for a queued worker.
 constexpr int QueueWaitSliceMs = 10;
-// How many queued copies the engine lets end before it takes their results, when it has to wait.
-constexpr size_t QueueWaitBatch = 8;
+// How many queued copies the engine lets end before it takes their results, when it has to wait:
+// half of what a queue holds, taken at once.
+constexpr size_t QueueWaitBatch = 32;
 
 // The pending copy, other than the one waited for, that the queue's thread is in: verified copies
 // are flushed and read back in batches, so a copy may wait for its check while the thread writes

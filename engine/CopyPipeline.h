@@ -137,8 +137,10 @@ private:
     TDestRun &r;
     const TTaskSettings &S;
 
-    // Queued copies in flight per queue thread.
-    static constexpr size_t MaxQueuedCopies = 32;
+    // Queued copies in flight per queue thread. A queued copy holds its names, its worker and its
+    // source opened ahead (its data is read in the queue's thread): with dozens of them the walk
+    // and the queues' threads wait for each other once for many files, not for every few.
+    static constexpr size_t MaxQueuedCopies = 64;
     // Folder ends that may wait behind the copies in flight (each holds a few names); more make the
     // walk wait for the copies before the oldest.
     static constexpr size_t MaxPendingFolderEnds = 128;
