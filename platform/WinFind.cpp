@@ -1,5 +1,6 @@
 #include "WinFind.h"
 #include "WinKeptNames.h"
+#include "FoldCase.h"
 
 #include "WinInternal.h"
 #include "WinPath.h"
@@ -287,7 +288,7 @@ FindHandle findFirstFile(const QString &pattern, FindData *data, quint32 flags)
                     n.raw = rawAt.size() - 1;
                     n.type = e->d_type;
                     if (n.rank == 2)
-                        n.folded = n.name.toCaseFolded();
+                        n.folded = foldedName(n.name);
                     names.append(std::move(n));
                 }
             }

@@ -1,6 +1,7 @@
 // Small pieces the files of the restore tool share (not for other users).
 #pragma once
 
+#include "platform/FoldCase.h"
 #include "tools/ToolFiles.h"
 #include "tasks/ToolTasks.h"
 #include "transfer/CopyThread.h"
@@ -18,26 +19,7 @@ inline QString restoredText(int n)
 
 inline QString folded(const QString &path)
 {
-    // Paths are mostly ASCII, where folding takes A to Z to a to z and nothing else: done here,
-    // without the character tables, for the key of every file the scan takes.
-    const QChar *p = path.constData();
-    const qsizetype n = path.size();
-    qsizetype upper = -1;
-    for (qsizetype i = 0; i < n; ++i) {
-        const char16_t c = p[i].unicode();
-        if (c >= 0x80)
-            return path.toCaseFolded();
-        if (upper < 0 && c >= u'A' && c <= u'Z')
-            upper = i;
-    }
-    if (upper < 0)
-        return path;
-    QString out = path;
-    QChar *d = out.data();
-    for (qsizetype i = upper; i < n; ++i)
-        if (d[i] >= u'A' && d[i] <= u'Z')
-            d[i] = QChar(d[i].unicode() + (u'a' - u'A'));
-    return out;
+    return win::foldedName(path);
 }
 
 // The settings of a restoring worker that come from the task.

@@ -10,6 +10,7 @@
 #include "tasks/DerivedNames.h"
 #include "platform/WinError.h"
 #include "platform/WinDiskPlace.h"
+#include "platform/FoldCase.h"
 #include "platform/WinFind.h"
 #include "transfer/BackupFileInfo.h"
 #include "transfer/FileErrors.h"
@@ -80,7 +81,7 @@ bool ListFolderByFoldedName(const QString &Folder, QHash<QString, DirEntry> &Ent
         return false;
     Entries.reserve(entries.size());
     for (const DirEntry &e : entries)
-        Entries.insert(e.name.toCaseFolded(), e);
+        Entries.insert(win::foldedName(e.name), e);
     return true;
 }
 

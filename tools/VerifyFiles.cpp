@@ -4,6 +4,7 @@
 #include "tools/VerifyTool.h"
 
 #include "foundation/AesLib.h"
+#include "platform/FoldCase.h"
 #include "foundation/FileUtils.h"
 #include "foundation/GetText.h"
 #include "foundation/OrvUtils.h"
@@ -53,7 +54,7 @@ public:
         if (!m_read)
             read();
         if (!m_kinds.isEmpty() && !Name.contains(u'\\') && !Name.contains(u'/')) {
-            const auto it = m_kinds.constFind(Name.toCaseFolded());
+            const auto it = m_kinds.constFind(win::foldedName(Name));
             if (it != m_kinds.constEnd() && !(it->attr & win::FileAttributeReparsePoint))
                 return !(it->attr & win::FileAttributeDirectory);
         }
