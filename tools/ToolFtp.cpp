@@ -84,12 +84,8 @@ bool IsSafeRemoteName(const QString &Name)
             break;
         }
     }
-    // One name with no separator, drive or NUL in it: what IsSafeEntryName asks of a part of a
-    // path (Windows drops trailing blanks, so "..", "..." and ".. " name the folder above).
-    QStringView t(Name);
-    while (t.endsWith(u' '))
-        t.chop(1);
-    return !(t.size() >= 2 && t.count(u'.') == t.size());
+    // one name with no separator, drive or NUL in it: what a safe part of a path is
+    return IsSafeNamePart(Name);
 }
 
 QString DriveTargetOfPath(const QString &Dir, const QString &DriveId)

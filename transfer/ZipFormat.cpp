@@ -380,14 +380,19 @@ bool IsSafeEntryName(const QString &name)
     if (s.contains(QLatin1Char(':')))
         return false; // drive letters and named streams
     for (const QString &part : s.split(QLatin1Char('\\'))) {
-        // Windows drops trailing dots and blanks of a name part, so "..." and ".. " mean "..".
-        QString t = part;
-        while (t.endsWith(QLatin1Char(' ')))
-            t.chop(1);
-        if (t.size() >= 2 && t.count(QLatin1Char('.')) == t.size())
-            return false;
-        if (part.contains(QChar(0)))
+        if (!IsSafeNamePart(part))
             return false;
     }
     return true;
+}
+
+bool IsSafeNamePart(QStringView part)
+{
+    if (part.contains(QChar(0)))
+        return false;
+    // Windows drops trailing dots and blanks of a name part, so "..." and ".. " mean "..".
+    QStringView t = part;
+    while (t.endsWith(u' '))
+        t.chop(1);
+    return !(t.size() >= 2 && t.count(u'.') == t.size());
 }

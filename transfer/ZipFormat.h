@@ -135,3 +135,6 @@ QString DecodeZipName(const QByteArray &raw, quint16 flag);
 // A name read from a gzip header or a zip entry may become part of a path only when it holds no
 // ".." part and is not rooted (no leading separator, no drive, no "\\?\" or UNC form).
 bool IsSafeEntryName(const QString &name);
+// One part of such a name: no NUL, and not a run of two or more dots (trailing blanks dropped, as
+// Windows drops them).
+bool IsSafeNamePart(QStringView part);
