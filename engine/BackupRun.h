@@ -167,8 +167,9 @@ private:
     struct TFolderListing;
     struct TReadsAhead;
     struct TDestAhead;
+    // Next: the read ahead of the folder the walk comes to after this one's tree (or nothing).
     void walkFolder(TWalkDest &Dest, TWalkPlace Place, bool ParentSelected, TExtensionList &Entry,
-                    std::shared_ptr<TFolderRead> Ahead = {});
+                    std::shared_ptr<TFolderRead> Ahead = {}, TFolderRead *Next = nullptr);
     // The steps of walkFolder (DirectoryWalk.cpp): whether the folder is selected (ParentSelected
     // follows it for the folders below), whether it is the run's own destination, a link
     // followed or not (false: the folder is not walked), the folder entered (false: the walk
@@ -183,9 +184,10 @@ private:
     void readDestAhead(TWalkFolder &F, TFolderRead *Ahead, TDestAhead &Read);
     void listSourceFolder(TWalkFolder &F, std::shared_ptr<TFolderRead> &Ahead, bool Selected, TFolderListing &Listing);
     void walkSubfolders(TWalkDest &Dest, TWalkFolder &F, const TWalkPlace &Place, const TFolderListing &Listing,
-                        bool Selected, bool ParentSelected, TExtensionList &Entry, bool &FilesOk);
+                        bool Selected, bool ParentSelected, TExtensionList &Entry, bool &FilesOk, TFolderRead *Next);
     void startReadsAhead(TReadsAhead &Reads, const TWalkPlace &Place, const TFolderListing &Listing, bool ListsDest,
                          qsizetype Next, qsizetype UpTo, qsizetype PerGroup);
+    void startReadsOfNext(TFolderRead &Next, qsizetype Count);
     bool walkFiles(TWalkDest &Dest, TWalkFolder &F, const TFolderListing &Listing, bool RootOfTagged, bool FilesOk,
                    bool Verbose, bool &ArchivePending, TExtensionList &Entry);
     void endFolder(TWalkDest &Dest, TWalkFolder &F, bool Selected, const TFileTimestamps &DirTimes, quint32 DirAttr);

@@ -112,6 +112,23 @@ struct TBackupRun::TFolderRead
     TDestListing Dest;
     QSet<QString> DestDirs;
     std::shared_future<void> Done;
+    // The first subfolders of this folder, read ahead while the walk was still in the folder
+    // before it (their places in the folder's list of subfolders), and how far the walk has
+    // looked through the entries for them (the walk's thread only, once Done).
+    std::vector<std::pair<qsizetype, std::shared_ptr<TFolderRead>>> SubReads;
+    qsizetype SubScan = 0, SubCount = 0;
+
+    // The reads of one group, each with the promise its folder's walk waits for; one helper
+    // reads the group's folders in turn.
+    using TGroup = std::vector<std::pair<std::shared_ptr<TFolderRead>, std::shared_ptr<std::promise<void>>>>;
+    static void StartGroup(TGroup &Group, std::atomic<bool> *Small);
+    // Waits for the read and for the reads of its subfolders started with it.
+    void WaitWithSubReads() const
+    {
+        Done.wait();
+        for (const auto &sub : SubReads)
+            sub.second->Done.wait();
+    }
 };
 
 namespace {
@@ -152,6 +169,26 @@ constexpr qsizetype EntriesAhead = 20000;
 
 } // namespace
 
+void TBackupRun::TFolderRead::StartGroup(TGroup &Group, std::atomic<bool> *Small)
+{
+    if (Group.empty())
+        return;
+    // (the walk waits for every read it started)
+    QThreadPool::globalInstance()->start([group = std::move(Group), Small] {
+        for (const auto &[r, done] : group) {
+            readSourceListing(r->Src, r->Entries, r->Error);
+            if (!r->Dst.isEmpty())
+                r->DestRead = ReadDestListing(r->Dst, r->Dest, true, &r->DestDirs);
+            // (a folder of the destination that holds only subfolders lists no files, but is
+            // not new to it)
+            Small->store(r->Dest.isEmpty() && r->DestDirs.isEmpty() && r->Entries.size() <= SmallFolderEntries,
+                         std::memory_order_relaxed);
+            done->set_value();
+        }
+    });
+    Group.clear();
+}
+
 // ---- the walk ------------------------------------------------------------------------------------
 
 // One listing of a source folder: its subfolders and files, the names its files are stored under,
@@ -169,6 +206,14 @@ struct TBackupRun::TFolderListing
     std::shared_ptr<TStoredNames> Names;
     quint32 Error = 0;
     QString LastName;
+    // Subfolders read ahead with the folder's read (see TFolderRead), waited for however the
+    // walk leaves the folder.
+    std::vector<std::pair<qsizetype, std::shared_ptr<TFolderRead>>> SubReads;
+    ~TFolderListing()
+    {
+        for (const auto &sub : SubReads)
+            sub.second->Done.wait();
+    }
 };
 
 // The subfolders of a folder read ahead of the walk (null where a folder is not); the walk
@@ -181,7 +226,7 @@ struct TBackupRun::TReadsAhead
     {
         for (const auto &r : Reads)
             if (r && r->Done.valid())
-                r->Done.wait();
+                r->WaitWithSubReads();
     }
 };
 
@@ -198,7 +243,7 @@ struct TBackupRun::TDestAhead
 };
 
 void TBackupRun::walkFolder(TWalkDest &Dest, TWalkPlace P, bool ParentSelected, TExtensionList &Entry,
-                            std::shared_ptr<TFolderRead> Ahead)
+                            std::shared_ptr<TFolderRead> Ahead, TFolderRead *Next)
 {
     TWalkFolder F;
     F.SubPath = P.SubPath;
@@ -267,7 +312,7 @@ void TBackupRun::walkFolder(TWalkDest &Dest, TWalkPlace P, bool ParentSelected, 
 
     // 5. Subfolders first, the next few read ahead on helper threads.
     if ((selected || (Entry.IncludeDirs && !isLink)) && !m_display.Stopped())
-        walkSubfolders(Dest, F, P, listing, selected, ParentSelected, Entry, filesOk);
+        walkSubfolders(Dest, F, P, listing, selected, ParentSelected, Entry, filesOk, Next);
     if (m_display.Stopped())
         return;
 
@@ -416,6 +461,7 @@ void TBackupRun::listSourceFolder(TWalkFolder &F, std::shared_ptr<TFolderRead> &
         if (Ahead) {
             entries = std::move(Ahead->Entries);
             L.Error = Ahead->Error;
+            L.SubReads = std::move(Ahead->SubReads);
             Ahead.reset();
         } else {
             readSourceListing(F.CurSrc, entries, L.Error);
@@ -453,29 +499,43 @@ void TBackupRun::listSourceFolder(TWalkFolder &F, std::shared_ptr<TFolderRead> &
 }
 
 // A link is not read ahead (where it leads is settled when the walk comes to it), nor the run's
-// own destination.
+// own destination. Near the end of the list the reads ahead go on with the first subfolders of
+// the folder the walk comes to next (Next), so that the helpers have work while the walk ends
+// this folder's last ones.
 void TBackupRun::walkSubfolders(TWalkDest &Dest, TWalkFolder &F, const TWalkPlace &P, const TFolderListing &L,
-                                bool Selected, bool ParentSelected, TExtensionList &Entry, bool &FilesOk)
+                                bool Selected, bool ParentSelected, TExtensionList &Entry, bool &FilesOk,
+                                TFolderRead *Next)
 {
     TReadsAhead ahead;
-    ahead.Reads.resize(L.Subs.size());
+    const qsizetype count = L.Subs.size();
+    ahead.Reads.resize(count);
+    // (read ahead before the walk came to this folder)
+    for (const auto &[index, read] : L.SubReads) {
+        if (index < count) {
+            ahead.Reads[index] = read;
+            ahead.Started = std::max(ahead.Started, index + 1);
+        }
+    }
     const bool listsDest = Dest.ListsDestFolder();
-    for (qsizetype i = 0; i < L.Subs.size(); ++i) {
+    for (qsizetype i = 0; i < count; ++i) {
         if (m_display.Stopped())
             break;
-        if (m_smallFoldersAhead.load(std::memory_order_relaxed))
+        if (m_smallFoldersAhead.load(std::memory_order_relaxed)) {
             startReadsAhead(ahead, P, L, listsDest, i, i + FoldersAheadGrouped, FoldersPerGroup);
-        else
+        } else {
             startReadsAhead(ahead, P, L, listsDest, i, i + 1 + FoldersAhead, 1);
+            if (Next && i + 1 + FoldersAhead > count)
+                startReadsOfNext(*Next, i + 1 + FoldersAhead - count);
+        }
         const TFolderListing::TSub &s = L.Subs[i];
         // (the folder's own listing holds every file of its destination folder)
         const bool noFileInTheWay = F.DestListed && (F.Listing.isEmpty() || !F.Listing.contains(s.Name.toLower()));
         walkFolder(Dest,
                    TWalkPlace{P.SourceDir, P.DestDir, P.SubPath.isEmpty() ? s.Name : P.SubPath + QLatin1Char('\\') + s.Name,
                               P.LinkRoot, s.Times, s.Attr, noFileInTheWay},
-                   ParentSelected, Entry, ahead.Reads[i]);
+                   ParentSelected, Entry, ahead.Reads[i], i + 1 < count ? ahead.Reads[i + 1].get() : Next);
         if (auto &r = ahead.Reads[i]) {
-            r->Done.wait();
+            r->WaitWithSubReads();
             r.reset();
         }
         // The names the platform keeps are of a few folders at a time: those of the
@@ -508,24 +568,7 @@ void TBackupRun::startReadsAhead(TReadsAhead &A, const TWalkPlace &P, const TFol
         if (r && r->Done.wait_for(std::chrono::seconds(0)) == std::future_status::ready)
             waiting += r->Entries.size() + r->Dest.size();
     }
-    // The reads of one group, each with the promise its folder's walk waits for.
-    using TGroup = std::vector<std::pair<std::shared_ptr<TFolderRead>, std::shared_ptr<std::promise<void>>>>;
-    TGroup group;
-    std::atomic<bool> *small = &m_smallFoldersAhead; // (the walk waits for every read it started)
-    auto startGroup = [&group, small] {
-        if (group.empty())
-            return;
-        QThreadPool::globalInstance()->start([group, small] {
-            for (const auto &[r, done] : group) {
-                readSourceListing(r->Src, r->Entries, r->Error);
-                if (!r->Dst.isEmpty())
-                    r->DestRead = ReadDestListing(r->Dst, r->Dest, true, &r->DestDirs);
-                small->store(r->Dest.isEmpty() && r->Entries.size() <= SmallFolderEntries, std::memory_order_relaxed);
-                done->set_value();
-            }
-        });
-        group.clear();
-    };
+    TFolderRead::TGroup group;
     for (; A.Started < L.Subs.size() && A.Started < UpTo && waiting < EntriesAhead; ++A.Started) {
         const TFolderListing::TSub &s = L.Subs[A.Started];
         if (s.Attr & faReparsePoint)
@@ -542,9 +585,37 @@ void TBackupRun::startReadsAhead(TReadsAhead &A, const TWalkPlace &P, const TFol
         A.Reads[A.Started] = r;
         group.emplace_back(std::move(r), std::move(done));
         if (qsizetype(group.size()) == PerGroup)
-            startGroup();
+            TFolderRead::StartGroup(group, &m_smallFoldersAhead);
     }
-    startGroup();
+    TFolderRead::StartGroup(group, &m_smallFoldersAhead);
+}
+
+// The first Count subfolders of the folder read ahead as Next (once that read has ended), as
+// startReadsAhead would start them when the walk comes to it.
+void TBackupRun::startReadsOfNext(TFolderRead &Next, qsizetype Count)
+{
+    if (qsizetype(Next.SubReads.size()) >= Count || Next.Done.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
+        return;
+    for (; Next.SubScan < Next.Entries.size() && qsizetype(Next.SubReads.size()) < Count; ++Next.SubScan) {
+        // (the subfolders as the folder's listing takes them)
+        const win::FindData &fd = Next.Entries[Next.SubScan];
+        if (fd.error != 0 || !(fd.attributes & faDirectory))
+            continue;
+        const qsizetype index = Next.SubCount++;
+        if (fd.attributes & faReparsePoint)
+            continue;
+        auto r = std::make_shared<TFolderRead>();
+        r->Src = Next.Src + fd.name + QLatin1Char('\\');
+        if (isOwnDestination(r->Src))
+            continue;
+        if (!Next.Dst.isEmpty())
+            r->Dst = AddPath(Next.Dst, fd.name);
+        auto done = std::make_shared<std::promise<void>>();
+        r->Done = done->get_future().share();
+        Next.SubReads.emplace_back(index, r);
+        TFolderRead::TGroup group{{std::move(r), std::move(done)}};
+        TFolderRead::StartGroup(group, &m_smallFoldersAhead);
+    }
 }
 
 bool TBackupRun::walkFiles(TWalkDest &Dest, TWalkFolder &F, const TFolderListing &L, bool RootOfTagged, bool FilesOk,

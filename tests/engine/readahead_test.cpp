@@ -1,5 +1,6 @@
 // Second runs over more folders than the walk reads ahead: every folder's changes are seen
-// whether its listings were read ahead or when the walk came to it (a destination folder there
+// whether its listings were read ahead (the first subfolders of the next folder too) or when the
+// walk came to it (a destination folder there
 // only in another case is read the ordinary way), and the run's own destination inside the
 // source is never read as source.
 #include "EngineFixture.h"
@@ -74,6 +75,49 @@ TEST_F(ReadAheadTest, EveryFolderOfASecondRunIsComparedWithItsOwnDestination)
     EXPECT_FALSE(QFileInfo::exists(dst + QStringLiteral("/f05")));
     EXPECT_FALSE(QFileInfo::exists(dst + QStringLiteral("/f06/sub")));
     EXPECT_TRUE(temporaries().isEmpty()) << temporaries().join(QLatin1Char(' ')).toStdString();
+
+    run();
+    EXPECT_EQ(copied, 0) << logText().toStdString();
+    EXPECT_EQ(processed, files + 1);
+}
+
+TEST_F(ReadAheadTest, FirstSubfoldersOfTheNextFolderReadEarlySeeTheirChanges)
+{
+    // 3 folders of 7 subfolders of 2 files: the walk reads the first subfolders of each next
+    // folder while it is in the last subfolders of the one before.
+    for (int d = 0; d < 3; ++d)
+        for (int g = 0; g < 7; ++g)
+            for (int i = 0; i < 2; ++i)
+                drives.write(QStringLiteral("C:\\data\\d%1\\g%2\\n%3.txt").arg(d).arg(g).arg(i),
+                             QByteArray("file ") + QByteArray::number(d * 100 + g * 10 + i));
+    const int files = 3 * 7 * 2;
+    addSource(QStringLiteral("C:\\data"));
+    task.Settings.DestMode = StorageModes::Origin;
+    run();
+    ASSERT_EQ(host.Exit, 0) << logText().toStdString();
+    ASSERT_EQ(copied, files);
+
+    // In the first subfolders of the second and third folders: a changed file, a copy removed,
+    // a new file, a destination folder removed and one in another case.
+    const QString dst = drives.host(QStringLiteral("E:\\backup\\data"));
+    drives.write(QStringLiteral("C:\\data\\d1\\g0\\n1.txt"), "changed");
+    setTime(dst + QStringLiteral("/d1/g0/n1.txt"), 1500000000); // the copy is older
+    ASSERT_TRUE(QFile::remove(dst + QStringLiteral("/d1/g1/n0.txt")));
+    drives.write(QStringLiteral("C:\\data\\d2\\g0\\new.txt"), "new");
+    ASSERT_TRUE(QDir(dst + QStringLiteral("/d2/g1")).removeRecursively());
+    ASSERT_TRUE(QDir().rename(dst + QStringLiteral("/d2/g2"), dst + QStringLiteral("/d2/G2")));
+    clearLog();
+    run();
+    ASSERT_EQ(host.Exit, 0) << logText().toStdString();
+    EXPECT_EQ(copied, 5) << logText().toStdString();
+    EXPECT_EQ(processed, files + 1);
+    EXPECT_EQ(errors, 0);
+    EXPECT_EQ(drives.read(QStringLiteral("E:\\backup\\data\\d1\\g0\\n1.txt")), "changed");
+    EXPECT_EQ(drives.read(QStringLiteral("E:\\backup\\data\\d1\\g1\\n0.txt")), "file 110");
+    EXPECT_EQ(drives.read(QStringLiteral("E:\\backup\\data\\d2\\g0\\new.txt")), "new");
+    EXPECT_EQ(drives.read(QStringLiteral("E:\\backup\\data\\d2\\g1\\n1.txt")), "file 211");
+    // the folder in another case was compared, not copied into a second spelling
+    EXPECT_FALSE(QFileInfo::exists(dst + QStringLiteral("/d2/g2")));
 
     run();
     EXPECT_EQ(copied, 0) << logText().toStdString();
