@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <string_view>
 
 #include <cerrno>
 #include <cstring>
@@ -184,8 +185,75 @@ QByteArray encodeRecord(const DosRecord &r)
     return out;
 }
 
+// A record in the form encodeRecord writes (lowercase hex, the known fields with plain numbers),
+// read in one pass without the general reading below: a destination listing reads one for every
+// entry. False where the text has any other form (the record is then read the general way).
+bool decodeWrittenForm(const char *at, const char *const end, DosRecord *r)
+{
+    DosRecord d;
+    if (end - at < 3 || at[0] != '0' || at[1] != 'x')
+        return false;
+    at += 2;
+    const char *digits = at;
+    while (at < end && ((*at >= '0' && *at <= '9') || (*at >= 'a' && *at <= 'f')))
+        ++at;
+    // (a number out of range, or none, is read the general way)
+    const auto whole = [](const char *from, const char *to, auto &value, int base = 10) {
+        const std::from_chars_result x = std::from_chars(from, to, value, base);
+        return from != to && x.ec == std::errc() && x.ptr == to;
+    };
+    if (!whole(digits, at, d.attributes, 16))
+        return false;
+    if (at != end) {
+        if (end - at < 5 || std::memcmp(at, "\0orv1", 5) != 0)
+            return false;
+        at += 5;
+        while (at != end) {
+            if (*at != ';')
+                return false;
+            const char *const eq = std::find(++at, end, '=');
+            const char *const v = eq == end ? end : eq + 1;
+            const char *const vEnd = std::find(v, end, ';');
+            const std::string_view k(at, size_t(eq - at));
+            const auto seconds = [&](qint64 &sec, qint64 &nsec) {
+                const char *const dot = std::find(v, vEnd, '.');
+                nsec = 0;
+                return whole(v, dot, sec) && (dot == vEnd || whole(dot + 1, vEnd, nsec));
+            };
+            bool good = false;
+            if (eq == end) {
+                return false;
+            } else if (k == "ino") {
+                good = whole(v, vEnd, d.ino);
+                d.stamped = true;
+            } else if (k == "size") {
+                good = whole(v, vEnd, d.size);
+            } else if (k == "mtime") {
+                good = seconds(d.mtimeSec, d.mtimeNsec);
+            } else if (k == "ctime") {
+                good = seconds(d.ctimeLimitSec, d.ctimeLimitNsec);
+                d.hasCtimeLimit = true;
+            } else if (k == "w") {
+                good = whole(v, vEnd, d.writeBits, 8);
+                d.writeBits &= 0222;
+            } else if (k == "btime") {
+                good = whole(v, vEnd, d.creationTime);
+            } else if (k == "bino") {
+                good = whole(v, vEnd, d.creationIno);
+            }
+            if (!good)
+                return false;
+            at = vEnd;
+        }
+    }
+    *r = d;
+    return true;
+}
+
 bool decodeRecord(const QByteArray &raw, DosRecord *r)
 {
+    if (decodeWrittenForm(raw.constData(), raw.constData() + raw.size(), r))
+        return true;
     // (read for every entry of a destination listing: the fields are looked at in place)
     auto view = [](const char *at, qsizetype size) { return QByteArray::fromRawData(at, size); };
     *r = DosRecord();

@@ -196,6 +196,63 @@ TEST(WinAttributes, TheRecordIsStoredAsText)
     EXPECT_EQ(getFileAttributes(p), quint32(FileAttributeReadOnly | FileAttributeHidden));
 }
 
+// Records as this program writes them and in the other forms a record may take (a hex digit in
+// capitals, blanks, a field of a later version, a number out of range): each reads with the same
+// attributes, archive bit and creation time by path and in a folder's listing.
+TEST(WinAttributes, RecordsReadAlikeInEveryForm)
+{
+    orvtest::TempDrives drives;
+    const QString p = QStringLiteral("C:\\rec\\file.txt");
+    const QByteArray host = QFile::encodeName(drives.write(p, "12345"));
+    struct stat st;
+    ASSERT_EQ(::stat(host.constData(), &st), 0);
+    quint64 hostCreation = 0;
+    ASSERT_TRUE(getFileTimes(p, &hostCreation, nullptr, nullptr));
+    const QByteArray ino = QByteArray::number(quint64(st.st_ino));
+    const QByteArray stamp = "ino=" + ino + ";size=5;mtime=" + QByteArray::number(qint64(st.st_mtim.tv_sec)) + '.'
+                             + QByteArray::number(qint64(st.st_mtim.tv_nsec)) + ";ctime=9999999999.5";
+    const QByteArray created = "btime=132000000000000000;bino=" + ino;
+    const quint64 c = 132000000000000000ULL;
+    const QByteArray nul(1, '\0');
+    struct Case
+    {
+        const char *what;
+        QByteArray record;
+        quint32 attributes;
+        quint64 creation;
+    };
+    const Case cases[] = {
+        {"attributes only", "0x22", FileAttributeHidden | FileAttributeArchive, hostCreation},
+        {"as written, no stamp", "0x2" + nul + "orv1;" + created, FileAttributeHidden | FileAttributeArchive, c},
+        {"as written, stamped", "0x6" + nul + "orv1;" + stamp + ";w=200;" + created, FileAttributeHidden | FileAttributeSystem, c},
+        {"stamp of another size", "0x2" + nul + "orv1;" + QByteArray(stamp).replace("size=5", "size=6"),
+         FileAttributeHidden | FileAttributeArchive, hostCreation},
+        {"a change time limit without fraction", "0x2" + nul + "orv1;" + stamp.chopped(2), FileAttributeHidden, hostCreation},
+        {"hex in capitals", "0X6" + nul + "orv1;" + stamp + ";" + created, FileAttributeHidden | FileAttributeSystem, c},
+        {"blanks around the attributes", " 0x6 " + nul + "orv1;" + stamp + ";" + created,
+         FileAttributeHidden | FileAttributeSystem, c},
+        {"a field of a later version", "0x6" + nul + "orv1;" + stamp + ";later=1;" + created,
+         FileAttributeHidden | FileAttributeSystem, c},
+        {"a creation file number out of range", "0x2" + nul + "orv1;btime=132000000000000000;bino=99999999999999999999",
+         FileAttributeHidden | FileAttributeArchive, hostCreation},
+        {"another version's record", "0x4" + nul + "orv9;" + created, FileAttributeSystem | FileAttributeArchive, hostCreation},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.what);
+        ASSERT_EQ(::setxattr(host.constData(), "user.DOSATTRIB", k.record.constData(), size_t(k.record.size()), 0), 0);
+        EXPECT_EQ(getFileAttributes(p), k.attributes);
+        quint64 creation = 0;
+        ASSERT_TRUE(getFileTimes(p, &creation, nullptr, nullptr));
+        EXPECT_EQ(creation, k.creation);
+        FindData d;
+        FindHandle h = findFirstFile(QStringLiteral("C:\\rec\\*"), &d, FindNoDots);
+        ASSERT_NE(h, InvalidFindHandle);
+        findClose(h);
+        EXPECT_EQ(d.attributes, k.attributes);
+        EXPECT_EQ(d.creationTime, k.creation);
+    }
+}
+
 // The creation time set through the handle of a new file makes a record; the handle reports what
 // a fresh look at the file reports, also once attributes were stored by path meanwhile, and the
 // close keeps both the times and the archive bit.
