@@ -59,7 +59,12 @@ struct Listing
     dev_t dev = 0;
     ino_t ino = 0;
     struct timespec mtime = {};
+    // The names by their folded form; those of a listing read for a folder the program works in
+    // wait in unsorted (each with its folded form) until the first look-up in it: the walk of a
+    // backup keeps the names of every destination folder it reads, while only the folders it
+    // copies into are looked up.
     QHash<QString, QStringList> byFolded;
+    QList<std::pair<QString, QString>> unsorted;
     // Read for a folder the program works in (WinKeptNames.h): a name it lacks is taken as missing
     // while the folder's stamp holds, without a look at the name.
     bool kept = false;
@@ -84,6 +89,18 @@ QHash<QString, Listing> g_cache;
 // lock is not put in when another thread changed its folder's entry meanwhile, since it may lack
 // a name that thread noted.
 quint64 g_cacheChanges = 0;
+
+// The listing's names by their folded form (those waiting in unsorted put in first).
+QHash<QString, QStringList> &namesOf(Listing &l)
+{
+    if (!l.unsorted.isEmpty()) {
+        l.byFolded.reserve(l.byFolded.size() + l.unsorted.size());
+        for (const auto &n : std::as_const(l.unsorted))
+            l.byFolded[n.second].append(n.first);
+        l.unsorted.clear();
+    }
+    return l.byFolded;
+}
 
 bool sameStamp(const Listing &l, const struct stat &st)
 {
@@ -153,10 +170,10 @@ void makeRoom(QHash<QString, Listing> &dropped)
         return;
     }
     qsizetype own = 0, ownNames = 0;
-    for (const Listing &l : std::as_const(g_cache))
+    for (Listing &l : g_cache)
         if (l.own) {
             ++own;
-            ownNames += l.byFolded.size();
+            ownNames += namesOf(l).size();
         }
     if (g_cache.size() - own > Limit)
         dropOlderHalf(dropped, [](const Listing &l) { return !l.own; });
@@ -219,9 +236,10 @@ QString matchName(const QString &hostDir, const QString &name, bool *ambiguous, 
     if (!S_ISDIR(st.st_mode))
         return {};
     const QString folded = name.toCaseFolded();
-    auto answer = [&](const Listing &l) -> QString {
-        const auto m = l.byFolded.constFind(folded);
-        if (m == l.byFolded.constEnd())
+    auto answer = [&](Listing &l) -> QString {
+        const QHash<QString, QStringList> &names = namesOf(l);
+        const auto m = names.constFind(folded);
+        if (m == names.constEnd())
             return {};
         if (m->size() == 1)
             return m->first();
@@ -233,10 +251,10 @@ QString matchName(const QString &hostDir, const QString &name, bool *ambiguous, 
     quint64 changeBefore = 0; // of the folder's entry; 0 while it has none
     {
         std::lock_guard lock(g_cacheLock);
-        const auto it = g_cache.constFind(hostDir);
-        if (it != g_cache.constEnd() && sameStamp(*it, st))
+        const auto it = g_cache.find(hostDir);
+        if (it != g_cache.end() && sameStamp(*it, st))
             return answer(*it);
-        if (it != g_cache.constEnd())
+        if (it != g_cache.end())
             changeBefore = it->change;
     }
     // The folder is read without the lock: the other threads' look-ups need not wait for it.
@@ -270,8 +288,8 @@ bool listedAsAbsent(const QString &hostDir, const QString &name, FolderFd *folde
     const QString folded = name.toCaseFolded();
     {
         std::lock_guard lock(g_cacheLock);
-        const auto it = g_cache.constFind(hostDir);
-        if (it == g_cache.constEnd() || !it->kept || it->byFolded.contains(folded))
+        const auto it = g_cache.find(hostDir);
+        if (it == g_cache.end() || !it->kept || namesOf(*it).contains(folded))
             return false;
         // a folder of this process's own work holds what its listing says
         if (it->own) {
@@ -286,8 +304,8 @@ bool listedAsAbsent(const QString &hostDir, const QString &name, FolderFd *folde
     if (::stat(enc(hostDir).constData(), &st) != 0 || !S_ISDIR(st.st_mode))
         return false;
     std::lock_guard lock(g_cacheLock);
-    const auto it = g_cache.constFind(hostDir);
-    if (it == g_cache.constEnd() || !it->kept || !sameStamp(*it, st) || it->byFolded.contains(folded))
+    const auto it = g_cache.find(hostDir);
+    if (it == g_cache.end() || !it->kept || !sameStamp(*it, st) || namesOf(*it).contains(folded))
         return false;
     if (folder)
         *folder = it->folder;
@@ -305,9 +323,8 @@ void rememberNames(const QString &hostDir, const HostStat &dirStat, const QList<
     l.mtime.tv_nsec = long(dirStat.mtimeNsec);
     l.kept = true;
     l.own = own;
-    l.byFolded.reserve(names.size());
-    for (const auto &n : names)
-        l.byFolded[n.second].append(n.first);
+    // (put in by their folded names at the first look-up)
+    l.unsorted = names;
     QHash<QString, Listing> dropped; // let go of after the lock (closes the folders they hold)
     std::lock_guard lock(g_cacheLock);
     l.change = ++g_cacheChanges;
@@ -338,13 +355,14 @@ void applyChange(Listing &l, const QString &name, const QString &key, bool creat
                  const QString &removedKey)
 {
     auto apply = [&](const QString &entry, const QString &entryKey, bool add) {
-        QStringList &names = l.byFolded[entryKey];
+        QHash<QString, QStringList> &byFolded = namesOf(l);
+        QStringList &names = byFolded[entryKey];
         names.removeAll(entry);
         if (add)
             names.append(entry);
         // A name removed for good leaves no empty entry behind (it would read as ambiguous).
         if (names.isEmpty())
-            l.byFolded.remove(entryKey);
+            byFolded.remove(entryKey);
     };
     if (!removed.isEmpty())
         apply(removed, removedKey, false);
