@@ -10,7 +10,7 @@
 # Sizes: by default the benchmarks run on smaller data than their own defaults, so that the
 # whole script ends well within an hour on two cores (e.g. `taskset -c 2,3 bash
 # scripts/bench.sh`; the build of a fresh clone adds about a quarter of an hour): the whole-run
-# benchmark on a tree of 20,000 small files (the cost per file from 2,000 to 60,000, in the
+# benchmark on a tree of 20,000 small files (the cost per file from 10,000 to 60,000, in the
 # shape its goal has only), 10,000 text files and a large file of 512 MiB, the gzip benchmark on
 # a large file of 256 MiB. ORV_BENCH_FULL=1 runs them at their full sizes (100,000 small files,
 # 300,000 for the cost per file, 20,000 text files, 2 GiB; some hours on two cores). A size set
