@@ -307,6 +307,9 @@ private:
     // The run's destination as a folder of the entry being walked when it lies there only by the
     // host's real paths (a drive mounted inside the source, a link); else empty.
     QString m_destInSource;
+    // The entry's files are listed with their local times (TWalkDest::TakesLocalTimes, or its
+    // filters compare them).
+    bool m_localTimes = true;
     // The last folder read ahead was small and new to the destination (a first run through small
     // folders): the next ones are read in groups (written by the helper threads).
     std::atomic<bool> m_smallFoldersAhead{false};

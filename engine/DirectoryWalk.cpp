@@ -92,6 +92,7 @@ void TBackupRun::walkEntry(TWalkDest &Dest, const QString &SourcePath, const QSt
     m_selTimes.LastBackupTime = S.LastBackupTime;
     m_entryRoot = SourcePath;
     m_destInSource = Dest.IsLocalFolder() ? destinationInSource(SourcePath, BaseDir) : QString();
+    m_localTimes = Dest.TakesLocalTimes() || FiltersReadTimes(Entry, m_selTimes);
     walkFolder(Dest, TWalkPlace{SourcePath, DestPath, QString(), QString(), TFileTimestamps(), 0}, false, Entry);
 }
 
@@ -487,7 +488,7 @@ void TBackupRun::listSourceFolder(TWalkFolder &F, std::shared_ptr<TFolderRead> &
                 std::pair<TFileInfo, TFileTimestamps> f;
                 if (fd.attributes & faReparsePoint)
                     describeLinkedFile(F.CurSrc + fd.name, fd);
-                SearchRecToFileInfo(fd, f.first);
+                SearchRecToFileInfo(fd, f.first, m_localTimes);
                 TimestampsFromFindData(fd, f.second);
                 L.Files.append(f);
                 storedNames.Add(fd.name);

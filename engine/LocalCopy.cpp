@@ -172,7 +172,7 @@ int TLocalDest::ProcessFile(TWalkFolder &F, const TFileInfo &Info, const TFileTi
         if (!S.NoAttributes) {
             if (verbose)
                 log.WriteToLog(llVerbose, kNine + QLatin1Char(' ') + AttributeLetters(Info.Attr) + QLatin1Char(' ')
-                                                + TimestampText(Info.DateTime) + QStringLiteral(" -> ")
+                                                + TimestampText(FileTimeToLocalDateTime(Info.FileTime)) + QStringLiteral(" -> ")
                                                 + AttributeLetters(dest->Attr) + QLatin1Char(' ')
                                                 + TimestampText(FileTimeToLocalDateTime(dest->FileTime)));
             r.Ops().SetAttributesWithLog(eName, Info.Attr & faSettable, false, kB);
@@ -273,7 +273,7 @@ int TLocalDest::ProcessFile(TWalkFolder &F, const TFileInfo &Info, const TFileTi
         default: why = dest ? TimestampText(FileTimeToLocalDateTime(dest->FileTime)) : QString(); break;
         }
         log.WriteToLog(llVerbose, kNine + QLatin1Char(' ') + AttributeLetters(Info.Attr) + QLatin1Char(' ')
-                                        + TimestampText(Info.DateTime) + QStringLiteral(" -> ") + why);
+                                        + TimestampText(FileTimeToLocalDateTime(Info.FileTime)) + QStringLiteral(" -> ") + why);
     }
     r.Display.UpdatePrompt(QString(), rel, Info.Size);
     if (form.Moved) {

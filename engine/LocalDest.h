@@ -74,6 +74,8 @@ public:
     QString LinkTreeFolder(const QString &Drive, const QString &RelPath) const override;
     TEnter EnterFolder(TWalkFolder &F) override;
     bool ListsDestFolder() const override { return true; }
+    // (its decision compares the UTC write time; the verbose lines work the local one out)
+    bool TakesLocalTimes() const override { return false; }
     void DropChangedKinds(TWalkFolder &F, const QStringList &Subs, const QStringList &Files,
                           const TStoredNames &Names) override;
     int ProcessFile(TWalkFolder &F, const TFileInfo &Info, const TFileTimestamps &Times, const TStoredNames &Names,

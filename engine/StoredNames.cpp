@@ -34,6 +34,31 @@ TStoredForm TStoredNames::natural(const QString &SourceName) const
 
 void TStoredNames::Add(const QString &SourceName) { m_sources.append(SourceName); }
 
+bool SourceNameBefore(const QString &A, const QString &B)
+{
+    // Names of ASCII characters are compared here as the character tables would compare them
+    // (without case, A to Z is a to z); at the first character beyond ASCII the tables take over.
+    const QChar *a = A.constData();
+    const QChar *b = B.constData();
+    const qsizetype n = qMin(A.size(), B.size());
+    for (qsizetype i = 0; i < n; ++i) {
+        char16_t x = a[i].unicode(), y = b[i].unicode();
+        if (x >= 0x80 || y >= 0x80) {
+            const int c = A.compare(B, Qt::CaseInsensitive);
+            return c != 0 ? c < 0 : A < B;
+        }
+        if (x >= u'A' && x <= u'Z')
+            x += u'a' - u'A';
+        if (y >= u'A' && y <= u'Z')
+            y += u'a' - u'A';
+        if (x != y)
+            return x < y;
+    }
+    if (A.size() != B.size())
+        return A.size() < B.size();
+    return A < B;
+}
+
 bool TStoredNames::ReadSourceFolder(const QString &Folder)
 {
     win::FindData fd;
@@ -77,11 +102,11 @@ void TStoredNames::Resolve()
         c.SourceKey = stored == s ? c.StoredKey : key(s);
         order.push_back(std::move(c));
     }
-    // The same outcome in every run, whatever order the folder lists its files in.
-    std::sort(order.begin(), order.end(), [](const TCandidate &a, const TCandidate &b) {
-        const int c = a.Source.compare(b.Source, Qt::CaseInsensitive);
-        return c != 0 ? c < 0 : a.Source < b.Source;
-    });
+    // The same outcome in every run, whatever order the folder lists its files in. A folder's
+    // listing mostly comes in this order already: then one pass tells, and nothing moves.
+    const auto before = [](const TCandidate &a, const TCandidate &b) { return SourceNameBefore(a.Source, b.Source); };
+    if (!std::is_sorted(order.begin(), order.end(), before))
+        std::sort(order.begin(), order.end(), before);
     auto claim = [&](const QString &sourceKey, const TStoredForm &f, const QString &storedKey, const QString &source) {
         m_stored.insert(storedKey, source);
         m_forms.insert(sourceKey, f);

@@ -45,6 +45,10 @@ struct TStoredForm
     QString Name() const { return Base + Suffix; }
 };
 
+// The order in which the names of a folder's files are settled: without case (as
+// QString::compare without case orders them), names that differ in case only in their exact order.
+bool SourceNameBefore(const QString &A, const QString &B);
+
 class TStoredNames
 {
 public:

@@ -177,6 +177,10 @@ public:
     // The local destination folder's listing (TWalkFolder::Listing) is what ProcessFile looks
     // files up in: the walk then reads it beside the source folder's listing.
     virtual bool ListsDestFolder() const { return false; }
+    // Whether ProcessFile takes the files' local write and creation times (TFileInfo::DateTime
+    // and CreationTime: two conversions to local time for every file). A destination that
+    // compares the UTC write time only gets them where the walk's filters compare them, else 0.
+    virtual bool TakesLocalTimes() const { return true; }
     // The files will be taken: the destination folder is listed where it must be. False ends the walk.
     virtual bool ListFolder(TWalkFolder &F) { (void)F; return true; }
     // Before the folder's files, its subfolders walked: stored items whose source changed kind

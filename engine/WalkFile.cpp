@@ -115,7 +115,7 @@ void TBackupRun::fileUpToDate(const QString &CurSrc, const QString &Rel, const T
             m_log.WriteToLog(llVerbose, kSix + SafeFormat(rsUpToDate(), Rel) + QStringLiteral(" (") + SizeText(Info.Size)
                                             + QLatin1Char(')') + note);
             m_log.WriteToLog(llVerbose, kNine + QLatin1Char(' ') + AttributeLetters(Info.Attr) + QLatin1Char(' ')
-                                            + TimestampText(Info.DateTime) + QStringLiteral(" <-> ")
+                                            + TimestampText(FileTimeToLocalDateTime(Info.FileTime)) + QStringLiteral(" <-> ")
                                             + (DestTime != 0 ? TimestampText(DestTime) : QString()));
         }
     } else if (m_log.CurrentLogMode() == 2 && (m_log.ActMode & llExtra)) {

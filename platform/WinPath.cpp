@@ -1,5 +1,6 @@
 #include "WinPath.h"
 
+#include "FoldCase.h"
 #include "WinInternal.h"
 #include "WinKeptNames.h"
 #include "WinMounts.h"
@@ -191,7 +192,7 @@ bool scan(const QString &hostDir, Listing *l)
         if (e->d_name[0] == '.' && (e->d_name[1] == 0 || (e->d_name[1] == '.' && e->d_name[2] == 0)))
             continue;
         const QString name = detail::dec(e->d_name);
-        l->byFolded[name.toCaseFolded()].append(name);
+        l->byFolded[foldedName(name)].append(name);
     }
     ::closedir(d);
     return true;
@@ -235,7 +236,7 @@ QString matchName(const QString &hostDir, const QString &name, bool *ambiguous, 
         return {};
     if (!S_ISDIR(st.st_mode))
         return {};
-    const QString folded = name.toCaseFolded();
+    const QString folded = foldedName(name);
     auto answer = [&](Listing &l) -> QString {
         const QHash<QString, QStringList> &names = namesOf(l);
         const auto m = names.constFind(folded);
@@ -285,7 +286,7 @@ QString matchName(const QString &hostDir, const QString &name, bool *ambiguous, 
 
 bool listedAsAbsent(const QString &hostDir, const QString &name, FolderFd *folder)
 {
-    const QString folded = name.toCaseFolded();
+    const QString folded = foldedName(name);
     {
         std::lock_guard lock(g_cacheLock);
         const auto it = g_cache.find(hostDir);
@@ -373,9 +374,9 @@ void noteChange(const QString &hostPath, bool created, const QString &alsoRemove
 {
     const QString dir = hostParent(hostPath);
     // The names and their keys are made before the lock.
-    const QString name = hostName(hostPath), key = name.toCaseFolded();
+    const QString name = hostName(hostPath), key = foldedName(name);
     const QString removed = alsoRemoved.isEmpty() ? QString() : hostName(alsoRemoved);
-    const QString removedKey = removed.toCaseFolded();
+    const QString removedKey = foldedName(removed);
     FolderFd folder;
     {
         std::lock_guard lock(g_cacheLock);
@@ -481,39 +482,58 @@ bool resolve(const QString &path, Resolved *out, int flags)
 {
     *out = Resolved();
     // NUL, and half a UTF-16 character (which no host name can hold as given), make a bad name
-    if (path.isEmpty() || path.contains(QChar(0)) || !path.isValidUtf16())
-        return fail(path.isEmpty() ? ErrorPathNotFound : ErrorInvalidName);
+    // (one pass over the path for both)
+    if (path.isEmpty())
+        return fail(ErrorPathNotFound);
+    {
+        const char16_t *p = reinterpret_cast<const char16_t *>(path.constData());
+        const qsizetype size = path.size();
+        for (qsizetype i = 0; i < size; ++i) {
+            const char16_t c = p[i];
+            if (c >= 0xD800 && c <= 0xDFFF) {
+                // a high half followed by a low one is one character
+                if (c <= 0xDBFF && i + 1 < size && p[i + 1] >= 0xDC00 && p[i + 1] <= 0xDFFF) {
+                    ++i;
+                    continue;
+                }
+                return fail(ErrorInvalidName);
+            }
+            if (c == 0)
+                return fail(ErrorInvalidName);
+        }
+    }
     // Windows takes no path beyond 32,767 characters, "\\?\" or not
     if (path.size() > MaxWindowsPath)
         return fail(ErrorFilenameExcedRange);
     bool extended = false;
     enum { KDrive, KUnc, KVolume } kind;
-    QString rest;
+    // (the path's parts are looked at in place; only the names kept are copied)
+    QStringView rest;
     QChar letter;
     if (path.size() >= 4 && isSep(path[0], false) && isSep(path[1], false)
         && (path[2] == QLatin1Char('?') || path[2] == QLatin1Char('.')) && isSep(path[3], false)) {
         extended = true;
-        const QString t = path.mid(4);
+        const QStringView t = QStringView(path).sliced(4);
         if (t.startsWith(QLatin1String("UNC\\"), Qt::CaseInsensitive)) {
             kind = KUnc;
-            rest = t.mid(4);
+            rest = t.sliced(4);
         } else if (t.startsWith(QLatin1String("Volume{"), Qt::CaseInsensitive)) {
             kind = KVolume;
             rest = t;
         } else if (t.size() >= 2 && isAsciiLetter(t[0]) && t[1] == QLatin1Char(':')) {
             kind = KDrive;
             letter = t[0].toUpper();
-            rest = t.mid(2);
+            rest = t.sliced(2);
         } else {
             return fail(ErrorInvalidName);
         }
     } else if (path.size() >= 2 && isSep(path[0], false) && isSep(path[1], false)) {
         kind = KUnc;
-        rest = path.mid(2);
+        rest = QStringView(path).sliced(2);
     } else if (path.size() >= 2 && isAsciiLetter(path[0]) && path[1] == QLatin1Char(':')) {
         kind = KDrive;
         letter = path[0].toUpper();
-        rest = path.mid(2);
+        rest = QStringView(path).sliced(2);
     } else {
         // relative to the current folder (or to its drive root for "\dir")
         const QString cwd = fromHostPath(QDir::currentPath());
@@ -528,17 +548,18 @@ bool resolve(const QString &path, Resolved *out, int flags)
         return fail(ErrorFilenameExcedRange);
 
     // The last name apart from its folder: a folder parsed a moment ago is taken as it was.
-    QString lastRaw, folderRest;
+    QString lastRaw;
+    QStringView folderRest;
     if (kind == KDrive) {
-        qsizetype cut = rest.lastIndexOf(QLatin1Char('\\'));
-        if (!extended)
-            cut = qMax(cut, rest.lastIndexOf(QLatin1Char('/')));
+        qsizetype cut = rest.size() - 1;
+        while (cut >= 0 && !isSep(rest[cut], extended))
+            --cut;
         if (cut >= 0) {
-            lastRaw = rest.mid(cut + 1);
-            if (lastRaw == QLatin1String(".") || lastRaw == QLatin1String(".."))
-                lastRaw.clear();
-            else
-                folderRest = rest.left(cut);
+            const QStringView last = rest.sliced(cut + 1);
+            if (last != QLatin1String(".") && last != QLatin1String("..")) {
+                lastRaw = last.toString();
+                folderRest = rest.first(cut);
+            }
         }
     }
     const ParsedFolder *parsed = nullptr;
@@ -578,7 +599,7 @@ bool resolve(const QString &path, Resolved *out, int flags)
         for (qsizetype i = 0; i <= rest.size(); ++i) {
             if (i < rest.size() && !isSep(rest[i], extended))
                 continue;
-            cur = rest.mid(start, i - start);
+            cur = rest.sliced(start, i - start).toString();
             start = i + 1;
             if (!flush())
                 return fail(ErrorInvalidName);
@@ -713,7 +734,7 @@ bool resolve(const QString &path, Resolved *out, int flags)
             t_nextParsed = (t_nextParsed + 1) % ParsedFolders;
             f.extended = extended;
             f.letter = letter;
-            f.rest = folderRest;
+            f.rest = folderRest.toString();
             f.hostRoot = hostRoot;
             f.names = names.mid(0, n - 1);
             f.hostNames = hostNames.mid(0, n - 1);
@@ -728,12 +749,11 @@ bool resolve(const QString &path, Resolved *out, int flags)
         if (count == n && n >= 1) {
             // (made in one piece: the path of every file looked up)
             const bool slash = !hostFolder.endsWith(QLatin1Char('/'));
-            QString h;
-            h.reserve(hostFolder.size() + (slash ? 1 : 0) + lastHost.size());
-            h += hostFolder;
+            QString h(hostFolder.size() + (slash ? 1 : 0) + lastHost.size(), Qt::Uninitialized);
+            QChar *at = std::copy_n(hostFolder.constData(), hostFolder.size(), h.data());
             if (slash)
-                h += QLatin1Char('/');
-            h += lastHost;
+                *at++ = QLatin1Char('/');
+            std::copy_n(lastHost.constData(), lastHost.size(), at);
             return h;
         }
         return joinHost(hostRoot, allHostNames(), count);

@@ -191,3 +191,43 @@ TEST(StoredNames, TemporaryNamesPassStoredNamesOverAndFitTheHost)
     }
     EXPECT_EQ(HostNameBytes(mapped), 1);
 }
+
+// The order the names of a folder are settled in is the one QString::compare without case gives
+// (names that differ only in case in their exact order), however the names are made up.
+TEST(StoredNames, NamesAreSettledInTheOrderWithoutCase)
+{
+    const auto tables = [](const QString &a, const QString &b) {
+        const int c = a.compare(b, Qt::CaseInsensitive);
+        return c != 0 ? c < 0 : a < b;
+    };
+    const QString named[] = {QString(), QStringLiteral("a"), QStringLiteral("A"), QStringLiteral("ab"),
+                             QStringLiteral("aB"), QStringLiteral("Ab"), QStringLiteral("a_"), QStringLiteral("A_"),
+                             QStringLiteral("[x"), QStringLiteral("Zz"), QStringLiteral("z@"), QStringLiteral("f000123.dat"),
+                             QStringLiteral("F000123.DAT"), QStringLiteral("f000124.dat"), QString::fromUtf8("\xC3\xA9t\xC3\xA9"),
+                             QString::fromUtf8("\xC3\x89T\xC3\x89"), QString::fromUtf8("e\xCC\x81"),
+                             QString::fromUtf8("\xE2\x84\xAA"), QStringLiteral("k"), QStringLiteral("K"),
+                             QString::fromUcs4(U"\U0001F600x"), QString::fromUcs4(U"a\U00010400"),
+                             QString::fromUcs4(U"a\U00010428"), QString(QChar(0xF03F)) + QStringLiteral("x"),
+                             QStringLiteral("a\x7f"), QStringLiteral("a~")};
+    for (const QString &a : named)
+        for (const QString &b : named)
+            EXPECT_EQ(SourceNameBefore(a, b), tables(a, b)) << qPrintable(a) << " / " << qPrintable(b);
+    // names drawn from a few characters either side of the cases and of ASCII
+    const char16_t pool[] = {u'a', u'A', u'b', u'B', u'z', u'Z', u'_', u'`', u'@', u'[', u'{', u'.', u'0', 0xC0, 0xE0, 0x130, 0x131, 0x212A};
+    quint32 x = 12345u;
+    auto next = [&x] {
+        x ^= x << 13;
+        x ^= x >> 17;
+        x ^= x << 5;
+        return x;
+    };
+    for (int i = 0; i < 20000; ++i) {
+        QString a, b;
+        for (quint32 n = next() % 5; n > 0; --n)
+            a += QChar(pool[next() % std::size(pool)]);
+        b = next() % 3 == 0 ? a.toUpper() : QString();
+        for (quint32 n = b.isEmpty() ? next() % 5 : 0; n > 0; --n)
+            b += QChar(pool[next() % std::size(pool)]);
+        ASSERT_EQ(SourceNameBefore(a, b), tables(a, b)) << qPrintable(a) << " / " << qPrintable(b);
+    }
+}
