@@ -1,5 +1,7 @@
 #include "DestListing.h"
 
+#include "StoredNames.h"
+
 #include "foundation/FileUtils.h"
 #include "foundation/PathUtils.h"
 #include "platform/WinError.h"
@@ -8,7 +10,7 @@
 
 namespace {
 
-QString key(const QString &name) { return name.toLower(); }
+QString key(const QString &name) { return NameKey(name); }
 
 } // namespace
 

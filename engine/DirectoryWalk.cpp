@@ -530,7 +530,7 @@ void TBackupRun::walkSubfolders(TWalkDest &Dest, TWalkFolder &F, const TWalkPlac
         }
         const TFolderListing::TSub &s = L.Subs[i];
         // (the folder's own listing holds every file of its destination folder)
-        const bool noFileInTheWay = F.DestListed && (F.Listing.isEmpty() || !F.Listing.contains(s.Name.toLower()));
+        const bool noFileInTheWay = F.DestListed && (F.Listing.isEmpty() || !F.Listing.contains(NameKey(s.Name)));
         walkFolder(Dest,
                    TWalkPlace{P.SourceDir, P.DestDir, P.SubPath.isEmpty() ? s.Name : P.SubPath + QLatin1Char('\\') + s.Name,
                               P.LinkRoot, s.Times, s.Attr, noFileInTheWay},

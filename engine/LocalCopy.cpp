@@ -30,7 +30,7 @@ const QString kB = QStringLiteral("B");
 const QString kSix = QStringLiteral("      ");
 const QString kNine = QStringLiteral("         ");
 
-QString key(const QString &name) { return name.toLower(); }
+QString key(const QString &name) { return NameKey(name); }
 
 QString nameOf(const QString &path)
 {

@@ -41,7 +41,7 @@ bool filesInOneFolder(TStorageMode Mode) { return Mode.IsOneFolder() && !Mode.Is
 const QString kB = QStringLiteral("B");
 const QString kSix = QStringLiteral("      ");
 
-QString key(const QString &name) { return name.toLower(); }
+QString key(const QString &name) { return NameKey(name); }
 
 } // namespace
 

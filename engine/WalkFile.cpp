@@ -61,10 +61,11 @@ int TBackupRun::walkFile(TWalkDest &Dest, TWalkFolder &F, const TFileInfo &Info,
     if (F.SubPath.isEmpty()) {
         rel = Info.Name;
     } else {
-        rel.reserve(F.SubPath.size() + 1 + Info.Name.size()); // (one allocation)
-        rel += F.SubPath;
-        rel += QLatin1Char('\\');
-        rel += Info.Name;
+        // (one allocation, filled in place)
+        rel = QString(F.SubPath.size() + 1 + Info.Name.size(), Qt::Uninitialized);
+        QChar *at = std::copy_n(F.SubPath.constData(), F.SubPath.size(), rel.data());
+        *at++ = QLatin1Char('\\');
+        std::copy_n(Info.Name.constData(), Info.Name.size(), at);
     }
 
     QString ext;
