@@ -174,9 +174,15 @@ void TStoredNames::Resolve()
     // suffixes are lower case): most folders hold none, and their files need no look-up at all.
     const QStringList &suffixes = StorageSuffixes();
     QVarLengthArray<bool, 8> suffixStored(suffixes.size());
-    for (qsizetype i = 0; i < suffixes.size(); ++i)
+    qsizetype longest = 0;
+    for (qsizetype i = 0; i < suffixes.size(); ++i) {
         suffixStored[i] = suffixes[i].isEmpty();
+        longest = qMax(longest, suffixes[i].size());
+    }
     for (auto it = m_stored.keyBegin(); it != m_stored.keyEnd(); ++it) {
+        // (every suffix starts with its dot: a name without one near its end ends in none)
+        if (!QStringView(*it).right(longest).contains(u'.'))
+            continue;
         for (qsizetype i = 0; i < suffixes.size(); ++i)
             suffixStored[i] = suffixStored[i] || it->endsWith(suffixes[i]);
     }

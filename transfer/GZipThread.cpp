@@ -47,14 +47,18 @@ quint32 encryptionFailure(QIODevice *Dest, QString &SysErrMsg)
 TGZipThread::TGZipThread(const QString &ASourceName, const QString &ADestName, TEncryption *AEncryption,
                          bool ASuspend, quint32 ABufSize, QThread::Priority APriority)
     : TCopyThread(ASourceName, ADestName, ASuspend, ABufSize, APriority),
-      FCrypting(AEncryption),
-      FName(nameWithoutFolders(ASourceName))
+      FCrypting(AEncryption)
 {
     FErrFlag = ceOpGzip;
     FCompress = true;
 }
 
 TGZipThread::~TGZipThread() = default;
+
+QString TGZipThread::Filename() const
+{
+    return FNameSet ? FName : nameWithoutFolders(SourceName);
+}
 
 void TGZipThread::AttachCrypting()
 {
@@ -118,7 +122,7 @@ quint32 TGZipThread::GZipFile()
                           && file->pos() == 0 && whole.open(QIODevice::ReadWrite);
     QIODevice *dst = inMemory ? &whole : file;
     const int m = FCrypting ? FCrypting->KeyMode() : -1;
-    code = WriteGzHeader(dst, FName, m, FileTimeToUnixTime(SourceFileData.TimeStamps.LastWriteTime));
+    code = WriteGzHeader(dst, Filename(), m, FileTimeToUnixTime(SourceFileData.TimeStamps.LastWriteTime));
     const qint64 start = dst->pos();
     TTempStore store;
     QIODevice *target = dst;
@@ -254,7 +258,7 @@ quint32 TGZipThread::ZipFile(bool compress)
     const qint64 size = SourceFileData.FileSize;
     TZipEntryRecord e;
     bool utf8 = false;
-    e.Name = EncodeZipName(FName, utf8);
+    e.Name = EncodeZipName(Filename(), utf8);
     e.Flag = ZipFlagSingleCopy | (utf8 ? ZipFlagUtf8 : 0);
     if (FCrypting) {
         e.Version = 51;

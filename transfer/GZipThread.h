@@ -18,9 +18,14 @@ public:
                 quint32 ABufSize, QThread::Priority APriority = QThread::NormalPriority);
     ~TGZipThread() override;
 
-    // Name stored in the gzip header (default: the source name without folders).
-    QString Filename() const { return FName; }
-    void SetFilename(const QString &name) { FName = name; }
+    // Name stored in the gzip header (default: the source name without folders, worked out when
+    // a header asks for it: a plain copy needs none).
+    QString Filename() const;
+    void SetFilename(const QString &name)
+    {
+        FName = name;
+        FNameSet = true;
+    }
     TZCompressionLevel CompressionLevel() const { return FCompLevel; }
     void SetCompressionLevel(TZCompressionLevel level) { FCompLevel = level; }
 
@@ -50,4 +55,5 @@ protected:
 
     TEncryption *FCrypting;
     QString FName;
+    bool FNameSet = false;
 };

@@ -349,6 +349,17 @@ TEST_F(SingleFile, HeaderInformation)
     EXPECT_EQ(info.USize, 12345);
     EXPECT_EQ(info.CSize, QFileInfo(gz).size() - (10 + 2 + 20 + 14) - 8); // header with the name, trailer
     EXPECT_FALSE(info.Encrypted);
+    // a name given for the header takes the place of the source's
+    {
+        const QString named = dir.file(QStringLiteral("named.gz"));
+        TWinCopyThread n(winName(src), winName(named), nullptr, TCopyOption::Compress, true, 65536);
+        n.SetFilename(QStringLiteral("other name.txt"));
+        ASSERT_TRUE(run(n));
+        ASSERT_EQ(n.ErrorCode(), 0u);
+        TGzFileInfo ni;
+        ASSERT_TRUE(GetGzFileInfo(winName(named), ni));
+        EXPECT_EQ(ni.Filename, QStringLiteral("other name.txt"));
+    }
 
     const QString e = dir.file(QStringLiteral("x.enc"));
     TWinCopyThread w(winName(src), winName(e), &enc, TCopyOption::Attributes, true, 65536);
