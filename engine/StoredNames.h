@@ -18,6 +18,8 @@
 // replacement names) pass through FreeName, so that none lands on a stored copy.
 #pragma once
 
+#include "platform/FoldCase.h"
+
 #include <QHash>
 #include <QSet>
 #include <QString>
@@ -27,30 +29,9 @@
 
 struct TTaskSettings;
 
-// The key of a name the engine's listings and records compare without case: its lower-case form.
-// Names are mostly ASCII, which is lowered here (A to Z to a to z, as the character tables lower
-// it); other text goes through the tables. A name with no capital letter is its own key (no copy).
-inline QString NameKey(const QString &Name)
-{
-    const QChar *p = Name.constData();
-    const qsizetype n = Name.size();
-    qsizetype upper = -1;
-    for (qsizetype i = 0; i < n; ++i) {
-        const char16_t c = p[i].unicode();
-        if (c >= 0x80)
-            return Name.toLower();
-        if (upper < 0 && c >= u'A' && c <= u'Z')
-            upper = i;
-    }
-    if (upper < 0)
-        return Name;
-    QString out = Name;
-    QChar *d = out.data();
-    for (qsizetype i = upper; i < n; ++i)
-        if (d[i] >= u'A' && d[i] <= u'Z')
-            d[i] = QChar(d[i].unicode() + (u'a' - u'A'));
-    return out;
-}
+// The key of a name the engine's listings and records compare without case: its lower-case form
+// (names are mostly ASCII, lowered without the character tables).
+inline QString NameKey(const QString &Name) { return win::lowerName(Name); }
 
 struct TStoredForm
 {

@@ -8,7 +8,11 @@
 
 namespace win {
 
-inline QString foldedName(const QString &text)
+namespace detail {
+
+// ASCII text with A to Z taken to a to z into *out (the text itself, no copy, where it has no
+// capital); false, *out untouched, where the text holds anything beyond ASCII.
+inline bool lowerAscii(const QString &text, QString *out)
 {
     const QChar *p = text.constData();
     const qsizetype n = text.size();
@@ -16,18 +20,33 @@ inline QString foldedName(const QString &text)
     for (qsizetype i = 0; i < n; ++i) {
         const char16_t c = p[i].unicode();
         if (c >= 0x80)
-            return text.toCaseFolded();
+            return false;
         if (upper < 0 && c >= u'A' && c <= u'Z')
             upper = i;
     }
+    *out = text;
     if (upper < 0)
-        return text;
-    QString out = text;
-    QChar *d = out.data();
+        return true;
+    QChar *d = out->data();
     for (qsizetype i = upper; i < n; ++i)
         if (d[i] >= u'A' && d[i] <= u'Z')
             d[i] = QChar(d[i].unicode() + (u'a' - u'A'));
-    return out;
+    return true;
+}
+
+} // namespace detail
+
+inline QString foldedName(const QString &text)
+{
+    QString out;
+    return detail::lowerAscii(text, &out) ? out : text.toCaseFolded();
+}
+
+// The lower-case form of a name (QString::toLower), the same way: ASCII without the tables.
+inline QString lowerName(const QString &text)
+{
+    QString out;
+    return detail::lowerAscii(text, &out) ? out : text.toLower();
 }
 
 } // namespace win
