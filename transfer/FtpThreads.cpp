@@ -189,7 +189,7 @@ quint32 TWriteFtpThread::Upload()
         code = store.Create(size > UploadStoreLimit ? TempFileName(QStringLiteral("gzip.tmp")) : QString(), FSysErrMsg);
         data = store.Device();
         if (code == 0)
-            code = WriteGzHeader(data, FName, FCrypting ? FCrypting->KeyMode() : -1, unixTime);
+            code = WriteGzHeader(data, Filename(), FCrypting ? FCrypting->KeyMode() : -1, unixTime);
         const qint64 start = code == 0 ? data->pos() : 0;
         // the same member as a local gzip copy, an empty file's too
         if (code == 0)

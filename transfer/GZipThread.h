@@ -54,6 +54,9 @@ protected:
     void DetachCrypting();
 
     TEncryption *FCrypting;
+
+private:
+    // (read through Filename(): unset, the name comes from the source's)
     QString FName;
     bool FNameSet = false;
 };
