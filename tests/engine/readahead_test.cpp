@@ -17,7 +17,19 @@ using namespace orvtest;
 
 namespace {
 
-using ReadAheadTest = EngineTest;
+struct ReadAheadTest : EngineTest
+{
+    // A run over the tree of `files` files that copies `copies` of them, without an error.
+    void runCopying(int files, int copies)
+    {
+        clearLog();
+        run();
+        ASSERT_EQ(host.Exit, 0) << logText().toStdString();
+        EXPECT_EQ(copied, copies) << logText().toStdString();
+        EXPECT_EQ(processed, files + 1);
+        EXPECT_EQ(errors, 0);
+    }
+};
 
 void setTime(const QString &path, qint64 seconds)
 {
@@ -60,12 +72,7 @@ TEST_F(ReadAheadTest, EveryFolderOfASecondRunIsComparedWithItsOwnDestination)
     drives.write(QStringLiteral("C:\\data\\f11\\new.txt"), "new");
     ASSERT_TRUE(QDir().rename(dst + QStringLiteral("/f05"), dst + QStringLiteral("/F05")));
     ASSERT_TRUE(QDir().rename(dst + QStringLiteral("/f06/sub"), dst + QStringLiteral("/f06/SUB")));
-    clearLog();
-    run();
-    ASSERT_EQ(host.Exit, 0) << logText().toStdString();
-    EXPECT_EQ(copied, 5) << logText().toStdString();
-    EXPECT_EQ(processed, files + 1);
-    EXPECT_EQ(errors, 0);
+    ASSERT_NO_FATAL_FAILURE(runCopying(files, 5));
     EXPECT_EQ(drives.read(QStringLiteral("E:\\backup\\data\\f00\\n1.txt")), "changed in the first folder");
     EXPECT_EQ(drives.read(QStringLiteral("E:\\backup\\data\\f10\\n2.txt")), "changed behind the folders read ahead");
     EXPECT_EQ(drives.read(QStringLiteral("E:\\backup\\data\\f09\\sub\\deep.txt")), "changed deeper");
@@ -76,9 +83,7 @@ TEST_F(ReadAheadTest, EveryFolderOfASecondRunIsComparedWithItsOwnDestination)
     EXPECT_FALSE(QFileInfo::exists(dst + QStringLiteral("/f06/sub")));
     EXPECT_TRUE(temporaries().isEmpty()) << temporaries().join(QLatin1Char(' ')).toStdString();
 
-    run();
-    EXPECT_EQ(copied, 0) << logText().toStdString();
-    EXPECT_EQ(processed, files + 1);
+    runCopying(files, 0);
 }
 
 TEST_F(ReadAheadTest, FirstSubfoldersOfTheNextFolderReadEarlySeeTheirChanges)
@@ -106,12 +111,7 @@ TEST_F(ReadAheadTest, FirstSubfoldersOfTheNextFolderReadEarlySeeTheirChanges)
     drives.write(QStringLiteral("C:\\data\\d2\\g0\\new.txt"), "new");
     ASSERT_TRUE(QDir(dst + QStringLiteral("/d2/g1")).removeRecursively());
     ASSERT_TRUE(QDir().rename(dst + QStringLiteral("/d2/g2"), dst + QStringLiteral("/d2/G2")));
-    clearLog();
-    run();
-    ASSERT_EQ(host.Exit, 0) << logText().toStdString();
-    EXPECT_EQ(copied, 5) << logText().toStdString();
-    EXPECT_EQ(processed, files + 1);
-    EXPECT_EQ(errors, 0);
+    ASSERT_NO_FATAL_FAILURE(runCopying(files, 5));
     EXPECT_EQ(drives.read(QStringLiteral("E:\\backup\\data\\d1\\g0\\n1.txt")), "changed");
     EXPECT_EQ(drives.read(QStringLiteral("E:\\backup\\data\\d1\\g1\\n0.txt")), "file 110");
     EXPECT_EQ(drives.read(QStringLiteral("E:\\backup\\data\\d2\\g0\\new.txt")), "new");
@@ -119,9 +119,7 @@ TEST_F(ReadAheadTest, FirstSubfoldersOfTheNextFolderReadEarlySeeTheirChanges)
     // the folder in another case was compared, not copied into a second spelling
     EXPECT_FALSE(QFileInfo::exists(dst + QStringLiteral("/d2/g2")));
 
-    run();
-    EXPECT_EQ(copied, 0) << logText().toStdString();
-    EXPECT_EQ(processed, files + 1);
+    runCopying(files, 0);
 }
 
 TEST_F(ReadAheadTest, OwnDestinationInsideTheSourceIsNotWalked)
