@@ -34,6 +34,7 @@
 #include "foundation/ProgramContext.h"
 
 #include <QCoreApplication>
+#include <QStringBuilder>
 #include <QThread>
 #include <QThreadPool>
 
@@ -61,11 +62,7 @@ int TBackupRun::walkFile(TWalkDest &Dest, TWalkFolder &F, const TFileInfo &Info,
     if (F.SubPath.isEmpty()) {
         rel = Info.Name;
     } else {
-        // (one allocation, filled in place)
-        rel = QString(F.SubPath.size() + 1 + Info.Name.size(), Qt::Uninitialized);
-        QChar *at = std::copy_n(F.SubPath.constData(), F.SubPath.size(), rel.data());
-        *at++ = QLatin1Char('\\');
-        std::copy_n(Info.Name.constData(), Info.Name.size(), at);
+        rel = F.SubPath % QLatin1Char('\\') % Info.Name; // (one allocation)
     }
 
     QString ext;

@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QHash>
+#include <QStringBuilder>
 #include <QUrl>
 #include <QUuid>
 
@@ -748,13 +749,9 @@ bool resolve(const QString &path, Resolved *out, int flags)
             return hostFolder;
         if (count == n && n >= 1) {
             // (made in one piece: the path of every file looked up)
-            const bool slash = !hostFolder.endsWith(QLatin1Char('/'));
-            QString h(hostFolder.size() + (slash ? 1 : 0) + lastHost.size(), Qt::Uninitialized);
-            QChar *at = std::copy_n(hostFolder.constData(), hostFolder.size(), h.data());
-            if (slash)
-                *at++ = QLatin1Char('/');
-            std::copy_n(lastHost.constData(), lastHost.size(), at);
-            return h;
+            if (hostFolder.endsWith(QLatin1Char('/')))
+                return hostFolder + lastHost;
+            return QString(hostFolder % QLatin1Char('/') % lastHost);
         }
         return joinHost(hostRoot, allHostNames(), count);
     };
