@@ -385,10 +385,11 @@ void TCopyPipeline::waitForQueuedBatch()
         queue->WaitFor(m_pending[last].Worker, QueueWaitSliceMs);
 }
 
-void TCopyPipeline::holdQueuedBehindFront()
+int TCopyPipeline::holdQueuedBehindFront()
 {
     // The volume is full: the copies queued behind the first one wrote to it too. They are
-    // stopped and their temporary files removed; they start again on the new medium.
+    // stopped and their temporary files removed; they start again (on the new medium).
+    int held = 0;
     for (size_t i = 1; i < m_pending.size(); ++i) {
         TPendingCopy &c = m_pending[i];
         if (c.Worker && c.Queued) {
@@ -404,7 +405,9 @@ void TCopyPipeline::holdQueuedBehindFront()
         int ratio = -1;
         waitForQueued(c, msg, ratio);
         RemoveFileIfExists(c.Props.Renamed ? c.Props.EName : c.Props.TName, true);
+        ++held;
     }
+    return held;
 }
 
 int TCopyPipeline::settlePending(size_t Keep)
@@ -418,8 +421,20 @@ int TCopyPipeline::settlePending(size_t Keep)
         if (front.Queued && front.Worker && !S.Verify && !front.Worker->HasReturned())
             waitForQueuedBatch();
         const int code = finishFileCopy(front);
-        if (code == 3 && m_pending.size() > 1)
-            holdQueuedBehindFront();
+        if (code == 3 && m_pending.size() > 1 && holdQueuedBehindFront() > 0 && m_queuesUsed > 1) {
+            // The copies the other queues wrote at the same time took room on the volume too,
+            // so this one may have failed for theirs: with them gone, it goes again. From here on
+            // the copies go one by one through one queue, in their order, and the volume fills
+            // with the files that come first, as it would without the other queues; only a copy
+            // that fails alone tells the run that the volume is full.
+            m_queuesUsed = 1;
+            m_nextQueue = 0;
+            for (TPendingCopy &c : m_pending) {
+                if (!c.Worker && !c.GaveUp)
+                    startCopy(c);
+            }
+            continue;
+        }
         if (!front.Folder)
             front.Folder = std::make_shared<TFolderState>();
         const int answer = Report(code, front.Props, front.Folder->ArchivePending, front.DestRoot, front.SubPath);

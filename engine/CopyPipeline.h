@@ -112,7 +112,7 @@ private:
     // that have ended beyond that), with the folder ends that waited for them. 1: the run stops.
     int settlePending(size_t Keep);
     void runReadyFolderEnds();
-    void holdQueuedBehindFront();
+    int holdQueuedBehindFront(); // the copies held
     // The new copy takes its stored name, with its times, streams, permissions and attributes.
     int finishFileCopy(TPendingCopy &Copy);
     // Its steps: the wait for the worker (its code), the result that code makes (2 copied, 3 a

@@ -196,7 +196,9 @@ TEST_F(RunFaults, AFullDestinationInZipModesReportsNoFileAsCopied)
 
 // Every form of single-file copy stops on a full volume as a plain copy does: exit code 5, the
 // line once, and what the volume holds under a stored name is whole (a verified plain copy:
-// byte for byte its source).
+// byte for byte its source). The volume takes the first two files whichever form they are
+// stored in: copies written at the same time by several threads must not fill it so that none
+// of them is kept.
 TEST_F(RunFaults, AFullDestinationStopsEveryFormOfCopy)
 {
     if (const QString why = mountSmallDestination(); !why.isEmpty())
@@ -231,15 +233,13 @@ TEST_F(RunFaults, AFullDestinationStopsEveryFormOfCopy)
         int stored = 0;
         for (auto i = left.cbegin(); i != left.cend(); ++i) {
             EXPECT_FALSE(i.key().contains(QLatin1String("tmp"))) << i.key().toStdString();
-            const QRegularExpressionMatch m = QRegularExpression(QStringLiteral("/f(\\d)\\.bin$")).match(i.key());
-            if (f.verify && m.hasMatch()) {
+            const QRegularExpressionMatch m = QRegularExpression(QStringLiteral("/f(\\d)\\.bin")).match(i.key());
+            if (m.hasMatch())
                 ++stored;
+            if (f.verify && m.hasMatch())
                 EXPECT_EQ(i.value(), randomData(700 * 1024, 60 + m.captured(1).toUInt())) << i.key().toStdString();
-            }
         }
-        if (f.verify) {
-            EXPECT_GE(stored, 1);
-        }
+        EXPECT_GE(stored, 1) << log.toStdString() << QStringList(left.keys()).join(QLatin1Char(' ')).toStdString();
         QDir(drives.host(QStringLiteral("E:\\backup"))).removeRecursively();
         QFile::remove(drives.host(QStringLiteral("C:\\logs\\formfull.log")));
     }
