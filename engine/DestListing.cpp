@@ -26,6 +26,7 @@ bool ReadDestListing(const QString &Folder, TDestListing &Listing, bool AsSpelt,
                                                        win::FindNoDots | (AsSpelt ? quint32(win::FindAsSpelt) : 0u));
     if (h == win::InvalidFindHandle)
         return win::lastError() == win::ErrorFileNotFound; // an empty folder is read too
+    Listing.reserve(win::findRemaining(h) + 1);
     do {
         if (fd.attributes & faDirectory) {
             if (Dirs)
@@ -34,12 +35,13 @@ bool ReadDestListing(const QString &Folder, TDestListing &Listing, bool AsSpelt,
         }
         // (no local times: see TDestListing)
         TFileInfo info;
-        info.Name = fd.name;
+        QString k = key(fd.name);
+        info.Name = std::move(fd.name); // (the next entry is moved into fd)
         info.Attr = fd.attributes;
         info.Size = fd.size;
         info.FileTime = U64ToFileTime(fd.lastWriteTime);
         info.Res = fd.reparseTag;
-        Listing.insert(key(fd.name), info);
+        Listing.insert(std::move(k), std::move(info));
     } while (win::findNextFile(h, &fd));
     win::findClose(h);
     return true;

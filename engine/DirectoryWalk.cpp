@@ -147,7 +147,7 @@ void readSourceListing(const QString &Folder, QList<win::FindData> &Entries, qui
         return;
     }
     do
-        Entries.append(fd);
+        Entries.append(std::move(fd)); // (the next entry is moved into fd)
     while (win::findNextFile(h, &fd));
     if (win::lastError() != win::ErrorNoMoreFiles)
         Error = win::lastError();
@@ -467,6 +467,7 @@ void TBackupRun::listSourceFolder(TWalkFolder &F, std::shared_ptr<TFolderRead> &
         } else {
             readSourceListing(F.CurSrc, entries, L.Error);
         }
+        L.Files.reserve(entries.size());
         for (win::FindData &fd : entries) {
             L.LastName = fd.name;
             if (fd.error != 0) {
@@ -483,14 +484,14 @@ void TBackupRun::listSourceFolder(TWalkFolder &F, std::shared_ptr<TFolderRead> &
                 s.Name = fd.name;
                 TimestampsFromFindData(fd, s.Times);
                 s.Attr = fd.attributes;
-                L.Subs.append(s);
+                L.Subs.append(std::move(s));
             } else if (fd.name.compare(QLatin1String("orvane.lock"), Qt::CaseInsensitive) != 0) {
                 std::pair<TFileInfo, TFileTimestamps> f;
                 if (fd.attributes & faReparsePoint)
                     describeLinkedFile(F.CurSrc + fd.name, fd);
                 SearchRecToFileInfo(fd, f.first, m_localTimes);
                 TimestampsFromFindData(fd, f.second);
-                L.Files.append(f);
+                L.Files.append(std::move(f));
                 storedNames.Add(fd.name);
             }
         }

@@ -404,7 +404,7 @@ struct XattrArgs
 std::atomic<bool> g_noXattrAt{false};
 
 // The record's raw bytes by folder and name; false with errno set (ENODATA: none).
-ssize_t readRecordAt(int dirFd, const QByteArray &name, const QString &host, char *buf, size_t size)
+ssize_t readRecordAt(int dirFd, const QByteArray &name, const std::function<QString()> &hostOf, char *buf, size_t size)
 {
     if (!g_noXattrAt.load(std::memory_order_relaxed)) {
         XattrArgs args{quint64(reinterpret_cast<quintptr>(buf)), quint32(size), 0};
@@ -414,16 +414,17 @@ ssize_t readRecordAt(int dirFd, const QByteArray &name, const QString &host, cha
             return ssize_t(n);
         g_noXattrAt.store(true, std::memory_order_relaxed);
     }
-    return ::getxattr(enc(host).constData(), AttrName, buf, size);
+    return ::getxattr(enc(hostOf()).constData(), AttrName, buf, size);
 }
 } // namespace
 
-bool loadRecordAt(int dirFd, const QByteArray &name, const QString &host, const HostStat &st, DosRecord *record)
+bool loadRecordAt(int dirFd, const QByteArray &name, const std::function<QString()> &hostOf, const HostStat &st,
+                  DosRecord *record)
 {
     char buf[512];
     ssize_t n = -1;
     if (!S_ISLNK(st.mode))
-        n = readRecordAt(dirFd, name, host, buf, sizeof buf);
+        n = readRecordAt(dirFd, name, hostOf, buf, sizeof buf);
     if (n >= 0)
         return decodeRecord(QByteArray::fromRawData(buf, n), record);
     const QByteArray stored = storeLookup(st);

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <string_view>
 #include <dirent.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -90,7 +91,8 @@ bool fillEntry(const HostOf &hostOf, const QString &windowsName, quint64 parentD
     if (flags & (FindNoAttributes | FindKindsOnly)) {
         d->withoutRecord = true;
     } else {
-        hasRec = dirFd >= 0 && &use == &st ? loadRecordAt(dirFd, hostName, host(), use, &rec)
+        // (through the open folder the entry's path is made only where the host needs it)
+        hasRec = dirFd >= 0 && &use == &st ? loadRecordAt(dirFd, hostName, host, use, &rec)
                                            : loadRecord(host(), use, &rec);
     }
     // (the record is loaded or left out above: the path is not asked for here)
@@ -293,12 +295,17 @@ FindHandle findFirstFile(const QString &pattern, FindData *data, quint32 flags)
                 }
             }
         }
-        // the order of names without case; within one folded name the exact order
-        std::sort(names.begin(), names.end(), [](const Name &a, const Name &b) {
+        // the order of names without case; within one folded name the exact order (both by
+        // UTF-16 code units, as QString compares them, here without a call into the library for
+        // every comparison of the sort)
+        const auto units = [](const QString &s) {
+            return std::u16string_view(reinterpret_cast<const char16_t *>(s.constData()), size_t(s.size()));
+        };
+        std::sort(names.begin(), names.end(), [&units](const Name &a, const Name &b) {
             if (a.rank != b.rank)
                 return a.rank < b.rank;
-            const int c = QString::compare(a.folded, b.folded, Qt::CaseSensitive);
-            return c != 0 ? c < 0 : a.name < b.name;
+            const int c = units(a.folded).compare(units(b.folded));
+            return c != 0 ? c < 0 : units(a.name) < units(b.name);
         });
         if (flags & FindKeepNames) {
             QList<std::pair<QString, QString>> kept;
@@ -370,6 +377,11 @@ bool findNextFile(FindHandle f, FindData *data)
     // (an entry is handed out once: the listing keeps no copy of it)
     *data = std::move(f->entries[f->next++]);
     return ok();
+}
+
+qsizetype findRemaining(FindHandle f)
+{
+    return f && !f->isStreams ? f->entries.size() - f->next : 0;
 }
 
 bool findClose(FindHandle f)

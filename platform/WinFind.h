@@ -50,6 +50,8 @@ FindHandle findFirstFile(const QString &pattern, FindData *data, quint32 flags =
 // Next entry; false with 18 at the end.
 bool findNextFile(FindHandle handle, FindData *data);
 bool findClose(FindHandle handle);
+// How many entries findNextFile has still to give (for the caller's room for them).
+qsizetype findRemaining(FindHandle handle);
 
 // Named streams of a file or folder. Names come as Windows gives them: "::$DATA" for the
 // file's data (files only), then ":name:$DATA" for each named stream.

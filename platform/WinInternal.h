@@ -13,6 +13,7 @@
 #include <sys/stat.h>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <thread>
 
@@ -200,9 +201,10 @@ bool stampHolds(const DosRecord &record, const HostStat &st);
 bool loadRecord(const QString &host, const HostStat &st, DosRecord *record);
 // The same through an open descriptor of the file (not O_PATH).
 bool loadRecordOf(int fd, const QString &host, const HostStat &st, DosRecord *record);
-// The same for the entry name of an open folder (host: its path, where the host cannot look up
-// attributes relative to a folder).
-bool loadRecordAt(int dirFd, const QByteArray &name, const QString &host, const HostStat &st, DosRecord *record);
+// The same for the entry name of an open folder. hostOf gives its path, asked for only where the
+// host cannot look up attributes relative to a folder (a listing makes no path for its entries).
+bool loadRecordAt(int dirFd, const QByteArray &name, const std::function<QString()> &hostOf, const HostStat &st,
+                  DosRecord *record);
 // false with errno set when neither the extended attribute nor the store could take it.
 // fd: an open descriptor of the file (not O_PATH) that takes the attribute, or -1: by path.
 bool storeRecord(const QString &host, const HostStat &st, const DosRecord &record, int fd = -1);

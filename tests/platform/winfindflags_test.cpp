@@ -39,9 +39,14 @@ Listed list(const QString &pattern, quint32 flags, bool keep)
         l.error = lastError();
         return l;
     }
-    do
+    // (what the listing has still to give counts down to nothing with every entry it gives)
+    const qsizetype promised = findRemaining(h);
+    do {
         l.entries.append(d);
-    while (findNextFile(h, &d));
+        EXPECT_EQ(findRemaining(h), promised + 1 - l.entries.size());
+    } while (findNextFile(h, &d));
+    EXPECT_EQ(l.entries.size(), promised + 1);
+    EXPECT_EQ(findRemaining(h), 0);
     findClose(h);
     return l;
 }
