@@ -24,7 +24,10 @@
 //     (10,000 to 300,000 by default), against cp -a on the same trees: once with 100 files in
 //     every folder (the number of folders grows with the files), once with 1,000 folders at
 //     every size as in the tree part; the cost of a run is less that of a run over an empty tree
-//     (the start and end of the program, the same at every size), both sides alike.
+//     (the start and end of the program, the same at every size), both sides alike. These trees'
+//     files are of 1-2 KiB, so that even the largest tree's data stays well below the amount of
+//     unwritten data at which the kernel starts to write back while the run goes on: the row
+//     measures what a file costs, not how fast the disk writes a volume.
 // The program runs with a HOME, XDG folders and a temporary folder of its own below the work
 // folder, never the caller's, and its power actions go to a log there.
 // Settings: ORV_BENCH_FILES (default 100000), ORV_BENCH_SMALL_FILES (text files for the gzip
@@ -96,8 +99,8 @@ bool part(const char *name)
 }
 
 // Half random, half text: compresses like ordinary documents. The same index and version give
-// the same content.
-QByteArray treeFile(int i, int version)
+// the same content. Sizes from 1 KiB up to maxSize.
+QByteArray treeFile(int i, int version, int maxSize = 16 * 1024)
 {
     static QByteArray text;
     if (text.isEmpty()) {
@@ -107,7 +110,7 @@ QByteArray treeFile(int i, int version)
             c = char('a' + g.bounded(26));
     }
     QRandomGenerator g(quint32(i) * 7919u + quint32(version) * 104729u + 1u);
-    const int size = 1024 + int(QRandomGenerator(quint32(i) + 1u).bounded(15 * 1024));
+    const int size = 1024 + int(QRandomGenerator(quint32(i) + 1u).bounded(maxSize - 1024));
     QByteArray d(size, Qt::Uninitialized);
     for (int k = 0; k < size / 2; ++k)
         d[k] = char(g.bounded(256));
@@ -131,10 +134,18 @@ void writeFile(const QString &name, const QByteArray &data)
         bench::ProjectFailed(QStringLiteral("cannot write ") + name);
 }
 
-// A tree of the tree part's files (same names, contents and sizes) below rel, in the given number
-// of folders (three levels), the files dealt out to the folders in turn.
-void makeShapedTree(const QString &rel, int files, int folders)
+// The largest file of the scaling trees: every file fills one page of the page cache, so that the
+// 300,000 files of the largest tree leave about 1.2 GB of data unwritten at the end of a run
+// rather than the 3 GB that files of 1-16 KiB leave.
+constexpr int kScalingFileMax = 2048;
+
+// A tree of files of 1 KiB to kScalingFileMax (contents as in the tree part) below rel, in the
+// given number of folders (three levels), the files dealt out to the folders in turn. Returns the
+// bytes the files take in the page cache (whole pages).
+qint64 makeShapedTree(const QString &rel, int files, int folders)
 {
+    const qint64 page = ::sysconf(_SC_PAGESIZE) > 0 ? ::sysconf(_SC_PAGESIZE) : 4096;
+    qint64 cached = 0;
     const QDateTime made = QDateTime::currentDateTimeUtc().addSecs(-3600);
     for (int i = 0; i < files; ++i) {
         const int k = i % folders;
@@ -147,11 +158,33 @@ void makeShapedTree(const QString &rel, int files, int folders)
         if (i < folders)
             QDir().mkpath(QFileInfo(name).path());
         QFile f(name);
-        const QByteArray data = treeFile(i, 0);
+        const QByteArray data = treeFile(i, 0, kScalingFileMax);
         if (!f.open(QIODevice::WriteOnly) || f.write(data) != data.size() || !f.flush()
             || !f.setFileTime(made, QFileDevice::FileModificationTime))
             bench::ProjectFailed(QStringLiteral("cannot write ") + name);
+        cached += (data.size() + page - 1) / page * page;
     }
+    return cached;
+}
+
+// About how much unwritten data the kernel lets gather before it starts to write it back while
+// programs go on writing: vm.dirty_background_bytes, or else vm.dirty_background_ratio percent of
+// the memory that may hold such data (about what /proc/meminfo calls available). 0: unknown.
+qint64 writebackThreshold()
+{
+    const auto number = [](const char *path) {
+        QFile f(QString::fromLatin1(path));
+        return f.open(QIODevice::ReadOnly) ? f.readAll().trimmed().toLongLong() : 0;
+    };
+    if (const qint64 bytes = number("/proc/sys/vm/dirty_background_bytes"); bytes > 0)
+        return bytes;
+    QFile meminfo(QStringLiteral("/proc/meminfo"));
+    if (!meminfo.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : meminfo.readAll().split('\n'))
+        if (line.startsWith("MemAvailable:"))
+            return line.mid(13).trimmed().split(' ').value(0).toLongLong() * 1024 * number("/proc/sys/vm/dirty_background_ratio") / 100;
+    return 0;
 }
 
 // The files carry a write time an hour back: a file changed by a later part gets a time that no
@@ -1042,7 +1075,13 @@ int main(int argc, char **argv)
     // their peers take turns within every round: the speed of a shared machine drifts over the
     // minutes one size takes. What a file costs is the time of the run less that of a run that
     // finds no file: the program's start and end (tens of milliseconds) would otherwise weigh on
-    // the smallest tree's files thirty times as much as on the largest tree's.
+    // the smallest tree's files thirty times as much as on the largest tree's. The files are of
+    // 1-2 KiB: with the tree part's files of 1-16 KiB the largest tree's copy (2.6 GB) went past
+    // the unwritten data at which the kernel starts to write back (by default a tenth of the
+    // memory free for it, 1.9 GB on the machine measured) more than halfway through the run, and
+    // from there both sides waited for the disk: the cost per file of the largest tree rose by a
+    // quarter for the program and by half for cp -a, while the program's instructions, CPU time
+    // and memory per file stayed the same at every size.
     runPart("scaling", files, part("scaling") && files >= 1000, [&] {
         // (the smallest tree has at least 10,000 files where the run has that many: below that the
         // start and end of a run, which vary by tens of milliseconds with the disk's other work,
@@ -1063,11 +1102,12 @@ int main(int argc, char **argv)
             std::vector<bench::Side> sides;
             std::vector<QString> tasks(3);
             int folderCounts[3];
+            qint64 largest = 0; // the largest tree's bytes in the page cache
             for (int k = 0; k < 3; ++k) {
                 const int n = sizes[k];
                 folderCounts[k] = qMin(n, shape.perFolder ? qMax(1, n / shape.perFolder) : 1000);
                 const QString rel = QStringLiteral("scale-%1").arg(n);
-                makeShapedTree(rel, n, folderCounts[k]);
+                largest = qMax(largest, makeShapedTree(rel, n, folderCounts[k]));
                 tasks[k] = saveTask(rel, QStringLiteral("C:\\") + rel, QStringLiteral("C:\\out-scale"), StorageModes::Origin);
                 sides.push_back({QStringLiteral("orvane, first backup of ") + rel, false, [&tasks, k, rel] {
                                      const double t = fresh(QStringLiteral("out-scale"), [&] { return runOrvane(tasks[k]); });
@@ -1096,8 +1136,16 @@ int main(int argc, char **argv)
                              }});
             const std::vector<double> m = bench::Alternate(sides);
             const double start = m[6], peerStart = m[7];
-            std::printf("first backup, cost per file, %s (a run of an empty tree: project %.3f s, cp -a %.3f s):\n",
+            std::printf("first backup, cost per file, %s, files of 1-2 KiB (a run of an empty tree: project %.3f s, "
+                        "cp -a %.3f s):\n",
                         shape.what, start, peerStart);
+            // What a file costs, not how fast the disk writes a volume: said, or why not.
+            const qint64 threshold = writebackThreshold();
+            if (threshold > 0)
+                std::printf("  (the largest copy leaves %.0f MB unwritten, the kernel writes back from about %.0f MB:%s)\n",
+                            largest / 1e6, threshold / 1e6,
+                            largest < threshold * 3 / 4 ? " what a file costs, not how fast the disk writes a volume"
+                                                        : " TOO CLOSE, the disk's writeback weighs on the largest trees");
             double lowest = 0, highest = 0, netLowest = 0, netHighest = 0, peerLowest = 0, peerHighest = 0;
             for (int k = 0; k < 3; ++k) {
                 const int n = sizes[k];
@@ -1126,7 +1174,7 @@ int main(int argc, char **argv)
             if (shape.goal) {
                 std::printf("%-34s goal <= 1.15 (issues 55, 97 goal 6): %s\n", "", spread <= 1.15 ? "met" : "MISSED");
                 char detail[96];
-                std::snprintf(detail, sizeof detail, netLowest > 0 ? "cost per file %d-%d files, largest/smallest"
+                std::snprintf(detail, sizeof detail, netLowest > 0 ? "%d-%d files of 1-2 KiB, largest/smallest"
                                                                    : "%d-%d files: too few to tell (99 = none)",
                               sizes[0], sizes[2]);
                 bench::RecordValue("first backup, cost per file flat", spread, 1.15, detail, "(issue 97, goal 6)");
