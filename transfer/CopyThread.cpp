@@ -1,5 +1,6 @@
 #include "transfer/CopyThread.h"
 
+#include "transfer/Crc32.h"
 #include "transfer/FileErrors.h"
 #include "transfer/WriteFileStream.h"
 
@@ -497,7 +498,7 @@ quint32 TCopyThread::CopyData(QIODevice *source, QIODevice *dest, bool speedLimi
         }
         UTotal += got;
         DoProgress(dest ? TFileAction::Copy : TFileAction::Prepare, speedLimit, UTotal);
-        FCrc = crc32_z(FCrc, reinterpret_cast<const Bytef *>(Buffer()), size_t(got));
+        FCrc = Crc32Update(FCrc, Buffer(), size_t(got));
         if (dest)
             code = WriteBlock(dest, Buffer(), got);
         if (code == 0)
@@ -595,7 +596,7 @@ quint32 TCopyThread::DeflateStream(QIODevice *S, QIODevice *D, bool speedLimit)
         sourceBytes += got;
         UTotal += got;
         DoProgress(TFileAction::Compress, speedLimit, UTotal);
-        FCrc = crc32_z(FCrc, reinterpret_cast<const Bytef *>(Buffer()), size_t(got));
+        FCrc = Crc32Update(FCrc, Buffer(), size_t(got));
         if (got > 0 && z->write(Buffer(), got) != got) {
             code = WriteFailure(z.get(), -1, got);
             break;
@@ -639,7 +640,7 @@ quint32 TCopyThread::InflateStream(QIODevice *S, QIODevice *D, bool speedLimit, 
                 FSysErrMsg = z->ErrorMessage();
             break;
         }
-        FCrc = crc32_z(FCrc, reinterpret_cast<const Bytef *>(Buffer()), size_t(got));
+        FCrc = Crc32Update(FCrc, Buffer(), size_t(got));
         count += got;
         DoProgress(TFileAction::Uncompress, speedLimit, count);
         if (D && got > 0) {
@@ -684,7 +685,7 @@ quint32 TCopyThread::ReadForCrc(QIODevice *stream, TFileAction action, quint32 f
         }
         *count += got;
         DoProgress(action, true, *count);
-        *crc = crc32_z(*crc, reinterpret_cast<const Bytef *>(Buffer()), size_t(got));
+        *crc = Crc32Update(*crc, Buffer(), size_t(got));
         if (UserBreak()) {
             code = ceUserBreak;
             break;
