@@ -14,18 +14,31 @@ QString key(const QString &name) { return NameKey(name); }
 
 } // namespace
 
-bool ReadDestListing(const QString &Folder, TDestListing &Listing, bool AsSpelt, QSet<QString> *Dirs)
+quint32 (*DestListingFault)(const QString &Folder) = nullptr;
+
+bool ReadDestListing(const QString &Folder, TDestListing &Listing, bool AsSpelt, QSet<QString> *Dirs, quint32 *Error)
 {
     Listing.clear();
     if (Dirs)
         Dirs->clear();
+    if (Error)
+        *Error = 0;
     win::FindData fd;
     // The platform keeps the folder's names too: the temporary and stored names of the copies
     // made here are then looked up without reading the folder again.
-    win::FindHandle h = win::findFirstFileKeepingNames(LongPath(AddPathDelimiter(Folder) + QLatin1Char('*')), &fd,
-                                                       win::FindNoDots | (AsSpelt ? quint32(win::FindAsSpelt) : 0u));
-    if (h == win::InvalidFindHandle)
-        return win::lastError() == win::ErrorFileNotFound; // an empty folder is read too
+    const quint32 fault = DestListingFault ? DestListingFault(Folder) : 0;
+    win::FindHandle h = fault != 0
+        ? win::InvalidFindHandle
+        : win::findFirstFileKeepingNames(LongPath(AddPathDelimiter(Folder) + QLatin1Char('*')), &fd,
+                                         win::FindNoDots | (AsSpelt ? quint32(win::FindAsSpelt) : 0u));
+    if (h == win::InvalidFindHandle) {
+        const quint32 e = fault != 0 ? fault : win::lastError();
+        if (e == win::ErrorFileNotFound)
+            return true; // an empty folder is read too
+        if (Error && e != win::ErrorPathNotFound && DirectoryExists(Folder, true))
+            *Error = e;
+        return false;
+    }
     Listing.reserve(win::findRemaining(h) + 1);
     do {
         if (fd.attributes & faDirectory) {

@@ -442,11 +442,11 @@ void TBackupRun::readDestAhead(TWalkFolder &F, TFolderRead *Ahead, TDestAhead &R
     } else if (Ahead) {
         // Read ahead where the destination folder was not there yet (or not as spelt): the
         // source's listing is read already, so this thread reads the destination's at once.
-        F.DestKept = ReadDestListing(F.CurDst, F.Listing, false, &F.DestDirs);
+        F.DestKept = ReadDestListing(F.CurDst, F.Listing, false, &F.DestDirs, &F.DestError);
         F.DestListed = true;
     } else {
         auto read = std::make_shared<std::packaged_task<void()>>(
-            [&F] { F.DestKept = ReadDestListing(F.CurDst, F.Listing, false, &F.DestDirs); });
+            [&F] { F.DestKept = ReadDestListing(F.CurDst, F.Listing, false, &F.DestDirs, &F.DestError); });
         Read.Done = read->get_future();
         QThreadPool::globalInstance()->start([read] { (*read)(); });
     }
@@ -531,7 +531,8 @@ void TBackupRun::walkSubfolders(TWalkDest &Dest, TWalkFolder &F, const TWalkPlac
         }
         const TFolderListing::TSub &s = L.Subs[i];
         // (the folder's own listing holds every file of its destination folder)
-        const bool noFileInTheWay = F.DestListed && (F.Listing.isEmpty() || !F.Listing.contains(NameKey(s.Name)));
+        const bool noFileInTheWay =
+            F.DestListed && F.DestError == 0 && (F.Listing.isEmpty() || !F.Listing.contains(NameKey(s.Name)));
         walkFolder(Dest,
                    TWalkPlace{P.SourceDir, P.DestDir, P.SubPath.isEmpty() ? s.Name : P.SubPath + QLatin1Char('\\') + s.Name,
                               P.LinkRoot, s.Times, s.Attr, noFileInTheWay},

@@ -129,8 +129,18 @@ int TLocalDest::ProcessFile(TWalkFolder &F, const TFileInfo &Info, const TFileTi
     const QString dName = AddPath(CurDst, base);
     const QString eName = suffix.isEmpty() ? dName : dName + suffix;
     if (!F.DestListed) {
-        F.DestKept = ReadDestListing(CurDst, Listing, false, &F.DestDirs);
+        F.DestKept = ReadDestListing(CurDst, Listing, false, &F.DestDirs, &F.DestError);
         F.DestListed = true;
+    }
+    if (F.DestError != 0) {
+        // The destination folder is there but could not be read: every file would look new to
+        // it and be copied beside its stored copy. The folder's files are left as they are.
+        log.WriteErrorToLog(llShort, kB, SafeFormat(DirectoryErrorText(int(F.DestError)), CurDst), F.DestError);
+        r.CountFolderError(SubPath, true);
+        ++r.FilesProcessed;
+        r.BytesProcessed += Info.Size;
+        r.ShowTotalProgress();
+        return 3;
     }
     // (a folder new to the destination lists nothing: no name to build for a look-up)
     auto found = Listing.isEmpty() ? Listing.constEnd() : Listing.constFind(key(base + suffix));

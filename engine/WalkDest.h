@@ -45,6 +45,9 @@ struct TWalkFolder
     QSet<QString> DestDirs; // the folders beside the listing's files (keys as the listing's)
     bool DestListed = false;
     bool DestKept = false; // the listing was read from the folder, whose names are kept since
+    // The destination folder is there but its listing could not be read (the error): what it
+    // holds is not known, so none of the folder's files is taken for a new one.
+    quint32 DestError = 0;
     bool DestMissing = false; // read ahead, the destination folder was not there under its name
     bool DestThere = false;   // read ahead, the destination folder was there under its name
     // The listing of the parent's destination folder holds no file under this folder's name (in

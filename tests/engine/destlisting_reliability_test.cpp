@@ -1,0 +1,101 @@
+// A destination folder that is there but whose listing cannot be read (out of descriptors here)
+// is no new folder: its files are left as they are and the run reports the folder, instead of
+// taking every file for a new one and copying it beside its stored copy. The other folders are
+// compared as ever, and the next run finds nothing to do.
+#include "EngineFixture.h"
+
+#include "engine/DestListing.h"
+#include "platform/WinError.h"
+
+#include <QDirIterator>
+#include <QFileInfo>
+
+using namespace orvtest;
+
+namespace {
+
+// The destination folders whose reading fails (without trailing delimiter).
+QStringList g_unreadable;
+
+quint32 failUnreadable(const QString &Folder)
+{
+    QString f = Folder;
+    while (f.endsWith(QLatin1Char('\\')))
+        f.chop(1);
+    return g_unreadable.contains(f, Qt::CaseInsensitive) ? win::ErrorTooManyOpenFiles : 0;
+}
+
+struct DestListingTest : EngineTest
+{
+    void TearDown() override
+    {
+        DestListingFault = nullptr;
+        g_unreadable.clear();
+        EngineTest::TearDown();
+    }
+
+    // The names below the destination folder, with their sizes and times.
+    QStringList destFiles()
+    {
+        QStringList out;
+        const QString root = drives.host(QStringLiteral("E:\\backup"));
+        for (QDirIterator it(root, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories); it.hasNext();) {
+            const QFileInfo fi(it.next());
+            out << QDir(root).relativeFilePath(fi.filePath()) + QLatin1Char(' ') + QString::number(fi.size())
+                       + QLatin1Char(' ') + QString::number(fi.lastModified().toMSecsSinceEpoch());
+        }
+        out.sort();
+        return out;
+    }
+};
+
+TEST_F(DestListingTest, AnUnreadableDestinationFolderIsReportedAndItsFilesAreNotCopiedAgain)
+{
+    // 12 folders of 3 files, each with a subfolder of one file, and files at the top: more
+    // folders than the walk reads ahead.
+    const int folders = 12;
+    for (int f = 0; f < folders; ++f) {
+        for (int i = 0; i < 3; ++i)
+            drives.write(QStringLiteral("C:\\data\\f%1\\n%2.txt").arg(f, 2, 10, QLatin1Char('0')).arg(i),
+                         QByteArray("file ") + QByteArray::number(f * 10 + i));
+        drives.write(QStringLiteral("C:\\data\\f%1\\sub\\deep.txt").arg(f, 2, 10, QLatin1Char('0')), "deep");
+    }
+    drives.write(QStringLiteral("C:\\data\\top.txt"), "top");
+    const int files = folders * 4 + 1;
+    addSource(QStringLiteral("C:\\data"));
+    task.Settings.DestMode = StorageModes::Origin;
+    run();
+    ASSERT_EQ(host.Exit, 0) << logText().toStdString();
+    ASSERT_EQ(copied, files);
+    const QStringList before = destFiles();
+    ASSERT_EQ(before.size(), files);
+
+    // The folder the walk starts in (read beside its source folder), one read ahead of the walk,
+    // one behind the folders read ahead and a subfolder.
+    g_unreadable = {QStringLiteral("E:\\backup\\data"), QStringLiteral("E:\\backup\\data\\f01"),
+                    QStringLiteral("E:\\backup\\data\\f10"), QStringLiteral("E:\\backup\\data\\f06\\sub")};
+    DestListingFault = failUnreadable;
+    clearLog();
+    run();
+    const QString log = logText();
+    EXPECT_NE(host.Exit, 0);
+    EXPECT_EQ(copied, 0) << log.toStdString();
+    EXPECT_EQ(errors, g_unreadable.size()) << log.toStdString();
+    for (const QString &folder : std::as_const(g_unreadable))
+        EXPECT_TRUE(log.contains(QLatin1Char('"') + folder + QLatin1Char('"'))) << qPrintable(folder) << '\n'
+                                                                                  << log.toStdString();
+    // nothing copied beside the stored copies, nothing changed
+    EXPECT_EQ(destFiles(), before);
+    EXPECT_TRUE(temporaries().isEmpty()) << temporaries().join(QLatin1Char(' ')).toStdString();
+
+    DestListingFault = nullptr;
+    host.Exit = 0;
+    clearLog();
+    run();
+    EXPECT_EQ(host.Exit, 0) << logText().toStdString();
+    EXPECT_EQ(copied, 0) << logText().toStdString();
+    EXPECT_EQ(errors, 0);
+    EXPECT_EQ(destFiles(), before);
+}
+
+} // namespace
