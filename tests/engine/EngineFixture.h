@@ -196,6 +196,20 @@ protected:
     QString logText() { return QString::fromUtf8(drives.read(QStringLiteral("C:\\logs\\run.log"))); }
     void clearLog() { QFile::remove(drives.host(QStringLiteral("C:\\logs\\run.log"))); }
 
+    // Folders f00, f01, ... below C:\data, each of three files (n0.txt to n2.txt) and a subfolder
+    // "sub" of one (deep.txt): with a dozen, more folders than the walk reads ahead at every
+    // level. The number of files written.
+    int writeFolderTree(int folders)
+    {
+        for (int f = 0; f < folders; ++f) {
+            for (int i = 0; i < 3; ++i)
+                drives.write(QStringLiteral("C:\\data\\f%1\\n%2.txt").arg(f, 2, 10, QLatin1Char('0')).arg(i),
+                             QByteArray("file ") + QByteArray::number(f * 10 + i));
+            drives.write(QStringLiteral("C:\\data\\f%1\\sub\\deep.txt").arg(f, 2, 10, QLatin1Char('0')), "deep");
+        }
+        return folders * 4;
+    }
+
     // Files below the destination drive whose names hold ".tmp" (temporary copies left behind).
     QStringList temporaries()
     {

@@ -42,13 +42,7 @@ TEST_F(ReadAheadTest, EveryFolderOfASecondRunIsComparedWithItsOwnDestination)
     // 12 folders of 3 files, each with a subfolder of one file: more than the folders read ahead
     // at every level.
     const int folders = 12;
-    for (int f = 0; f < folders; ++f) {
-        for (int i = 0; i < 3; ++i)
-            drives.write(QStringLiteral("C:\\data\\f%1\\n%2.txt").arg(f, 2, 10, QLatin1Char('0')).arg(i),
-                         QByteArray("file ") + QByteArray::number(f * 10 + i));
-        drives.write(QStringLiteral("C:\\data\\f%1\\sub\\deep.txt").arg(f, 2, 10, QLatin1Char('0')), "deep");
-    }
-    const int files = folders * 4;
+    const int files = writeFolderTree(folders);
     addSource(QStringLiteral("C:\\data"));
     task.Settings.DestMode = StorageModes::Origin;
     run();
