@@ -355,7 +355,7 @@ size_t TWorkerQueue::MaxTrailing()
     static const size_t depth = [] {
         constexpr qint64 Reserved = 256; // folders, logs, archives, sockets, the libraries' own
         constexpr qint64 PerBatch = 3 * 2;      // three queues of two batches
-        return size_t(std::clamp<qint64>((win::openFileLimit() - Reserved) / PerBatch, 8, 256));
+        return size_t(std::clamp<qint64>((win::openFileLimit() - Reserved) / PerBatch, 8, 512));
     }();
     return depth;
 }
