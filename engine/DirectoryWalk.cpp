@@ -80,6 +80,9 @@ void describeLinkedFile(const QString &Path, win::FindData &Data)
 
 const QString kB = QStringLiteral("B");
 const QString kSix = QStringLiteral("      ");
+// The run's lock file, never backed up (compared without case, unit by unit: a name of
+// another length is never it).
+constexpr QLatin1String kLockName("orvane.lock");
 
 } // namespace
 
@@ -485,7 +488,7 @@ void TBackupRun::listSourceFolder(TWalkFolder &F, std::shared_ptr<TFolderRead> &
                 TimestampsFromFindData(fd, s.Times);
                 s.Attr = fd.attributes;
                 L.Subs.append(std::move(s));
-            } else if (fd.name.compare(QLatin1String("orvane.lock"), Qt::CaseInsensitive) != 0) {
+            } else if (fd.name.size() != kLockName.size() || fd.name.compare(kLockName, Qt::CaseInsensitive) != 0) {
                 std::pair<TFileInfo, TFileTimestamps> f;
                 if (fd.attributes & faReparsePoint)
                     describeLinkedFile(F.CurSrc + fd.name, fd);

@@ -121,13 +121,21 @@ int TLocalDest::ProcessFile(TWalkFolder &F, const TFileInfo &Info, const TFileTi
     bool archBit = (Info.Attr & faArchive) != 0;
     // The stored name, settled with those of the folder's other files.
     const TStoredForm form = Names.FormOf(Info.Name);
-    const QString base = form.Base;
+    const QString &base = form.Base;
     const bool compress = form.Compress;
     const bool asZip = S.ZipCompress;
     const bool enc = r.Encryption != nullptr;
-    const QString suffix = form.Suffix;
-    const QString dName = AddPath(CurDst, base);
-    const QString eName = suffix.isEmpty() ? dName : dName + suffix;
+    const QString &suffix = form.Suffix;
+    // The stored copy's path, made where a step needs it: a file that its listing entry shows
+    // up to date needs none.
+    QString dName, eName;
+    const auto paths = [&]() -> const QString & {
+        if (dName.isNull()) {
+            dName = AddPath(CurDst, base);
+            eName = suffix.isEmpty() ? dName : dName + suffix;
+        }
+        return eName;
+    };
     if (!F.DestListed) {
         F.DestKept = ReadDestListing(CurDst, Listing, false, &F.DestDirs, &F.DestError);
         F.DestListed = true;
@@ -151,7 +159,7 @@ int TLocalDest::ProcessFile(TWalkFolder &F, const TFileInfo &Info, const TFileTi
         // The source's name changed in case only: the stored copy takes the new spelling (a copy
         // replaced later keeps the name it has). A gzip or zip copy holds the old spelling inside
         // and is written again, so that a restore gives the file back as it is named now.
-        if (r.Ops().TryRenameWithLog(CurDst, AddPath(CurDst, found.value().Name), eName) == 0) {
+        if (r.Ops().TryRenameWithLog(CurDst, AddPath(CurDst, found.value().Name), paths()) == 0) {
             Listing[key(base + suffix)].Name = base + suffix;
             found = Listing.constFind(key(base + suffix));
             destOfOther = compress || asZip;
@@ -163,7 +171,7 @@ int TLocalDest::ProcessFile(TWalkFolder &F, const TFileInfo &Info, const TFileTi
     if (!destOfOther && dest && form.Contested) {
         if (compress) {
             TGzFileInfo gi;
-            QString stored = GetGzFileInfo(eName, gi) ? gi.Filename : QString();
+            QString stored = GetGzFileInfo(paths(), gi) ? gi.Filename : QString();
             stored.replace(QLatin1Char('/'), QLatin1Char('\\'));
             destOfOther = ExtractFileName(stored).compare(Info.Name, Qt::CaseInsensitive) != 0;
         } else if (!asZip && !enc) {
@@ -171,6 +179,9 @@ int TLocalDest::ProcessFile(TWalkFolder &F, const TFileInfo &Info, const TFileTi
             destOfOther = dest->Size != Info.Size;
         }
     }
+    // (the decision reads the stored copy itself only where it is packed, encrypted or zipped)
+    if (dest && !destOfOther && (compress || asZip || enc))
+        paths();
     const TLocalDecision d = DecideLocalCopy(r, Info, destOfOther ? nullptr : dest, eName, compress, asZip, enc);
 
     auto countProcessed = [&] {
@@ -185,7 +196,7 @@ int TLocalDest::ProcessFile(TWalkFolder &F, const TFileInfo &Info, const TFileTi
                                                 + TimestampText(FileTimeToLocalDateTime(Info.FileTime)) + QStringLiteral(" -> ")
                                                 + AttributeLetters(dest->Attr) + QLatin1Char(' ')
                                                 + TimestampText(FileTimeToLocalDateTime(dest->FileTime)));
-            r.Ops().SetAttributesWithLog(eName, Info.Attr & faSettable, false, kB);
+            r.Ops().SetAttributesWithLog(paths(), Info.Attr & faSettable, false, kB);
         }
         ArchivePending = ArchivePending || archBit;
         countProcessed();
@@ -205,7 +216,7 @@ int TLocalDest::ProcessFile(TWalkFolder &F, const TFileInfo &Info, const TFileTi
             copies.Sec = S.BakSec;
             copies.BaseDir = r.BaseDir;
             copies.Names = F.Names.get();
-            copies.AgeOutLocal(CurDst, WalkDestRoot(CurDst, SubPath), eName, suffix);
+            copies.AgeOutLocal(CurDst, WalkDestRoot(CurDst, SubPath), paths(), suffix);
         }
         // (the copy's local time only for the verbose log's line that shows it)
         r.FileUpToDate(CurSrc, rel, Info, d.Reason == 4,
@@ -225,6 +236,7 @@ int TLocalDest::ProcessFile(TWalkFolder &F, const TFileInfo &Info, const TFileTi
         return 0;
     }
 
+    paths();
     TPendingCopy copy;
     copy.Queued = queued;
     TCopyProps &Props = copy.Props;

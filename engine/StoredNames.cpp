@@ -13,7 +13,27 @@
 #include <QVarLengthArray>
 
 #include <algorithm>
+#include <string_view>
 #include <vector>
+
+namespace {
+
+// Whether Name ends in Tail, unit by unit (for keys and suffixes, both lower case): asked for
+// every stored name of a folder, without a call into the library.
+bool endsWithUnits(const QString &Name, std::u16string_view Tail)
+{
+    if (size_t(Name.size()) < Tail.size())
+        return false;
+    return std::equal(Tail.begin(), Tail.end(),
+                      reinterpret_cast<const char16_t *>(Name.constData()) + (size_t(Name.size()) - Tail.size()));
+}
+
+bool endsWithUnits(const QString &Name, const QString &Tail)
+{
+    return endsWithUnits(Name, std::u16string_view(reinterpret_cast<const char16_t *>(Tail.constData()), size_t(Tail.size())));
+}
+
+} // namespace
 
 TStoredNames::TStoredNames(const TTaskSettings &Settings, bool Encrypt) : S(Settings), m_encrypt(Encrypt) {}
 
@@ -111,7 +131,7 @@ void TStoredNames::Resolve()
         m_stored.insert(storedKey, source);
         m_forms.insert(sourceKey, f);
         // Only a stored name ending in the first temporary suffix can be a temporary name taken.
-        if (storedKey.endsWith(QLatin1String(".tmp")))
+        if (endsWithUnits(storedKey, u".tmp"))
             m_temporaryTaken = true;
     };
     // Names with a storage suffix first: they are the only ones their kind of copy can have;
@@ -181,10 +201,11 @@ void TStoredNames::Resolve()
     }
     for (auto it = m_stored.keyBegin(); it != m_stored.keyEnd(); ++it) {
         // (every suffix starts with its dot: a name without one near its end ends in none)
-        if (!QStringView(*it).right(longest).contains(u'.'))
+        const QChar *const end = it->constData() + it->size();
+        if (std::find(end - qMin(longest, it->size()), end, u'.') == end)
             continue;
         for (qsizetype i = 0; i < suffixes.size(); ++i)
-            suffixStored[i] = suffixStored[i] || it->endsWith(suffixes[i]);
+            suffixStored[i] = suffixStored[i] || endsWithUnits(*it, suffixes[i]);
     }
     for (const TCandidate &c : order) {
         for (qsizetype i = 0; i < suffixes.size(); ++i) {

@@ -11,6 +11,8 @@
 
 #include <algorithm>
 #include <charconv>
+#include <limits>
+#include <type_traits>
 #include <string_view>
 
 #include <cerrno>
@@ -185,6 +187,44 @@ QByteArray encodeRecord(const DosRecord &r)
     return out;
 }
 
+// The whole of [From, To) as a number of T in Base, as std::from_chars reads it: digits of the
+// base only (letters in either case above 9), a minus sign before them for a signed T, nothing
+// else, within T's range. (A destination listing reads a record for every entry: this takes a
+// fraction of from_chars's work.)
+template <typename T>
+bool wholeNumber(const char *From, const char *To, T &Value, int Base)
+{
+    using U = std::make_unsigned_t<T>;
+    bool negative = false;
+    if constexpr (std::is_signed_v<T>) {
+        if (From != To && *From == '-') {
+            negative = true;
+            ++From;
+        }
+    }
+    if (From == To)
+        return false;
+    const U limit = negative ? U(std::numeric_limits<T>::max()) + 1u : U(std::numeric_limits<T>::max());
+    U v = 0;
+    for (; From != To; ++From) {
+        const char c = *From;
+        unsigned d;
+        if (c >= '0' && c <= '9')
+            d = unsigned(c - '0');
+        else if (c >= 'a' && c <= 'z')
+            d = unsigned(c - 'a') + 10;
+        else if (c >= 'A' && c <= 'Z')
+            d = unsigned(c - 'A') + 10;
+        else
+            return false;
+        if (d >= unsigned(Base) || v > (limit - d) / U(Base))
+            return false;
+        v = v * U(Base) + d;
+    }
+    Value = negative ? T(U(0) - v) : T(v);
+    return true;
+}
+
 // A record in the form encodeRecord writes (lowercase hex, the known fields with plain numbers),
 // read in one pass without the general reading below: a destination listing reads one for every
 // entry. False where the text has any other form (the record is then read the general way).
@@ -199,8 +239,7 @@ bool decodeWrittenForm(const char *at, const char *const end, DosRecord *r)
         ++at;
     // (a number out of range, or none, is read the general way)
     const auto whole = [](const char *from, const char *to, auto &value, int base = 10) {
-        const std::from_chars_result x = std::from_chars(from, to, value, base);
-        return from != to && x.ec == std::errc() && x.ptr == to;
+        return wholeNumber(from, to, value, base);
     };
     if (!whole(digits, at, d.attributes, 16))
         return false;

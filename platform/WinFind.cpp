@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cstring>
 #include <string_view>
+#include <vector>
 #include <dirent.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -297,20 +298,47 @@ FindHandle findFirstFile(const QString &pattern, FindData *data, quint32 flags)
         }
         // the order of names without case; within one folded name the exact order (both by
         // UTF-16 code units, as QString compares them, here without a call into the library for
-        // every comparison of the sort)
+        // every comparison of the sort). What is sorted is a small key of each name: its rank and
+        // its first eight folded units, packed in two numbers (a name has no NUL, so a shorter
+        // one packs smaller than a longer one it begins); only names alike in those are compared
+        // on by their units.
         const auto units = [](const QString &s) {
             return std::u16string_view(reinterpret_cast<const char16_t *>(s.constData()), size_t(s.size()));
         };
-        std::sort(names.begin(), names.end(), [&units](const Name &a, const Name &b) {
-            if (a.rank != b.rank)
-                return a.rank < b.rank;
-            const int c = units(a.folded).compare(units(b.folded));
+        struct Order
+        {
+            quint64 head, next; // folded units 0-3 and 4-7, the first in the highest bits
+            int rank;
+            qsizetype at;       // its place in names
+        };
+        std::vector<Order> order(size_t(names.size()));
+        for (qsizetype i = 0; i < names.size(); ++i) {
+            const Name &n = names[i];
+            const std::u16string_view f = units(n.folded);
+            quint64 packed[2] = {0, 0};
+            for (size_t k = 0; k < 8 && k < f.size(); ++k)
+                packed[k / 4] |= quint64(f[k]) << (48 - 16 * (k % 4));
+            order[size_t(i)] = Order{packed[0], packed[1], n.rank, i};
+        }
+        std::sort(order.begin(), order.end(), [&](const Order &x, const Order &y) {
+            if (x.rank != y.rank)
+                return x.rank < y.rank;
+            if (x.head != y.head)
+                return x.head < y.head;
+            if (x.next != y.next)
+                return x.next < y.next;
+            // (alike in their first eight folded units: the rest of them, then the exact names)
+            const Name &a = names[x.at], &b = names[y.at];
+            const std::u16string_view fa = units(a.folded), fb = units(b.folded);
+            const int c = fa.substr(std::min<size_t>(8, fa.size())).compare(fb.substr(std::min<size_t>(8, fb.size())));
             return c != 0 ? c < 0 : units(a.name) < units(b.name);
         });
+        const auto sorted = [&](size_t i) -> const Name & { return names[order[i].at]; };
         if (flags & FindKeepNames) {
             QList<std::pair<QString, QString>> kept;
             kept.reserve(names.size());
-            for (const Name &n : std::as_const(names)) {
+            for (size_t i = 0; i < order.size(); ++i) {
+                const Name &n = sorted(i);
                 if (n.rank == 2)
                     kept.append({n.name, n.folded});
             }
@@ -325,7 +353,8 @@ FindHandle findFirstFile(const QString &pattern, FindData *data, quint32 flags)
         const QString sep = folder.endsWith(QLatin1Char('/')) ? QString() : QStringLiteral("/");
         const QString *previous = nullptr;
         const bool noDots = atRoot || (flags & FindNoDots);
-        for (const Name &n : std::as_const(names)) {
+        for (size_t i = 0; i < order.size(); ++i) {
+            const Name &n = sorted(i);
             const bool dots = n.rank < 2;
             if (dots && noDots)
                 continue;

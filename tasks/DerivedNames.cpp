@@ -23,6 +23,11 @@ qsizetype numberAt(const QString &Stem, int &N)
 
 bool isProgramFile(const QString &Name)
 {
+    // (asked for every file of a walk: a name ending in an ASCII character other than "k" or
+    // "u", in either case, is neither; a character beyond ASCII may fold to one of them)
+    const char16_t last = Name.isEmpty() ? u'\0' : Name.back().unicode();
+    if (last < 0x80 && (last | 0x20) != u'k' && (last | 0x20) != u'u')
+        return false;
     return Name.endsWith(QLatin1String(".orvlink"), Qt::CaseInsensitive)
            || Name.compare(QLatin1String("$TimeStamp.orvu"), Qt::CaseInsensitive) == 0;
 }

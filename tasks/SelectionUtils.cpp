@@ -1,5 +1,6 @@
 #include "tasks/SelectionUtils.h"
 
+#include <algorithm>
 #include <cmath>
 
 bool MatchesAttributes(const TAttributes &A, quint32 Attr)
@@ -112,8 +113,24 @@ QString FileTypeOf(const QString &FileName)
     // The extension starts at the last period unless a path delimiter or drive colon follows it.
     for (int i = FileName.size() - 1; i >= 0; --i) {
         const QChar c = FileName.at(i);
-        if (c == u'.') // (the part after it changes case in place)
-            return i + 1 == FileName.size() ? NoExtType : FileName.mid(i + 1).toUpper();
+        if (c == u'.') {
+            if (i + 1 == FileName.size())
+                return NoExtType;
+            // (asked for every file of a walk: an extension of ASCII letters is raised in one
+            // copy, without the character tables; any other goes through them)
+            const QChar *from = FileName.constData() + i + 1;
+            const qsizetype n = FileName.size() - i - 1;
+            if (std::all_of(from, from + n, [](QChar x) { return x.unicode() < 0x80; })) {
+                QString type(n, Qt::Uninitialized);
+                QChar *to = type.data();
+                for (qsizetype k = 0; k < n; ++k) {
+                    const char16_t x = from[k].unicode();
+                    to[k] = QChar(x >= u'a' && x <= u'z' ? char16_t(x - (u'a' - u'A')) : x);
+                }
+                return type;
+            }
+            return FileName.mid(i + 1).toUpper();
+        }
         if (c == u'\\' || c == u':')
             break;
     }

@@ -236,6 +236,12 @@ TEST(WinAttributes, RecordsReadAlikeInEveryForm)
         {"a creation file number out of range", "0x2" + nul + "orv1;btime=132000000000000000;bino=99999999999999999999",
          FileAttributeHidden | FileAttributeArchive, hostCreation},
         {"another version's record", "0x4" + nul + "orv9;" + created, FileAttributeSystem | FileAttributeArchive, hostCreation},
+        {"a size with leading zeros", "0x6" + nul + "orv1;" + QByteArray(stamp).replace("size=5", "size=0005") + ";" + created,
+         FileAttributeHidden | FileAttributeSystem, c},
+        {"a negative change time limit", "0x6" + nul + "orv1;" + QByteArray(stamp).replace("ctime=9999999999.5", "ctime=-1.5"),
+         FileAttributeHidden | FileAttributeSystem | FileAttributeArchive, hostCreation},
+        {"the largest creation time", "0x2" + nul + "orv1;btime=18446744073709551615;bino=" + ino,
+         FileAttributeHidden | FileAttributeArchive, 18446744073709551615ULL},
     };
     for (const Case &k : cases) {
         SCOPED_TRACE(k.what);
@@ -587,6 +593,23 @@ TEST(WinFind, NamesDifferingOnlyInCaseAreAnErrorForTheSecond)
     EXPECT_EQ(listNames(QStringLiteral("C:\\dir\\*"), &errors),
               QStringList({".", "..", "Readme", "readme", "zz"}));
     EXPECT_EQ(errors, QList<quint32>({0, 0, 0, ErrorCaseDifferingNames, 0}));
+}
+
+// Entries come in the order of their names without case (UTF-16 units of the folded names),
+// names alike without case in their exact order; also names alike in their first eight
+// characters, and names of eight or fewer.
+TEST(WinFind, EntriesComeInTheOrderOfTheirNamesWithoutCase)
+{
+    orvtest::TempDrives drives;
+    const char *const made[] = {"b", "\u00c4b", "abcdefgh.txt", "abcdefghi", "abcdefgh", "ABCDEFGHIJ",
+                                "\u00e4a", "abcdefgH2", "Abcdefgh", "abcdefg"};
+    for (const char *name : made)
+        drives.write(QStringLiteral("C:\\dir\\") + QString::fromUtf8(name), "x");
+    QList<quint32> errors;
+    EXPECT_EQ(listNames(QStringLiteral("C:\\dir\\*"), &errors),
+              QStringList({".", "..", "abcdefg", "Abcdefgh", "abcdefgh", "abcdefgh.txt", "abcdefgH2", "abcdefghi",
+                           "ABCDEFGHIJ", "b", QStringLiteral("\u00e4a"), QStringLiteral("\u00c4b")}));
+    EXPECT_EQ(errors, QList<quint32>({0, 0, 0, 0, ErrorCaseDifferingNames, 0, 0, 0, 0, 0, 0, 0}));
 }
 
 TEST(WinFind, LinksAreListedNotFollowed)

@@ -63,4 +63,20 @@ TEST(DerivedNames, ANumberedFormRestoresUnderItsNameOnlyWhereTheBackupMadeIt)
     EXPECT_TRUE(IsReservedStoredName(QStringLiteral("a.ORVLINK")));
     EXPECT_TRUE(IsReservedStoredName(QStringLiteral("a.orvlink~2~3")));
     EXPECT_FALSE(IsReservedStoredName(QStringLiteral("a.orvlink.gz")));
+    // Names that end like a kept name, or only nearly, compared without case.
+    const struct
+    {
+        const char *name;
+        bool reserved;
+    } kept[] = {
+        {"$timestamp.ORVU", true},
+        {"$TimeStamp.orvu~2", true},
+        {"x$TimeStamp.orvu", false},
+        {"a.orvlin\u212a", true},  // the Kelvin sign folds to "k"
+        {"a.orvlinx", false},
+        {"orvlink", false},
+        {"", false},
+    };
+    for (const auto &k : kept)
+        EXPECT_EQ(IsReservedStoredName(QString::fromUtf8(k.name)), k.reserved) << k.name;
 }

@@ -294,6 +294,8 @@ TEST(SelectionUtils, FileTypes)
         {"dir.d\\file", "<ohne>"},  // a delimiter after the period
         {"C:file", "<ohne>"},
         {"straße.äöü", "ÄÖÜ"},      // upper-cased by Unicode rules
+        {"data.bAk~2_z", "BAK~2_Z"}, // ASCII: letters raised, the rest kept
+        {"notes.txé", "TXÉ"},        // ASCII and beyond in one extension
     };
     for (const Row &r : rows)
         EXPECT_EQ(FileTypeOf(QString::fromUtf8(r.name)), QString::fromUtf8(r.type)) << r.name;
