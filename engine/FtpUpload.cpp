@@ -72,9 +72,8 @@ void waitSeconds(TRunDisplay &Display, int Seconds)
 // ---- one file ------------------------------------------------------------------------------------
 
 int TFtpDest::ProcessFile(TWalkFolder &F, const TFileInfo &Info, const TFileTimestamps &Times,
-                          const TStoredNames &Names, const QString &Rel, const QString &Ext, bool &ArchivePending)
+                          const TStoredNames &Names, const QString &Rel, bool &ArchivePending)
 {
-    (void)Ext;
     const TTaskSettings &S = R.Settings;
     TLogService &log = R.Log;
     const bool verbose = log.CurrentLogMode() >= 3;

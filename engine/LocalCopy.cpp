@@ -108,9 +108,8 @@ TLocalDecision DecideLocalCopy(const TDestRun &Run, const TFileInfo &Src, const 
 }
 
 int TLocalDest::ProcessFile(TWalkFolder &F, const TFileInfo &Info, const TFileTimestamps &Times,
-                            const TStoredNames &Names, const QString &Rel, const QString &Ext, bool &ArchivePending)
+                            const TStoredNames &Names, const QString &Rel, bool &ArchivePending)
 {
-    (void)Ext;
     TLogService &log = r.Log;
     const bool verbose = log.CurrentLogMode() >= 3;
     const QString &CurSrc = F.CurSrc;

@@ -197,8 +197,7 @@ public:
     // One selected file the run takes: decided, copied. 0 go on, 1 the walk ends, 3 the folder's
     // other files are skipped.
     virtual int ProcessFile(TWalkFolder &F, const TFileInfo &Info, const TFileTimestamps &Times,
-                            const TStoredNames &Names, const QString &Rel, const QString &Ext,
-                            bool &ArchivePending) = 0;
+                            const TStoredNames &Names, const QString &Rel, bool &ArchivePending) = 0;
     // After the folder's files. ArchivePending is set when a file of the folder kept its archive
     // bit (a local destination's copies still in flight set it in the folder's State). False
     // ends the walk.

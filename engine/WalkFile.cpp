@@ -65,8 +65,7 @@ int TBackupRun::walkFile(TWalkDest &Dest, TWalkFolder &F, const TFileInfo &Info,
         rel = F.SubPath % QLatin1Char('\\') % Info.Name; // (one allocation)
     }
 
-    QString ext;
-    if (!MatchesExtension(Info.Name, Entry, ext) || !IsFileSelected(Info, Entry, m_selTimes)
+    if (!MatchesExtension(Info.Name, Entry) || !IsFileSelected(Info, Entry, m_selTimes)
         || !inShadowCopy(F.CurSrc, Info.Name)) {
         if (verbose)
             m_log.WriteToLog(llVerbose, kSix + SafeFormat(rsNotSelected(), rel) + QStringLiteral(" (") + SizeText(Info.Size)
@@ -81,7 +80,7 @@ int TBackupRun::walkFile(TWalkDest &Dest, TWalkFolder &F, const TFileInfo &Info,
             m_log.WriteToLog(llVerbose, kSix + SafeFormat(rsSkippedArchive(), rel));
         return 0;
     }
-    return Dest.ProcessFile(F, Info, Times, Names, rel, ext, ArchivePending);
+    return Dest.ProcessFile(F, Info, Times, Names, rel, ArchivePending);
 }
 
 void TBackupRun::fileUpToDate(const QString &CurSrc, const QString &Rel, const TFileInfo &Info, bool ArchiveSkip,

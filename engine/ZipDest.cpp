@@ -13,6 +13,7 @@
 #include "foundation/Placeholders.h"
 #include "foundation/WinShell.h"
 #include "platform/WinError.h"
+#include "tasks/SelectionUtils.h"
 #include "transfer/FileErrors.h"
 #include "transfer/FtpUtils.h"
 #include "transfer/ZipUtils.h"
@@ -612,11 +613,11 @@ bool TZipDest::FilesStart(TWalkFolder &F, bool FilesOk)
 }
 
 int TZipDest::ProcessFile(TWalkFolder &F, const TFileInfo &Info, const TFileTimestamps &Times,
-                          const TStoredNames &Names, const QString &Rel, const QString &Ext, bool &ArchivePending)
+                          const TStoredNames &Names, const QString &Rel, bool &ArchivePending)
 {
     (void)Names, (void)Rel, (void)ArchivePending;
     const QString &CurSrc = F.CurSrc, &CurDst = F.CurDst, &SubPath = F.SubPath;
-    const bool Compress = S.Compress && !S.NoCompressTypes.contains(Ext, Qt::CaseInsensitive);
+    const bool Compress = S.Compress && !S.NoCompressTypes.contains(FileTypeOf(Info.Name), Qt::CaseInsensitive);
     ++r.FilesProcessed;
     r.BytesProcessed += Info.Size;
     TCopyProps p;

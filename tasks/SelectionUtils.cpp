@@ -137,6 +137,14 @@ QString FileTypeOf(const QString &FileName)
     return NoExtType;
 }
 
+bool MatchesExtension(const QString &FileName, const TExtensionList &Entry)
+{
+    const bool include = Entry.InclMode == TIncludeMode::Include;
+    const TTypeList &types = include ? Entry.Include : Entry.Exclude;
+    const bool listed = types.Count() > 0 && types.Contains(FileTypeOf(FileName));
+    return include ? listed : !listed;
+}
+
 bool MatchesExtension(const QString &FileName, const TExtensionList &Entry, QString &Ext)
 {
     Ext = FileTypeOf(FileName);

@@ -48,3 +48,6 @@ bool FiltersReadTimes(const TExtensionList &Entry, const TSelectionTimes &Times)
 QString FileTypeOf(const QString &FileName);
 // Whether the file's type is selected by the entry's type lists; Ext receives the type.
 bool MatchesExtension(const QString &FileName, const TExtensionList &Entry, QString &Ext);
+// The same without the type: it is worked out only where the list that decides holds types (a
+// walk asks for every file, mostly of an entry that leaves out no type).
+bool MatchesExtension(const QString &FileName, const TExtensionList &Entry);

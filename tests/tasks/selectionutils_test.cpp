@@ -305,20 +305,28 @@ TEST(SelectionUtils, TypeLists)
 {
     TExtensionList e(TTimePeriod(), TSubDirMode::Normal);
     QString ext;
+    // (the form without the type answers alike)
+    const auto matches = [&e, &ext](const char *name) {
+        const bool m = MatchesExtension(QString::fromUtf8(name), e, ext);
+        EXPECT_EQ(MatchesExtension(QString::fromUtf8(name), e), m) << name;
+        return m;
+    };
     // Exclude mode with nothing excluded: every type passes, also unseen ones.
-    EXPECT_TRUE(MatchesExtension(QStringLiteral("a.new"), e, ext));
+    EXPECT_TRUE(matches("a.new"));
     EXPECT_EQ(ext, "NEW");
 
     e.Exclude.AddType(QStringLiteral("TMP"));
     e.Exclude.AddType(QStringLiteral("<ohne>"));
-    EXPECT_FALSE(MatchesExtension(QStringLiteral("x.tmp"), e, ext));
-    EXPECT_FALSE(MatchesExtension(QStringLiteral("README"), e, ext));
+    EXPECT_FALSE(matches("x.tmp"));
+    EXPECT_FALSE(matches("README"));
     EXPECT_EQ(ext, "<ohne>");
-    EXPECT_TRUE(MatchesExtension(QStringLiteral("x.txt"), e, ext));
+    EXPECT_TRUE(matches("x.txt"));
 
+    // Include mode with nothing included: no type passes.
     e.InclMode = TIncludeMode::Include;
+    EXPECT_FALSE(matches("x.txt"));
     e.Include.AddType(QStringLiteral("txt")); // lookup ignores case
-    EXPECT_TRUE(MatchesExtension(QStringLiteral("x.TXT"), e, ext));
-    EXPECT_FALSE(MatchesExtension(QStringLiteral("x.unseen"), e, ext)); // not seen by the scan
+    EXPECT_TRUE(matches("x.TXT"));
+    EXPECT_FALSE(matches("x.unseen")); // not seen by the scan
     EXPECT_EQ(ext, "UNSEEN");
 }
