@@ -20,29 +20,42 @@
 namespace win::detail {
 
 // A lock for the short look-ups and updates of the file layer's shared tables (kept listings,
-// open handles): the threads of a run take it several times per file, and a waiter that sleeps
-// in the kernel costs more than the wait. A waiter spins a little, then yields.
+// open handles): the threads of a run take it several times per file and hold it for well under
+// a microsecond. A waiter spins a little, since the holder usually lets go at once; when it does
+// not (the holder was preempted, with more busy threads than cores) the waiter sleeps in the
+// kernel until the holder lets go, instead of taking turns with it for the core.
+// State: 0 free, 1 held, 2 held with waiters (the holder wakes one as it lets go). Taking and
+// letting go of a free lock makes no system call.
 class ShortLock
 {
 public:
     void lock()
     {
-        for (int spins = 0; m_held.exchange(true, std::memory_order_acquire);) {
-            while (m_held.load(std::memory_order_relaxed)) {
-                if (++spins < 100) {
+        int state = 0;
+        if (m_state.compare_exchange_strong(state, 1, std::memory_order_acquire, std::memory_order_relaxed))
+            return;
+        for (int spins = 0; spins < 64; ++spins) {
 #if defined(__x86_64__) || defined(__i386__)
-                    __builtin_ia32_pause();
+            __builtin_ia32_pause();
 #endif
-                } else {
-                    std::this_thread::yield();
-                }
-            }
+            state = m_state.load(std::memory_order_relaxed);
+            if (state == 0
+                && m_state.compare_exchange_weak(state, 1, std::memory_order_acquire, std::memory_order_relaxed))
+                return;
         }
+        // Marked as waited for: whoever lets go next wakes a sleeper. Taken this way, the lock
+        // stays marked, which may cost its next release one needless wake.
+        while (m_state.exchange(2, std::memory_order_acquire) != 0)
+            m_state.wait(2, std::memory_order_relaxed);
     }
-    void unlock() { m_held.store(false, std::memory_order_release); }
+    void unlock()
+    {
+        if (m_state.exchange(0, std::memory_order_release) == 2)
+            m_state.notify_one();
+    }
 
 private:
-    std::atomic<bool> m_held{false};
+    std::atomic<int> m_state{0};
 };
 
 enum ResolveFlag {
