@@ -55,8 +55,11 @@ bool IsDestinationEmpty(const QString &Dir)
 {
     win::FindData fd;
     win::FindHandle h = win::findFirstFile(LongPath(AddPathDelimiter(Dir) + QLatin1Char('*')), &fd);
-    if (h == win::InvalidFindHandle)
-        return true;
+    if (h == win::InvalidFindHandle) {
+        // (a folder that cannot be read is not taken for an empty one)
+        const quint32 e = win::lastError();
+        return e == win::ErrorFileNotFound || e == win::ErrorPathNotFound;
+    }
     bool empty = true;
     do {
         if (fd.name != QLatin1String(".") && fd.name != QLatin1String("..") && fd.name != TimeStampFileName) {

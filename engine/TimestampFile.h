@@ -11,5 +11,6 @@ inline const QString TimeStampFileName = QStringLiteral("$TimeStamp.orvu");
 // cannot be removed; a file that cannot be written gives false and the Windows error in Error.
 bool WriteTimestampFile(const QString &Dir, TDateTime Stamp, int *Error = nullptr);
 TDateTime ReadTimestampFile(const QString &Dir);
-// True when the folder holds nothing but "." / ".." / the time-stamp file.
+// True when the folder holds nothing but "." / ".." / the time-stamp file, or is not there; false
+// for a folder that cannot be read.
 bool IsDestinationEmpty(const QString &Dir);

@@ -19,6 +19,8 @@
 
 namespace win {
 
+int (*findFault)(const QString &hostFolder, const char *name, qsizetype entriesRead) = nullptr;
+
 struct FindObject
 {
     QList<FindData> entries;
@@ -264,8 +266,22 @@ FindHandle findFirstFile(const QString &pattern, FindData *data, quint32 flags)
             // folder once more).
             alignas(struct dirent64) char buf[32768];
             for (;;) {
-                const ssize_t got = ::getdents64(dfd, buf, sizeof buf);
-                if (got <= 0)
+                const int fault = findFault ? findFault(folder, nullptr, names.size()) : 0;
+                if (fault != 0)
+                    errno = fault;
+                const ssize_t got = fault != 0 ? -1 : ::getdents64(dfd, buf, sizeof buf);
+                if (got < 0 && errno == EINTR)
+                    continue;
+                if (got < 0) {
+                    // A reading that fails before the end is no listing of the folder (the
+                    // entries not read yet would read as not there); removed meanwhile, the
+                    // folder reads as missing.
+                    const int e = errno;
+                    ::close(dfd);
+                    delete f;
+                    return noFolder(e);
+                }
+                if (got == 0)
                     break;
                 // (room for the entries of this read at once, grown by half at the least: an
                 // entry takes 24 bytes at the least, its name fewer bytes than the entry)

@@ -53,6 +53,15 @@ bool findClose(FindHandle handle);
 // How many entries findNextFile has still to give (for the caller's room for them).
 qsizetype findRemaining(FindHandle handle);
 
+// A listing reads the folder's entries whole before findFirstFile returns: a folder that cannot
+// be read to its end fails the listing with the host's error (never a listing that holds only
+// some of the entries).
+
+// For tests: where set, asked before each read of a folder's entries from the host (name null,
+// entriesRead the entries read so far); an errno it gives fails that call as the host's would.
+// hostFolder is the host path of the folder (without a trailing "/").
+extern int (*findFault)(const QString &hostFolder, const char *name, qsizetype entriesRead);
+
 // Named streams of a file or folder. Names come as Windows gives them: "::$DATA" for the
 // file's data (files only), then ":name:$DATA" for each named stream.
 struct FindStreamData

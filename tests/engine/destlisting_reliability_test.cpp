@@ -5,10 +5,15 @@
 #include "EngineFixture.h"
 
 #include "engine/DestListing.h"
+#include "foundation/ExtSysUtils.h"
+#include "foundation/OrvUtils.h"
 #include "platform/WinError.h"
+#include "platform/WinFind.h"
 
 #include <QDirIterator>
 #include <QFileInfo>
+
+#include <cerrno>
 
 using namespace orvtest;
 
@@ -25,11 +30,27 @@ quint32 failUnreadable(const QString &Folder)
     return g_unreadable.contains(f, Qt::CaseInsensitive) ? win::ErrorTooManyOpenFiles : 0;
 }
 
+// A folder whose reading by the platform meets an error of the host: the reading of its entries
+// fails once the first ones are read.
+struct ListingFault
+{
+    QString folder; // host path
+    int error;
+};
+ListingFault g_listingFault;
+
+int failListing(const QString &HostFolder, const char *Name, qsizetype EntriesRead)
+{
+    const ListingFault &f = g_listingFault;
+    return QDir::cleanPath(HostFolder) == f.folder && !Name && EntriesRead > 0 ? f.error : 0;
+}
+
 struct DestListingTest : EngineTest
 {
     void TearDown() override
     {
         DestListingFault = nullptr;
+        win::findFault = nullptr;
         g_unreadable.clear();
         EngineTest::TearDown();
     }
@@ -90,6 +111,70 @@ TEST_F(DestListingTest, AnUnreadableDestinationFolderIsReportedAndItsFilesAreNot
     EXPECT_EQ(copied, 0) << logText().toStdString();
     EXPECT_EQ(errors, 0);
     EXPECT_EQ(destFiles(), before);
+}
+
+// A folder read only in part (its reading failed after the first entries) is no folder read: a
+// destination folder's files are not copied again beside their stored copies, a source folder's
+// files are not taken for gone (nor their stored copies by a synchronising run). The folder is
+// reported and the run's status is not OK; the next run finds nothing to do.
+TEST_F(DestListingTest, AFolderReadOnlyInPartIsReportedAndNothingIsCopiedOrRemovedForIt)
+{
+    // 12 folders of 3 files and a subfolder of one, and a folder of more entries than the host
+    // gives in one reading
+    int files = writeFolderTree(12);
+    for (int i = 0; i < 1100; ++i, ++files)
+        drives.write(QStringLiteral("C:\\data\\many\\m%1.txt").arg(i, 4, 10, QLatin1Char('0')), "m");
+    addSource(QStringLiteral("C:\\data"));
+    task.Settings.DestMode = StorageModes::Origin;
+    task.Settings.TaskLogMode = 1; // (errors only: not a line for every file of every run)
+    run();
+    ASSERT_EQ(host.Exit, 0) << logText().toStdString();
+    ASSERT_EQ(copied, files);
+    const QStringList before = destFiles();
+    ASSERT_EQ(before.size(), files);
+
+    struct Case
+    {
+        const char *what;
+        const char *folder;
+        int error;
+        int syncMode; // 0: no synchronisation
+    };
+    const Case cases[] = {
+        {"destination folder, reading fails after the first entries", "E:\\backup\\data\\many", EIO, 0},
+        {"destination folder behind the reads ahead, no memory", "E:\\backup\\data\\f10", ENOMEM, 0},
+        {"source folder, reading fails after the first entries", "C:\\data\\many", EIO, 0},
+        {"source folder of a synchronising run, reading fails", "C:\\data\\many", EIO, 1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString folder = QString::fromLatin1(c.folder);
+        task.Settings.SyncMode = c.syncMode;
+        g_listingFault = {QDir::cleanPath(drives.host(folder)), c.error};
+        win::findFault = failListing;
+        host.Exit = 0;
+        clearLog();
+        run();
+        win::findFault = nullptr;
+        const QString log = logText();
+        EXPECT_NE(host.Exit, 0) << log.toStdString();
+        EXPECT_EQ(copied, 0) << log.toStdString();
+        EXPECT_EQ(errors, 1) << log.toStdString();
+        // (the walk names a source folder with its trailing delimiter)
+        const QString report = SafeFormat(DirectoryErrorText(int(win::ErrorAccessDenied)), folder);
+        EXPECT_TRUE(log.contains(report) || log.contains(report.chopped(1) + QStringLiteral("\\\""))) << log.toStdString();
+        // nothing copied beside the stored copies, nothing removed, nothing changed
+        EXPECT_EQ(destFiles(), before);
+        EXPECT_TRUE(temporaries().isEmpty()) << temporaries().join(QLatin1Char(' ')).toStdString();
+
+        host.Exit = 0;
+        clearLog();
+        run();
+        EXPECT_EQ(host.Exit, 0) << logText().toStdString();
+        EXPECT_EQ(copied, 0) << logText().toStdString();
+        EXPECT_EQ(errors, 0);
+        EXPECT_EQ(destFiles(), before);
+    }
 }
 
 } // namespace

@@ -1,0 +1,139 @@
+// A folder listing that meets an error of the host is no listing: a reading of the folder's
+// entries that fails before its end (an I/O error, no memory, out of descriptors) fails the
+// listing with that error; a reading interrupted by a signal is taken up again. Every form of
+// listing (with and without "." and "..", attributes or kinds only, names kept or not) fails
+// alike, and a failed listing leaves no descriptor open.
+#include "platform/WinError.h"
+#include "platform/WinFind.h"
+#include "platform/WinKeptNames.h"
+#include "support/TempDrives.h"
+
+#include <QDir>
+
+#include <cerrno>
+#include <cstring>
+
+#include <gtest/gtest.h>
+
+using namespace win;
+
+namespace {
+
+// The fault a case puts on the folder "C:\dir".
+struct Fault
+{
+    QString folder;       // host path
+    const char *entry;    // the entry whose look fails; null: the reading of the folder fails
+    qsizetype afterRead;  // the reading fails once this many entries are read (0: at once)
+    int error;            // the errno
+    int times;            // how many calls fail (-1: every one)
+};
+Fault g_fault;
+
+int injectFault(const QString &hostFolder, const char *name, qsizetype entriesRead)
+{
+    const Fault &f = g_fault;
+    if (f.times == 0 || QDir::cleanPath(hostFolder) != f.folder)
+        return 0;
+    const bool hit = f.entry ? name && std::strcmp(name, f.entry) == 0 : !name && entriesRead >= f.afterRead;
+    if (!hit)
+        return 0;
+    if (g_fault.times > 0)
+        --g_fault.times;
+    return f.error;
+}
+
+int openDescriptors()
+{
+    return int(QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::System).size());
+}
+
+struct Listed
+{
+    QStringList names;
+    quint32 error = 0; // when the listing failed
+};
+
+Listed list(const QString &pattern, quint32 flags, bool keep)
+{
+    Listed l;
+    FindData d;
+    const FindHandle h = keep ? findFirstFileKeepingNames(pattern, &d, flags) : findFirstFile(pattern, &d, flags);
+    if (h == InvalidFindHandle) {
+        l.error = lastError();
+        return l;
+    }
+    do
+        l.names.append(d.name);
+    while (findNextFile(h, &d));
+    EXPECT_EQ(lastError(), ErrorNoMoreFiles);
+    findClose(h);
+    return l;
+}
+
+struct FindFaultTest : ::testing::Test
+{
+    void TearDown() override
+    {
+        findFault = nullptr;
+        releaseKeptFolders();
+    }
+};
+
+TEST_F(FindFaultTest, AListingThatMeetsAnErrorFailsWithIt)
+{
+    orvtest::TempDrives drives;
+    for (const char *name : {"a.txt", "b.txt", "c.txt"})
+        drives.write(QStringLiteral("C:\\dir\\") + QLatin1String(name), name);
+    drives.write(QStringLiteral("C:\\dir\\sub\\d.txt"), "d");
+    const QString folder = QDir::cleanPath(drives.host(QStringLiteral("C:\\dir")));
+    const QStringList all = {QStringLiteral("a.txt"), QStringLiteral("b.txt"), QStringLiteral("c.txt"),
+                             QStringLiteral("sub")};
+    struct Case
+    {
+        const char *what;
+        Fault fault;
+        quint32 error;      // the listing's; 0: it lists
+        QStringList listed; // then
+    };
+    const Case cases[] = {
+        {"no fault", {folder, nullptr, 0, 0, 0}, 0, all},
+        {"reading fails after the first entries (I/O)", {folder, nullptr, 1, EIO, -1}, ErrorIoDevice, {}},
+        {"reading fails after the first entries (memory)", {folder, nullptr, 1, ENOMEM, -1}, ErrorNotEnoughMemory, {}},
+        {"reading fails after the first entries (descriptors)", {folder, nullptr, 1, EMFILE, -1},
+         ErrorTooManyOpenFiles, {}},
+        {"reading fails at once", {folder, nullptr, 0, EIO, -1}, ErrorIoDevice, {}},
+        {"folder removed while read", {folder, nullptr, 1, ENOENT, -1}, ErrorPathNotFound, {}},
+        {"reading interrupted once", {folder, nullptr, 1, EINTR, 1}, 0, all},
+    };
+    findFault = injectFault;
+    for (const Case &c : cases) {
+        for (const quint32 flags : {quint32(0), quint32(FindNoDots), quint32(FindNoDots | FindNoAttributes),
+                                    quint32(FindNoDots | FindKindsOnly)}) {
+            for (const bool keep : {false, true}) {
+                SCOPED_TRACE(std::string(c.what) + ", flags " + std::to_string(flags) + (keep ? ", kept" : ""));
+                g_fault = c.fault;
+                // (a listing of kinds only does not look at a plain file the folder's listing
+                // names: a look that fails there goes unseen)
+                const bool unseen = (flags & FindKindsOnly) && c.fault.entry && QLatin1String(c.fault.entry).endsWith(QLatin1String(".txt"));
+                const int before = openDescriptors();
+                const Listed l = list(QStringLiteral("C:\\dir\\*"), flags, keep);
+                if (c.error != 0 && !unseen) {
+                    EXPECT_EQ(l.error, c.error);
+                    EXPECT_TRUE(l.names.isEmpty()) << l.names.join(u' ').toStdString();
+                } else {
+                    EXPECT_EQ(l.error, 0u);
+                    QStringList names = l.names;
+                    names.removeAll(QStringLiteral("."));
+                    names.removeAll(QStringLiteral(".."));
+                    EXPECT_EQ(names, unseen ? all : c.listed);
+                }
+                // (a kept listing holds its folder open until the kept folders are let go of)
+                releaseKeptFolders();
+                EXPECT_EQ(openDescriptors(), before);
+            }
+        }
+    }
+}
+
+} // namespace
