@@ -391,9 +391,24 @@ FindHandle findFirstFile(const QString &pattern, FindData *data, quint32 flags)
                     return n.rank == 0 ? folder : n.rank == 1 ? hostParent(folder) : folder + sep + n.name;
                 };
                 const auto [rawStart, rawLen] = rawAt[n.raw];
-                if (!fillEntry(hostOf, wn, dots ? 0 : dirSt.dev, flags, &d, dots ? -1 : dfd,
-                               QByteArray::fromRawData(arena.constData() + rawStart, rawLen)))
-                    continue;
+                const int fault = findFault && !dots ? findFault(folder, arena.constData() + rawStart, -1) : 0;
+                if (fault != 0)
+                    errno = fault;
+                if (fault != 0
+                    || !fillEntry(hostOf, wn, dots ? 0 : dirSt.dev, flags, &d, dots ? -1 : dfd,
+                                  QByteArray::fromRawData(arena.constData() + rawStart, rawLen))) {
+                    // Removed since the folder was read: not there. An entry that is there but
+                    // cannot be looked at fails the listing: left out, it would read as not
+                    // there (the caller would copy it again, or leave it out of a backup).
+                    const int e = errno;
+                    if (dots || e == ENOENT)
+                        continue;
+                    if (!held)
+                        ::close(dfd);
+                    delete f;
+                    setLastError(errorFromErrno(e));
+                    return InvalidFindHandle;
+                }
             }
             if (clash)
                 d.error = ErrorCaseDifferingNames;

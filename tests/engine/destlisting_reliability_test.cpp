@@ -14,6 +14,7 @@
 #include <QFileInfo>
 
 #include <cerrno>
+#include <cstring>
 
 using namespace orvtest;
 
@@ -31,10 +32,11 @@ quint32 failUnreadable(const QString &Folder)
 }
 
 // A folder whose reading by the platform meets an error of the host: the reading of its entries
-// fails once the first ones are read.
+// fails once the first ones are read (entry null), or the look at one entry fails.
 struct ListingFault
 {
     QString folder; // host path
+    const char *entry;
     int error;
 };
 ListingFault g_listingFault;
@@ -42,7 +44,10 @@ ListingFault g_listingFault;
 int failListing(const QString &HostFolder, const char *Name, qsizetype EntriesRead)
 {
     const ListingFault &f = g_listingFault;
-    return QDir::cleanPath(HostFolder) == f.folder && !Name && EntriesRead > 0 ? f.error : 0;
+    if (QDir::cleanPath(HostFolder) != f.folder)
+        return 0;
+    const bool hit = f.entry ? Name && std::strcmp(Name, f.entry) == 0 : !Name && EntriesRead > 0;
+    return hit ? f.error : 0;
 }
 
 struct DestListingTest : EngineTest
@@ -113,10 +118,11 @@ TEST_F(DestListingTest, AnUnreadableDestinationFolderIsReportedAndItsFilesAreNot
     EXPECT_EQ(destFiles(), before);
 }
 
-// A folder read only in part (its reading failed after the first entries) is no folder read: a
-// destination folder's files are not copied again beside their stored copies, a source folder's
-// files are not taken for gone (nor their stored copies by a synchronising run). The folder is
-// reported and the run's status is not OK; the next run finds nothing to do.
+// A folder read only in part (its reading failed after the first entries, or the look at one of
+// its files failed) is no folder read: a destination folder's files are not copied again beside
+// their stored copies, a source folder's files are not taken for gone (nor their stored copies
+// by a synchronising run). The folder is reported and the run's status is not OK; the next run
+// finds nothing to do.
 TEST_F(DestListingTest, AFolderReadOnlyInPartIsReportedAndNothingIsCopiedOrRemovedForIt)
 {
     // 12 folders of 3 files and a subfolder of one, and a folder of more entries than the host
@@ -137,20 +143,27 @@ TEST_F(DestListingTest, AFolderReadOnlyInPartIsReportedAndNothingIsCopiedOrRemov
     {
         const char *what;
         const char *folder;
+        const char *entry; // the entry whose look fails; null: the reading of the folder
         int error;
         int syncMode; // 0: no synchronisation
     };
     const Case cases[] = {
-        {"destination folder, reading fails after the first entries", "E:\\backup\\data\\many", EIO, 0},
-        {"destination folder behind the reads ahead, no memory", "E:\\backup\\data\\f10", ENOMEM, 0},
-        {"source folder, reading fails after the first entries", "C:\\data\\many", EIO, 0},
-        {"source folder of a synchronising run, reading fails", "C:\\data\\many", EIO, 1},
+        {"destination folder, reading fails after the first entries", "E:\\backup\\data\\many", nullptr, EIO, 0},
+        {"destination folder, look at a stored copy fails", "E:\\backup\\data\\f03", "n1.txt", EIO, 0},
+        {"destination folder behind the reads ahead, no memory", "E:\\backup\\data\\f10", nullptr, ENOMEM, 0},
+        {"destination subfolder, look at its file fails", "E:\\backup\\data\\f06\\sub", "deep.txt", EACCES, 0},
+        {"source folder, reading fails after the first entries", "C:\\data\\many", nullptr, EIO, 0},
+        {"source folder, look at a file fails", "C:\\data\\f03", "n1.txt", EIO, 0},
+        {"source folder of a synchronising run, reading fails", "C:\\data\\many", nullptr, EIO, 1},
+        {"source folder of a synchronising run, look at a file fails", "C:\\data\\f05", "n2.txt", EIO, 1},
+        {"destination folder of a synchronising run, look at a file fails", "E:\\backup\\data\\f07", "n0.txt",
+         EIO, 1},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         const QString folder = QString::fromLatin1(c.folder);
         task.Settings.SyncMode = c.syncMode;
-        g_listingFault = {QDir::cleanPath(drives.host(folder)), c.error};
+        g_listingFault = {QDir::cleanPath(drives.host(folder)), c.entry, c.error};
         win::findFault = failListing;
         host.Exit = 0;
         clearLog();

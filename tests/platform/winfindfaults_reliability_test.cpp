@@ -1,8 +1,9 @@
 // A folder listing that meets an error of the host is no listing: a reading of the folder's
 // entries that fails before its end (an I/O error, no memory, out of descriptors) fails the
-// listing with that error; a reading interrupted by a signal is taken up again. Every form of
-// listing (with and without "." and "..", attributes or kinds only, names kept or not) fails
-// alike, and a failed listing leaves no descriptor open.
+// listing with that error, and so does an entry that is there but cannot be looked at. Only an
+// entry removed after the folder was read is left out, and a reading interrupted by a signal is
+// taken up again. Every form of listing (with and without "." and "..", attributes or kinds
+// only, names kept or not) fails alike, and a failed listing leaves no descriptor open.
 #include "platform/WinError.h"
 #include "platform/WinFind.h"
 #include "platform/WinKeptNames.h"
@@ -105,6 +106,11 @@ TEST_F(FindFaultTest, AListingThatMeetsAnErrorFailsWithIt)
         {"reading fails at once", {folder, nullptr, 0, EIO, -1}, ErrorIoDevice, {}},
         {"folder removed while read", {folder, nullptr, 1, ENOENT, -1}, ErrorPathNotFound, {}},
         {"reading interrupted once", {folder, nullptr, 1, EINTR, 1}, 0, all},
+        {"look at a file fails (I/O)", {folder, "b.txt", -1, EIO, -1}, ErrorIoDevice, {}},
+        {"look at a file fails (access)", {folder, "b.txt", -1, EACCES, -1}, ErrorAccessDenied, {}},
+        {"look at a folder fails", {folder, "sub", -1, EIO, -1}, ErrorIoDevice, {}},
+        {"file removed after the reading", {folder, "b.txt", -1, ENOENT, -1}, 0,
+         {QStringLiteral("a.txt"), QStringLiteral("c.txt"), QStringLiteral("sub")}},
     };
     findFault = injectFault;
     for (const Case &c : cases) {
