@@ -117,15 +117,25 @@ void setStamp(Listing &l, const struct stat &st)
     l.mtime = st.st_mtim;
 }
 
+// How many listings (other than those of own work) may be kept. Each may hold its folder open:
+// they take no more than a share of the descriptors the process may have (the rest are for the
+// copies in flight, the folders being read, the logs, sockets and the libraries' own), and at
+// least a few, as the folders being worked in need.
+qsizetype keptListingLimit(qint64 OpenFiles)
+{
+    constexpr qint64 Most = 64, Fewest = 8;
+    constexpr qint64 Reserved = 48;
+    return qsizetype(std::clamp<qint64>((OpenFiles - Reserved) / 2, Fewest, Most));
+}
+
 // The listings of folders of the process's own work kept apart from the others: a run's copies
 // in flight (verified ones wait in batches) may be spread over more folders than the others'
 // limit, and a listing let go of costs each of their files looks at its folder again. Each holds
 // its folder open, so only where the process may hold that many open; else they count with the
 // others (0).
-qsizetype ownListingLimit()
+qsizetype ownListingLimit(qint64 OpenFiles)
 {
-    static const qsizetype limit = openFileLimit() >= 8192 ? 512 : 0;
-    return limit;
+    return OpenFiles >= 8192 ? 512 : 0;
 }
 
 // The names the listings of own work may hold together before the older half of them is let go
@@ -161,11 +171,12 @@ void dropOlderHalf(QHash<QString, Listing> &dropped, Kind ofKind)
 
 // Keeps the cache small (each kept listing may hold its folder open): past its limit, the half of
 // the listings least lately put in or changed is let go of (into dropped, to be freed after the
-// lock), so the folders being worked in keep theirs. Under g_cacheLock.
-void makeRoom(QHash<QString, Listing> &dropped)
+// lock), so the folders being worked in keep theirs. OpenFiles: the process's limit of
+// descriptors as it is now (asked before the lock). Under g_cacheLock.
+void makeRoom(QHash<QString, Listing> &dropped, qint64 openFiles)
 {
-    constexpr qsizetype Limit = 64;
-    const qsizetype ownLimit = ownListingLimit();
+    const qsizetype Limit = keptListingLimit(openFiles);
+    const qsizetype ownLimit = ownListingLimit(openFiles);
     if (ownLimit == 0) {
         if (g_cache.size() > Limit)
             dropOlderHalf(dropped, [](const Listing &) { return true; });
@@ -266,6 +277,7 @@ QString matchName(const QString &hostDir, const QString &name, bool *ambiguous, 
     // the folder may have changed while it was read; the next call reads it again then
     setStamp(l, st);
     QHash<QString, Listing> dropped; // let go of after the lock (closes the folders they hold)
+    const qint64 openFiles = openFileLimit();
     std::lock_guard lock(g_cacheLock);
     // Another thread noted a change meanwhile: its name may have come after this reading (within
     // one tick of the folder's time stamp), so this reading answers only this look-up.
@@ -280,7 +292,7 @@ QString matchName(const QString &hostDir, const QString &name, bool *ambiguous, 
         l.own = it->own;
     }
     it = g_cache.insert(hostDir, std::move(l));
-    makeRoom(dropped);
+    makeRoom(dropped, openFiles);
     it = g_cache.find(hostDir);
     return answer(*it);
 }
@@ -328,10 +340,11 @@ void rememberNames(const QString &hostDir, const HostStat &dirStat, const QList<
     // (put in by their folded names at the first look-up)
     l.unsorted = names;
     QHash<QString, Listing> dropped; // let go of after the lock (closes the folders they hold)
+    const qint64 openFiles = openFileLimit();
     std::lock_guard lock(g_cacheLock);
     l.change = ++g_cacheChanges;
     g_cache.insert(hostDir, std::move(l));
-    makeRoom(dropped);
+    makeRoom(dropped, openFiles);
 }
 
 } // namespace detail

@@ -13,8 +13,13 @@
 #include <QDirIterator>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 
 using namespace orvtest;
 
@@ -175,7 +180,8 @@ TEST_F(DestListingTest, AFolderReadOnlyInPartIsReportedAndNothingIsCopiedOrRemov
         EXPECT_EQ(errors, 1) << log.toStdString();
         // (the walk names a source folder with its trailing delimiter)
         const QString report = SafeFormat(DirectoryErrorText(int(win::ErrorAccessDenied)), folder);
-        EXPECT_TRUE(log.contains(report) || log.contains(report.chopped(1) + QStringLiteral("\\\""))) << log.toStdString();
+        EXPECT_TRUE(log.contains(report) || log.contains(report.chopped(1) + QStringLiteral("\\\"")))
+            << log.toStdString();
         // nothing copied beside the stored copies, nothing removed, nothing changed
         EXPECT_EQ(destFiles(), before);
         EXPECT_TRUE(temporaries().isEmpty()) << temporaries().join(QLatin1Char(' ')).toStdString();
@@ -187,6 +193,66 @@ TEST_F(DestListingTest, AFolderReadOnlyInPartIsReportedAndNothingIsCopiedOrRemov
         EXPECT_EQ(copied, 0) << logText().toStdString();
         EXPECT_EQ(errors, 0);
         EXPECT_EQ(destFiles(), before);
+    }
+}
+
+// The descriptors this process has open.
+int openDescriptors()
+{
+    const QDir fds(QStringLiteral("/proc/self/fd"));
+    return int(fds.entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::System).size());
+}
+
+// The process's limit of open descriptors for a while (restored when the object goes).
+struct DescriptorLimit
+{
+    explicit DescriptorLimit(rlim_t Limit)
+    {
+        getrlimit(RLIMIT_NOFILE, &saved);
+        rlimit low = saved;
+        low.rlim_cur = std::min(Limit, saved.rlim_max);
+        set = setrlimit(RLIMIT_NOFILE, &low) == 0;
+    }
+    ~DescriptorLimit() { setrlimit(RLIMIT_NOFILE, &saved); }
+    rlimit saved{};
+    bool set = false;
+};
+
+// Where the process may have few descriptors open (the system allows the program no more than
+// some dozens), the folder listings the platform keeps open leave room for the run's own: a run
+// over more folders than are kept reads every one of them, and copies what changed.
+TEST_F(DestListingTest, AFewDescriptorsLeaveRoomForTheRun)
+{
+    const int files = writeFolderTree(50); // 100 folders
+    addSource(QStringLiteral("C:\\data"));
+    task.Settings.DestMode = StorageModes::Origin;
+    run();
+    ASSERT_EQ(host.Exit, 0) << logText().toStdString();
+    ASSERT_EQ(copied, files);
+    const QStringList before = destFiles();
+
+    // What the program has open at the start of a run, some dozens more.
+    const DescriptorLimit limit(rlim_t(openDescriptors() + 64));
+    ASSERT_TRUE(limit.set);
+    for (const int changed : {0, 3}) {
+        SCOPED_TRACE(changed);
+        for (int f = 0; f < changed; ++f) {
+            const QString name = QStringLiteral("f%1\\n1.txt").arg(f * 10, 2, 10, QLatin1Char('0'));
+            drives.write(QStringLiteral("C:\\data\\") + name, "changed");
+            // (the copy is older)
+            const struct timespec older[2] = {{1500000000, 0}, {1500000000, 0}};
+            const QByteArray copy = QFile::encodeName(drives.host(QStringLiteral("E:\\backup\\data\\") + name));
+            ASSERT_EQ(::utimensat(AT_FDCWD, copy.constData(), older, 0), 0);
+        }
+        host.Exit = 0;
+        clearLog();
+        run();
+        EXPECT_EQ(host.Exit, 0) << logText().toStdString();
+        EXPECT_EQ(errors, 0) << logText().toStdString();
+        EXPECT_EQ(copied, changed) << logText().toStdString();
+        if (changed == 0)
+            EXPECT_EQ(destFiles(), before);
+        EXPECT_TRUE(temporaries().isEmpty()) << temporaries().join(QLatin1Char(' ')).toStdString();
     }
 }
 

@@ -46,7 +46,8 @@ int injectFault(const QString &hostFolder, const char *name, qsizetype entriesRe
 
 int openDescriptors()
 {
-    return int(QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::System).size());
+    const QDir fds(QStringLiteral("/proc/self/fd"));
+    return int(fds.entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::System).size());
 }
 
 struct Listed
@@ -121,7 +122,8 @@ TEST_F(FindFaultTest, AListingThatMeetsAnErrorFailsWithIt)
                 g_fault = c.fault;
                 // (a listing of kinds only does not look at a plain file the folder's listing
                 // names: a look that fails there goes unseen)
-                const bool unseen = (flags & FindKindsOnly) && c.fault.entry && QLatin1String(c.fault.entry).endsWith(QLatin1String(".txt"));
+                const bool unseen = (flags & FindKindsOnly) && c.fault.entry
+                                    && QLatin1String(c.fault.entry).endsWith(QLatin1String(".txt"));
                 const int before = openDescriptors();
                 const Listed l = list(QStringLiteral("C:\\dir\\*"), flags, keep);
                 if (c.error != 0 && !unseen) {
