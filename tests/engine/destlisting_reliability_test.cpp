@@ -78,6 +78,23 @@ struct DestListingTest : EngineTest
         out.sort();
         return out;
     }
+
+    // The stored copies are as they were (nothing copied beside them, no temporary left), and
+    // the next run, with the folder readable again, finds nothing to do.
+    void expectUntouchedThenClean(const QStringList &Before)
+    {
+        EXPECT_EQ(destFiles(), Before);
+        EXPECT_TRUE(temporaries().isEmpty()) << temporaries().join(QLatin1Char(' ')).toStdString();
+        DestListingFault = nullptr;
+        win::findFault = nullptr;
+        host.Exit = 0;
+        clearLog();
+        run();
+        EXPECT_EQ(host.Exit, 0) << logText().toStdString();
+        EXPECT_EQ(copied, 0) << logText().toStdString();
+        EXPECT_EQ(errors, 0);
+        EXPECT_EQ(destFiles(), Before);
+    }
 };
 
 TEST_F(DestListingTest, AnUnreadableDestinationFolderIsReportedAndItsFilesAreNotCopiedAgain)
@@ -109,18 +126,7 @@ TEST_F(DestListingTest, AnUnreadableDestinationFolderIsReportedAndItsFilesAreNot
     for (const QString &folder : std::as_const(g_unreadable))
         EXPECT_TRUE(log.contains(QLatin1Char('"') + folder + QLatin1Char('"'))) << qPrintable(folder) << '\n'
                                                                                   << log.toStdString();
-    // nothing copied beside the stored copies, nothing changed
-    EXPECT_EQ(destFiles(), before);
-    EXPECT_TRUE(temporaries().isEmpty()) << temporaries().join(QLatin1Char(' ')).toStdString();
-
-    DestListingFault = nullptr;
-    host.Exit = 0;
-    clearLog();
-    run();
-    EXPECT_EQ(host.Exit, 0) << logText().toStdString();
-    EXPECT_EQ(copied, 0) << logText().toStdString();
-    EXPECT_EQ(errors, 0);
-    EXPECT_EQ(destFiles(), before);
+    expectUntouchedThenClean(before);
 }
 
 // A folder read only in part (its reading failed after the first entries, or the look at one of
@@ -183,16 +189,7 @@ TEST_F(DestListingTest, AFolderReadOnlyInPartIsReportedAndNothingIsCopiedOrRemov
         EXPECT_TRUE(log.contains(report) || log.contains(report.chopped(1) + QStringLiteral("\\\"")))
             << log.toStdString();
         // nothing copied beside the stored copies, nothing removed, nothing changed
-        EXPECT_EQ(destFiles(), before);
-        EXPECT_TRUE(temporaries().isEmpty()) << temporaries().join(QLatin1Char(' ')).toStdString();
-
-        host.Exit = 0;
-        clearLog();
-        run();
-        EXPECT_EQ(host.Exit, 0) << logText().toStdString();
-        EXPECT_EQ(copied, 0) << logText().toStdString();
-        EXPECT_EQ(errors, 0);
-        EXPECT_EQ(destFiles(), before);
+        expectUntouchedThenClean(before);
     }
 }
 
