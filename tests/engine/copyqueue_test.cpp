@@ -232,34 +232,6 @@ TEST_F(CopyQueueTest, BatchedVerifiedCopiesStallAndFailOneByOne)
     }
 }
 
-TEST_F(CopyQueueTest, PausedCopiesDoNotTimeOut)
-{
-    for (int i = 0; i < 40; ++i)
-        drives.write(QStringLiteral("C:\\data\\f%1.txt").arg(i), content(i));
-    addSource(QStringLiteral("C:\\data"));
-    task.Settings.CopyTimeout = 1;
-    task.Settings.TimeOutMax = 1;
-    QElapsedTimer paused;
-    display.Hook = [&] {
-        if (!current)
-            return;
-        if (!paused.isValid() && current->FilesProcessed >= 5) {
-            current->PauseJob(true);
-            paused.start();
-        } else if (paused.isValid() && paused.elapsed() > 1600) {
-            current->PauseJob(false);
-        }
-    };
-    QElapsedTimer t;
-    t.start();
-    run();
-    EXPECT_TRUE(paused.isValid());
-    EXPECT_GE(t.elapsed(), 1600);
-    EXPECT_EQ(host.Exit, 0);
-    EXPECT_EQ(copied, 40);
-    EXPECT_FALSE(logText().contains(QStringLiteral("Timeout error"))) << logText().toStdString();
-}
-
 // A queued copy that waits at its start until the test opens its gate.
 class GatedWorker : public TWinCopyThread
 {
@@ -280,6 +252,48 @@ protected:
 private:
     std::atomic<bool> &gate;
 };
+
+TEST_F(CopyQueueTest, PausedCopiesDoNotTimeOut)
+{
+    for (int i = 0; i < 40; ++i)
+        drives.write(QStringLiteral("C:\\data\\f%1.txt").arg(i), content(i));
+    addSource(QStringLiteral("C:\\data"));
+    task.Settings.CopyTimeout = 1;
+    task.Settings.TimeOutMax = 1;
+    // The copies after the fifth wait until the pause ends: the pause always meets copies in
+    // flight (small copies alone may all end before the run looks at its messages), and they
+    // report nothing for longer than the time-out while it lasts.
+    std::atomic<bool> gate{false};
+    Prepare = [&](TBackupRun &r) {
+        r.Copies().WorkerFactory = [&](const TCopyProps &p, TCopyOptions flags) -> TCopyThread * {
+            const QString name = QFileInfo(p.RName).completeBaseName();
+            if (name.mid(1).toInt() >= 5)
+                return new GatedWorker(gate, p.RName, p.TName, flags);
+            return new TWinCopyThread(p.RName, p.TName, nullptr, flags, true, 65536);
+        };
+    };
+    QElapsedTimer paused;
+    display.Hook = [&] {
+        if (!current)
+            return;
+        if (!paused.isValid() && current->FilesProcessed >= 5) {
+            current->PauseJob(true);
+            paused.start();
+        } else if (paused.isValid() && paused.elapsed() > 1600) {
+            current->PauseJob(false);
+            gate = true;
+        }
+    };
+    QElapsedTimer t;
+    t.start();
+    run();
+    gate = true;
+    EXPECT_TRUE(paused.isValid());
+    EXPECT_GE(t.elapsed(), 1600);
+    EXPECT_EQ(host.Exit, 0);
+    EXPECT_EQ(copied, 40);
+    EXPECT_FALSE(logText().contains(QStringLiteral("Timeout error"))) << logText().toStdString();
+}
 
 // The window shows the file decided last; the copies queued before it end while it is still being
 // written, and their ends must not fill its bar.
