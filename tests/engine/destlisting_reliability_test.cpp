@@ -79,6 +79,17 @@ struct DestListingTest : EngineTest
         return out;
     }
 
+    // The first run backs up "C:\\data" as it is (the copies keep the source's names) and stores
+    // all its files.
+    void storeFirstCopies(int Files)
+    {
+        addSource(QStringLiteral("C:\\data"));
+        task.Settings.DestMode = StorageModes::Origin;
+        run();
+        ASSERT_EQ(host.Exit, 0) << logText().toStdString();
+        ASSERT_EQ(copied, Files);
+    }
+
     // The stored copies are as they were (nothing copied beside them, no temporary left), and
     // the next run, with the folder readable again, finds nothing to do.
     void expectUntouchedThenClean(const QStringList &Before)
@@ -104,11 +115,7 @@ TEST_F(DestListingTest, AnUnreadableDestinationFolderIsReportedAndItsFilesAreNot
     const int folders = 12;
     drives.write(QStringLiteral("C:\\data\\top.txt"), "top");
     const int files = writeFolderTree(folders) + 1;
-    addSource(QStringLiteral("C:\\data"));
-    task.Settings.DestMode = StorageModes::Origin;
-    run();
-    ASSERT_EQ(host.Exit, 0) << logText().toStdString();
-    ASSERT_EQ(copied, files);
+    ASSERT_NO_FATAL_FAILURE(storeFirstCopies(files));
     const QStringList before = destFiles();
     ASSERT_EQ(before.size(), files);
 
@@ -141,12 +148,8 @@ TEST_F(DestListingTest, AFolderReadOnlyInPartIsReportedAndNothingIsCopiedOrRemov
     int files = writeFolderTree(12);
     for (int i = 0; i < 1100; ++i, ++files)
         drives.write(QStringLiteral("C:\\data\\many\\m%1.txt").arg(i, 4, 10, QLatin1Char('0')), "m");
-    addSource(QStringLiteral("C:\\data"));
-    task.Settings.DestMode = StorageModes::Origin;
     task.Settings.TaskLogMode = 1; // (errors only: not a line for every file of every run)
-    run();
-    ASSERT_EQ(host.Exit, 0) << logText().toStdString();
-    ASSERT_EQ(copied, files);
+    ASSERT_NO_FATAL_FAILURE(storeFirstCopies(files));
     const QStringList before = destFiles();
     ASSERT_EQ(before.size(), files);
 
@@ -221,11 +224,7 @@ struct DescriptorLimit
 TEST_F(DestListingTest, AFewDescriptorsLeaveRoomForTheRun)
 {
     const int files = writeFolderTree(50); // 100 folders
-    addSource(QStringLiteral("C:\\data"));
-    task.Settings.DestMode = StorageModes::Origin;
-    run();
-    ASSERT_EQ(host.Exit, 0) << logText().toStdString();
-    ASSERT_EQ(copied, files);
+    ASSERT_NO_FATAL_FAILURE(storeFirstCopies(files));
     const QStringList before = destFiles();
 
     // What the program has open at the start of a run, some dozens more.

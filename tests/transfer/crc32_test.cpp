@@ -1,20 +1,11 @@
+#include "SingleFileSupport.h"
 #include "transfer/Crc32.h"
 
 #include <QByteArray>
-#include <QRandomGenerator>
 #include <gtest/gtest.h>
 #include <zlib.h>
 
 namespace {
-
-QByteArray randomBytes(int size, quint32 seed)
-{
-    QByteArray d(size, Qt::Uninitialized);
-    QRandomGenerator g(seed);
-    for (char &c : d)
-        c = char(g.bounded(256));
-    return d;
-}
 
 quint32 zlibCrc(quint32 crc, const char *p, size_t n)
 {
@@ -27,7 +18,7 @@ quint32 zlibCrc(quint32 crc, const char *p, size_t n)
 // the data, from the start and continuing a CRC: the same value as zlib's.
 TEST(Crc32, SameAsZlibAtEveryLengthAndAlignment)
 {
-    const QByteArray data = randomBytes(70000, 11);
+    const QByteArray data = sft::randomBytes(70000, 11);
     std::vector<size_t> lengths;
     for (size_t n = 0; n <= 300; ++n)
         lengths.push_back(n);
@@ -46,7 +37,7 @@ TEST(Crc32, SameAsZlibAtEveryLengthAndAlignment)
 // all ones are where a wrong fold constant would still often agree by chance).
 TEST(Crc32, PiecesGiveTheCrcOfTheWhole)
 {
-    const QByteArray kinds[] = {randomBytes(1 << 20, 3), QByteArray(100000, '\0'), QByteArray(100000, '\xff'),
+    const QByteArray kinds[] = {sft::randomBytes(1 << 20, 3), QByteArray(100000, '\0'), QByteArray(100000, '\xff'),
                                 QByteArray(100000, 'a')};
     for (const QByteArray &d : kinds) {
         const quint32 whole = zlibCrc(0, d.constData(), size_t(d.size()));
