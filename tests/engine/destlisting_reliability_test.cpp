@@ -79,7 +79,7 @@ struct DestListingTest : EngineTest
         return out;
     }
 
-    // The first run backs up "C:\\data" as it is (the copies keep the source's names) and stores
+    // The first run backs up "C:\data" as it is (the copies keep the source's names) and stores
     // all its files.
     void storeFirstCopies(int Files)
     {
