@@ -499,6 +499,12 @@ bool TDestSync::SyncDirectory(const QString &SrcDir, const QString &DstDir, cons
     // 3. Subfolders.
     QList<TSyncItem> items;
     const bool complete = m_dest.List(curDst, items);
+    // A folder that cannot be read is not synchronised (nothing in it is deleted), and the log
+    // names it with the host's error.
+    if (!complete) {
+        if (const quint32 e = m_dest.ListError())
+            m_log.WriteErrorToLog(llShort, kS, SafeFormat(DirectoryErrorText(int(e)), curDst), e);
+    }
     bool result = true;
     int subFolders = 0;
     for (const TSyncItem &it : std::as_const(items)) {
@@ -593,10 +599,19 @@ bool TDestSync::SyncDirectory(const QString &SrcDir, const QString &DstDir, cons
     const TSecSettings &bak = S.BakSec;
     // The stored names of the source folder's files, settled as the backup settles them: a file
     // stored under a name of its own ("~2", a form kept apart from the program's files) is the
-    // copy of its source, and no copy the synchronisation keeps takes such a name. Without a
-    // complete listing each name is judged by itself.
+    // copy of its source, and no copy the synchronisation keeps takes such a name. A folder no
+    // longer there lists nothing: each name is judged by itself.
     TStoredNames names(S, m_encrypt);
-    const TStoredNames *stored = names.ReadSourceFolder(curSrc) ? &names : nullptr;
+    quint32 srcError = 0;
+    const TStoredNames *stored = names.ReadSourceFolder(curSrc, &srcError) ? &names : nullptr;
+    if (srcError != 0 && srcError != win::ErrorPathNotFound) {
+        // A source folder that is there but cannot be read does not tell which of its files
+        // are gone: the folder's stored files stay as they are (those of its parent folders
+        // are synchronised as ever: their own listings tell).
+        m_log.WriteErrorToLog(llShort, kS, SafeFormat(DirectoryErrorText(int(srcError)), curSrc), srcError);
+        m_sourcesRead = false;
+        return result;
+    }
     for (const TSyncItem &it : std::as_const(items)) {
         if (it.Dir)
             continue;

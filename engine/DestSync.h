@@ -10,6 +10,9 @@
 //  - a source subfolder that is a configured mount point with nothing mounted on it keeps its
 //    backup (the volume may have an entry of its own);
 //  - a source item that cannot be checked (access denied and the like) counts as existing;
+//  - a folder of the source or of the destination that is there but cannot be listed is not
+//    synchronised: the log names it with the host's error, and nothing in it is deleted (a
+//    destination folder also leaves the files of its parent folders as they are);
 //  - links in the destination are never entered: an orphan link is removed as a link, what it
 //    points to is never touched;
 //  - security folders, link information files, the time-stamp file and the shadow-copy document
@@ -65,6 +68,9 @@ public:
     virtual bool Reach(const QString &Folder) { (void)Folder; return true; }
     // Entries of a folder ("." and ".." left out). False when the listing failed or broke off.
     virtual bool List(const QString &Folder, QList<TSyncItem> &Items) = 0;
+    // The Windows error of the last listing that failed, for the synchronisation to report;
+    // 0 where the destination reports its failed listings itself.
+    virtual quint32 ListError() const { return 0; }
     virtual bool Exists(const QString &Path) = 0;
     // The file name stored in an archive's or a gzip file's header; empty when it cannot be read.
     virtual QString StoredName(const QString &File, bool Zip) { (void)File, (void)Zip; return QString(); }
@@ -139,6 +145,9 @@ public:
     // files deleted, recycled or renamed; Count the files examined. False when anything failed.
     bool SyncDirectory(const QString &SrcDir, const QString &DstDir, const QString &SubPath, bool ParentSelected,
                        int &Deleted, int &Count, TExtensionList &Entry);
+    // Whether every source folder whose files the synchronisation came to could be listed (one
+    // that could not was reported, and its stored files were left as they are).
+    bool SourcesRead() const { return m_sourcesRead; }
 
     // A stored item of DstDir\SubPath whose source changed kind (a file where the source has a
     // folder now, or a folder where it has a file) is an orphan of its old kind: it goes the way
@@ -186,4 +195,5 @@ private:
     TSelectionTimes m_times;
     QSet<QString> m_keepFolders;
     QSet<QString> m_keepTrees;
+    bool m_sourcesRead = true;
 };

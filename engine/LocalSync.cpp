@@ -94,10 +94,15 @@ TLocalSyncDest::TLocalSyncDest(const TTaskSettings &Task, TDestFileOps &Ops, TFi
 bool TLocalSyncDest::List(const QString &Folder, QList<TSyncItem> &Items)
 {
     Items.clear();
+    m_listError = 0;
     win::FindData fd;
     win::FindHandle h = win::findFirstFile(LongPath(AddPathDelimiter(Folder) + QLatin1Char('*')), &fd);
-    if (h == win::InvalidFindHandle)
-        return win::lastError() == win::ErrorFileNotFound; // an empty root folder
+    if (h == win::InvalidFindHandle) {
+        if (win::lastError() == win::ErrorFileNotFound)
+            return true; // an empty root folder
+        m_listError = win::lastError() != 0 ? win::lastError() : quint32(win::ErrorAccessDenied);
+        return false;
+    }
     const bool driveRoot = IsDriveRoot(Folder);
     do {
         if (fd.name == QLatin1String(".") || fd.name == QLatin1String(".."))
@@ -113,6 +118,8 @@ bool TLocalSyncDest::List(const QString &Folder, QList<TSyncItem> &Items)
         Items.append(item);
     } while (win::findNextFile(h, &fd));
     const bool complete = win::lastError() == win::ErrorNoMoreFiles;
+    if (!complete)
+        m_listError = win::lastError() != 0 ? win::lastError() : quint32(win::ErrorAccessDenied);
     win::findClose(h);
     return complete;
 }
@@ -312,7 +319,8 @@ bool TBackupRun::runSync(TSyncDest &Dest, TExtensionList &Entry, const QString &
     m_display.SetActionHint(synctext::BeingSynchronized() + QStringLiteral(" (") + synctext::FilesPhrase(Entry.SyncCount) + QLatin1Char(')'));
     int examined = 0;
     const int before = FilesDeletedSync;
-    const bool ok = sync.SyncDirectory(SourcePath, DestFolder, QString(), false, FilesDeletedSync, examined, Entry);
+    const bool ok = sync.SyncDirectory(SourcePath, DestFolder, QString(), false, FilesDeletedSync, examined, Entry)
+                    && sync.SourcesRead();
     Entry.SyncCount = quint32(examined);
     const QString status = QStringLiteral("    => ") + rsStatus() + synctext::DeletedPhrase(FilesDeletedSync - before);
     mail(status);

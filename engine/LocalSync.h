@@ -31,6 +31,7 @@ public:
     TLocalSyncDest(const TTaskSettings &Task, TDestFileOps &Ops, TFileSystem TargetType);
 
     bool List(const QString &Folder, QList<TSyncItem> &Items) override;
+    quint32 ListError() const override { return m_listError; }
     bool Exists(const QString &Path) override;
     QString StoredName(const QString &File, bool Zip) override;
     bool ReadsStoredNames() const override { return true; }
@@ -54,6 +55,7 @@ private:
     const TTaskSettings &S;
     TDestFileOps &m_ops;
     TFileSystem m_targetType;
+    quint32 m_listError = 0;
 };
 
 class TLocalSync
@@ -68,7 +70,8 @@ public:
     bool SyncDirectory(const QString &SrcDir, const QString &DstDir, const QString &SubPath, bool ParentSelected,
                        int &Deleted, int &Count, TExtensionList &Entry)
     {
-        return m_sync.SyncDirectory(SrcDir, DstDir, SubPath, ParentSelected, Deleted, Count, Entry);
+        return m_sync.SyncDirectory(SrcDir, DstDir, SubPath, ParentSelected, Deleted, Count, Entry)
+               && m_sync.SourcesRead();
     }
 
 private:

@@ -79,22 +79,27 @@ bool SourceNameBefore(const QString &A, const QString &B)
     return A < B;
 }
 
-bool TStoredNames::ReadSourceFolder(const QString &Folder)
+bool TStoredNames::ReadSourceFolder(const QString &Folder, quint32 *Error)
 {
     win::FindData fd;
     win::FindHandle h = win::findFirstFile(LongPath(AddPathDelimiter(Folder) + QLatin1Char('*')), &fd, win::FindNoDots);
-    bool complete = h != win::InvalidFindHandle || win::lastError() == win::ErrorFileNotFound;
+    quint32 error = 0;
+    if (h == win::InvalidFindHandle && win::lastError() != win::ErrorFileNotFound)
+        error = win::lastError() != 0 ? win::lastError() : quint32(win::ErrorAccessDenied);
     if (h != win::InvalidFindHandle) {
         do {
             if (fd.error == 0 && !(fd.attributes & faDirectory)
                 && fd.name.compare(QLatin1String("orvane.lock"), Qt::CaseInsensitive) != 0)
                 Add(fd.name);
         } while (win::findNextFile(h, &fd));
-        complete = win::lastError() == win::ErrorNoMoreFiles;
+        if (win::lastError() != win::ErrorNoMoreFiles)
+            error = win::lastError() != 0 ? win::lastError() : quint32(win::ErrorAccessDenied);
         win::findClose(h);
     }
     Resolve();
-    return complete;
+    if (Error)
+        *Error = error;
+    return error == 0;
 }
 
 void TStoredNames::Resolve()

@@ -65,8 +65,8 @@ public:
     void Resolve();
     // Adds the files of the source folder Folder as the walk takes them (no folders, no second
     // name that differs from another only by case, no lock file) and resolves. False when the
-    // folder could not be listed completely.
-    bool ReadSourceFolder(const QString &Folder);
+    // folder could not be listed completely (Error, when given, then holds the listing's error).
+    bool ReadSourceFolder(const QString &Folder, quint32 *Error = nullptr);
 
     // The stored form of a source file of the folder (one not added gets its own form).
     TStoredForm FormOf(const QString &SourceName) const;

@@ -5,8 +5,10 @@
 #include "EngineFixture.h"
 
 #include "engine/DestListing.h"
+#include "engine/EngineConsts.h"
 #include "foundation/ExtSysUtils.h"
 #include "foundation/OrvUtils.h"
+#include "foundation/PathUtils.h"
 #include "platform/WinError.h"
 #include "platform/WinFind.h"
 
@@ -193,6 +195,71 @@ TEST_F(DestListingTest, AFolderReadOnlyInPartIsReportedAndNothingIsCopiedOrRemov
             << log.toStdString();
         // nothing copied beside the stored copies, nothing removed, nothing changed
         expectUntouchedThenClean(before);
+    }
+}
+
+// A synchronisation that meets a folder it cannot list, of the destination or of the source,
+// names the folder in the log with the host's error and deletes nothing in it, also a stored
+// copy whose source is gone; the other folders are synchronised. (The synchronisation runs
+// before the copy here: after it, the walk's own report of the folder holds the
+// synchronisation back.)
+TEST_F(DestListingTest, ASynchronisationNamesAFolderItCannotListAndDeletesNothingInIt)
+{
+    const int files = writeFolderTree(12);
+    ASSERT_NO_FATAL_FAILURE(storeFirstCopies(files));
+    task.Settings.SyncMode = 1;
+    task.Settings.SyncBefore = true;
+
+    struct Case
+    {
+        const char *what;
+        const char *folder; // the folder whose listing fails
+        const char *gone;   // the source file gone there (its copy stays)
+        const char *other;  // one gone in another folder (its copy goes)
+        int error;
+    };
+    const Case cases[] = {
+        {"destination folder", "E:\\backup\\data\\f03", "C:\\data\\f03\\n1.txt", "C:\\data\\f04\\n1.txt", EIO},
+        {"destination subfolder, no memory", "E:\\backup\\data\\f06\\sub", "C:\\data\\f06\\sub\\deep.txt",
+         "C:\\data\\f07\\sub\\deep.txt", ENOMEM},
+        {"source folder", "C:\\data\\f05", "C:\\data\\f05\\n1.txt", "C:\\data\\f08\\n1.txt", EIO},
+    };
+    const auto copyOf = [&](const char *source) {
+        return drives.host(QStringLiteral("E:\\backup\\") + QLatin1String(source).mid(3));
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString folder = QString::fromLatin1(c.folder);
+        ASSERT_TRUE(QFile::remove(drives.host(QLatin1String(c.gone))));
+        ASSERT_TRUE(QFile::remove(drives.host(QLatin1String(c.other))));
+        g_listingFault = {QDir::cleanPath(drives.host(folder)), nullptr, c.error};
+        win::findFault = failListing;
+        host.Exit = 0;
+        clearLog();
+        run();
+        win::findFault = nullptr;
+        const QString log = logText();
+        // the synchronisation's own lines (before the copy): the folder, then the host's error
+        const qsizetype syncEnd = log.indexOf(QStringLiteral("->  ") + EngineConsts::rsDataBackup());
+        const QString report = QStringLiteral("*** ")
+            + SafeFormat(DirectoryErrorText(int(win::ErrorAccessDenied)), AddPathDelimiter(folder));
+        const QString why = SystemErrorInfo(win::errorFromErrno(c.error));
+        const qsizetype at = log.indexOf(report);
+        EXPECT_TRUE(at >= 0 && at < syncEnd) << log.toStdString();
+        const qsizetype lineEnd = log.indexOf(QLatin1Char('\n'), at);
+        const QString next = log.mid(lineEnd + 1, log.indexOf(QLatin1Char('\n'), lineEnd + 1) - lineEnd - 1);
+        EXPECT_TRUE(at >= 0 && next.trimmed().endsWith(QStringLiteral("-> ") + why)) << log.toStdString();
+        EXPECT_TRUE(QFile::exists(copyOf(c.gone))) << log.toStdString();
+        EXPECT_FALSE(QFile::exists(copyOf(c.other))) << log.toStdString();
+        EXPECT_TRUE(temporaries().isEmpty()) << temporaries().join(QLatin1Char(' ')).toStdString();
+
+        // readable again, the folder is synchronised
+        host.Exit = 0;
+        clearLog();
+        run();
+        EXPECT_EQ(host.Exit, 0) << logText().toStdString();
+        EXPECT_EQ(errors, 0) << logText().toStdString();
+        EXPECT_FALSE(QFile::exists(copyOf(c.gone))) << logText().toStdString();
     }
 }
 
