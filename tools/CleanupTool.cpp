@@ -267,8 +267,11 @@ void TCleanupTool::scanFolder(TBackupSource &Src, const QString &Base, const QSt
     const int subject = Settings.Subject;
     TSourceFolder listing;
     QString error;
-    // a folder that cannot be read selects nothing
+    // a folder that cannot be read selects nothing, and is reported (a lost connection is
+    // reported once, as such)
     const bool listed = Src.List(folder, listing, error);
+    if (!listed && !Src.Lost())
+        m_scanErrors.append(error);
     int passed = 0;
     for (const TSourceEntry &e : std::as_const(listing.Files)) {
         if (Ui().ScanCancelled())
@@ -357,7 +360,8 @@ void TCleanupTool::scanRootDirs(TBackupSource &Src, int &Count)
 {
     TSourceFolder listing;
     QString error;
-    Src.List(QString(), listing, error);
+    if (!Src.List(QString(), listing, error) && !Src.Lost())
+        m_scanErrors.append(error);
     for (const TSourceEntry &d : std::as_const(listing.Dirs)) {
         const bool ageOk = m_ageCmp == 0 || (m_ageCmp == 1 ? d.UnixTime < m_limit : d.UnixTime >= m_limit);
         if (!ageOk || !m_dFilter.MatchesFilter(DelExt(d.Name)))
@@ -690,6 +694,7 @@ TBuResult TCleanupTool::runCleanup(TBackupSource &Src, bool Interactive, bool Qu
     if (!Quiet)
         Ui().ShowScanStatus(gtx("Scanning directories"));
     m_list = std::make_unique<TFileTransferList>();
+    m_scanErrors.clear();
     P.UsedTls = Src.SecureNow();
     P.Location = Src.LocationUrl();
     scanLocation(Src, P);
@@ -706,6 +711,8 @@ TBuResult TCleanupTool::runCleanup(TBackupSource &Src, bool Interactive, bool Qu
     Src.LogSecureState(Log(), P.UsedTls);
     logHeader(QStringLiteral("  ") + gtx("Directory") + QStringLiteral(": ") + P.Location, P.AgeText, P.TypesText,
               P.SyncText);
+    for (const QString &e : std::as_const(m_scanErrors))
+        Log().WriteErrorToLog(1, u'C', e);
     TToolRunEnd end;
     end.StatusCode = 2;
     if (!confirmed)
@@ -771,7 +778,8 @@ void TCleanupTool::scanWithDriveOrigins(TBackupSource &Src, TPass &P)
         // drive folders below the location
         TSourceFolder root;
         QString error;
-        Src.List(QString(), root, error);
+        if (!Src.List(QString(), root, error) && !Src.Lost())
+            m_scanErrors.append(error);
         for (const TSourceEntry &d : std::as_const(root.Dirs)) {
             if (Ui().ScanCancelled() || Src.Lost())
                 break;
@@ -854,7 +862,11 @@ void TCleanupTool::endUnconfirmed(TBackupSource &Src, TPass &P, TToolRunEnd &End
         Log().WriteToLog(1, QStringLiteral("  ==> ") + P.Message);
         if (P.Origins == 0)
             SetResultCode(3); // no origin to synchronise with: nothing was done of what was asked
-        else {
+        else if (!m_scanErrors.isEmpty()) {
+            // folders that could not be read: the run is no success
+            Log().WriteErrorSummary();
+            SetResultCode(4);
+        } else {
             P.Message = gtx("OK");
             P.ErrorFlag = false;
         }
@@ -886,6 +898,8 @@ void TCleanupTool::deleteSelection(TBackupSource &Src, bool Interactive, bool Qu
             else
                 deleteSelectedFiles(Src, deleted, errors);
             Src.Disconnect();
+            // (the folders the scan could not read count among the errors of the run)
+            errors += int(m_scanErrors.size());
             deletionEnd(deleted, dirs, errors, wait, Src.Lost() ? toolftp::ConnectionLostText() : QString(), End,
                         P.Message, P.ErrorFlag, P.CountsLine);
         } catch (const std::exception &e) {

@@ -107,6 +107,9 @@ private:
     qint64 m_secLimit = 0;
     bool m_secAgeOn = false;
     int m_deleted = 0;
+    // The folders of the location the scan could not read (their error texts): nothing in them
+    // is selected, and each is an error of the run.
+    QStringList m_scanErrors;
 };
 
 // Every digit from the (1-based) position Start on replaced by "?".

@@ -1,7 +1,7 @@
 // Local clean-up end to end: what each subject and age mode selects and deletes, security copies
 // named as the engine names them, the free-space mode, root folders, the origin guard, the trash
 // and the exit codes.
-#include "ToolTestSupport.h"
+#include "CleanupFixture.h"
 #include "foundation/PasswordCipher.h"
 
 #include "foundation/DateTimeUtils.h"
@@ -21,42 +21,6 @@
 using namespace tt;
 
 namespace {
-
-qint64 daysAgo(int days)
-{
-    return QDateTime::currentSecsSinceEpoch() - qint64(days) * 86400 - 3600;
-}
-
-class Cleanup : public ToolFixture
-{
-protected:
-    TCleanupSettings settings(const QString &dir)
-    {
-        TCleanupSettings s;
-        InitCleanupSettings(s);
-        s.Directory = dir;
-        s.AgeMode = 0;
-        s.LogName = QStringLiteral("C:\\Logs\\clean.log");
-        s.LogMode = 3;
-        return s;
-    }
-
-    TToolRunResult run(const TCleanupSettings &s, TToolUi *ui = nullptr, TInteraction i = TInteraction::Quiet)
-    {
-        makeDir(QStringLiteral("C:\\Tasks"));
-        const QString path = QStringLiteral("C:\\Tasks\\c.cuj");
-        EXPECT_TRUE(SaveCleanupTask(DefaultPasswordKeyText(), path, s));
-        QFile::remove(host(s.LogName));
-        TToolRunOptions o;
-        o.Ui = ui;
-        o.LogMode = 3;
-        o.Program = &ProgramContext(); // the program whose settings the fixture set
-        return RunCleanupTaskFile(ToolRequest(path, i), o);
-    }
-
-    QStringList left(const QString &dir) { return treeOf(host(dir)).keys(); }
-    QStringList log() { return logLines(drives, QStringLiteral("C:\\Logs\\clean.log")); }
-};
 
 class RemovingUi : public FakeUi
 {

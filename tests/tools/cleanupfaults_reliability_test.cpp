@@ -1,0 +1,80 @@
+// A folder of the backup that the clean-up's scan cannot read (its listing meets an error of the
+// host) selects nothing and is reported in the run's log with the host's error; nothing in it
+// is deleted, the rest of the backup is cleaned up as ever, and the run ends with an error.
+#include "CleanupFixture.h"
+
+#include "foundation/PathUtils.h"
+#include "platform/WinError.h"
+#include "platform/WinFind.h"
+#include "tools/ToolFiles.h"
+
+#include <QDir>
+
+#include <algorithm>
+#include <cerrno>
+
+using namespace tt;
+
+namespace {
+
+// The host folder whose reading fails, and with what.
+QString g_failing;
+int g_error = 0;
+
+int failReading(const QString &HostFolder, const char *Name, qsizetype EntriesRead)
+{
+    (void)EntriesRead;
+    return !Name && QDir::cleanPath(HostFolder) == g_failing ? g_error : 0;
+}
+
+struct CleanupFaults : Cleanup
+{
+    void TearDown() override
+    {
+        win::findFault = nullptr;
+        Cleanup::TearDown();
+    }
+};
+
+TEST_F(CleanupFaults, AFolderTheScanCannotReadIsReportedAndKeepsItsFiles)
+{
+    const QStringList all = {"bad/b.txt", "bad/deeper/c.txt", "old/a.txt", "top.txt"};
+    struct Case
+    {
+        const char *what;
+        const char *folder; // whose reading fails
+        int error;
+        int subject;        // 0 files, 1 root folders
+        QStringList left;
+    };
+    const Case cases[] = {
+        {"a folder of the backup", "E:\\B\\bad", EIO, 0, {"bad/b.txt", "bad/deeper/c.txt"}},
+        {"a folder below it, no memory", "E:\\B\\bad\\deeper", ENOMEM, 0, {"bad/deeper/c.txt"}},
+        {"the backup folder itself", "E:\\B", EIO, 0, all},
+        {"the backup folder itself, root folders", "E:\\B", EIO, 1, all},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        QDir(host(QStringLiteral("E:\\B"))).removeRecursively();
+        for (const QString &f : all)
+            write(QStringLiteral("E:\\B\\") + QString(f).replace(u'/', u'\\'), "x", daysAgo(40));
+        TCleanupSettings s = settings(QStringLiteral("E:\\B"));
+        s.Subject = c.subject;
+        g_failing = QDir::cleanPath(host(QLatin1String(c.folder)));
+        g_error = c.error;
+        win::findFault = failReading;
+        const int exitCode = run(s).ExitCode;
+        win::findFault = nullptr;
+        const QStringList lines = log();
+        EXPECT_EQ(exitCode, 4) << lines.join(u'\n').toStdString();
+        // the tools' error entry of a listing that failed: the folder and the host's error
+        const QString report = toolfiles::ListingErrorText(AddPathDelimiter(QLatin1String(c.folder)),
+                                                           win::errorFromErrno(c.error));
+        EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const QString &l) {
+            return l.contains(QStringLiteral("*** ")) && l.endsWith(report);
+        })) << report.toStdString() << '\n' << lines.join(u'\n').toStdString();
+        EXPECT_EQ(left(QStringLiteral("E:\\B")), c.left) << lines.join(u'\n').toStdString();
+    }
+}
+
+} // namespace
