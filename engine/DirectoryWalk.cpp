@@ -196,7 +196,7 @@ void TBackupRun::TFolderRead::StartGroup(TGroup &Group, std::atomic<bool> *Small
 // ---- the walk ------------------------------------------------------------------------------------
 
 // One listing of a source folder: its subfolders and files, the names its files are stored under,
-// the error that ended the listing and the name read last.
+// and the error of a listing that failed (which then holds no entry).
 struct TBackupRun::TFolderListing
 {
     struct TSub
@@ -209,7 +209,6 @@ struct TBackupRun::TFolderListing
     QList<std::pair<TFileInfo, TFileTimestamps>> Files;
     std::shared_ptr<TStoredNames> Names;
     quint32 Error = 0;
-    QString LastName;
     // Subfolders read ahead with the folder's read (see TFolderRead), waited for however the
     // walk leaves the folder.
     std::vector<std::pair<qsizetype, std::shared_ptr<TFolderRead>>> SubReads;
@@ -472,7 +471,6 @@ void TBackupRun::listSourceFolder(TWalkFolder &F, std::shared_ptr<TFolderRead> &
         }
         L.Files.reserve(entries.size());
         for (win::FindData &fd : entries) {
-            L.LastName = fd.name;
             if (fd.error != 0) {
                 // A second name that differs only by case: reported, never copied over the first.
                 // It claims no stored name either: that one is the first name's.
@@ -550,9 +548,11 @@ void TBackupRun::walkSubfolders(TWalkDest &Dest, TWalkFolder &F, const TWalkPlac
     }
     if (L.Error != 0 && !m_display.Stopped()) {
         if (Selected || !Entry.IncludeDirs) {
+            // (a listing is read whole or fails: no name was read before the error, and the
+            // parentheses give the host's error, also where the log leaves out the details)
             m_log.WriteErrorToLog(llShort, kB,
                                   SafeFormat(DirectoryErrorText(int(L.Error)), F.CurSrc) + QStringLiteral(" (")
-                                      + L.LastName + QLatin1Char(')'),
+                                      + SystemErrorText(L.Error) + QLatin1Char(')'),
                                   L.Error);
             CountFolderError(P.SubPath, true);
         }

@@ -189,9 +189,13 @@ TEST_F(DestListingTest, AFolderReadOnlyInPartIsReportedAndNothingIsCopiedOrRemov
         EXPECT_NE(host.Exit, 0) << log.toStdString();
         EXPECT_EQ(copied, 0) << log.toStdString();
         EXPECT_EQ(errors, 1) << log.toStdString();
-        // (the walk names a source folder with its trailing delimiter)
+        // (the walk names a source folder with its trailing delimiter, and the host's error
+        // after it)
         const QString report = SafeFormat(DirectoryErrorText(int(win::ErrorAccessDenied)), folder);
-        EXPECT_TRUE(log.contains(report) || log.contains(report.chopped(1) + QStringLiteral("\\\"")))
+        const bool source = folder.startsWith(QLatin1String("C:"));
+        EXPECT_TRUE(source ? log.contains(report.chopped(1) + QStringLiteral("\\\" (")
+                                          + SystemErrorText(win::errorFromErrno(c.error)) + QStringLiteral(")\r\n"))
+                           : log.contains(report))
             << log.toStdString();
         // nothing copied beside the stored copies, nothing removed, nothing changed
         expectUntouchedThenClean(before);
