@@ -398,7 +398,12 @@ bool descriptorStat(int fd, HostStat *st)
     return true;
 }
 
-bool loadRecord(const QString &host, const HostStat &st, DosRecord *record)
+bool recordReadFails(int e)
+{
+    return e != ENODATA && e != ENOTSUP && e != EOPNOTSUPP && e != EACCES && e != EPERM && e != ERANGE;
+}
+
+bool loadRecord(const QString &host, const HostStat &st, DosRecord *record, int *failure)
 {
     char buf[512];
     const bool link = S_ISLNK(st.mode);
@@ -407,6 +412,10 @@ bool loadRecord(const QString &host, const HostStat &st, DosRecord *record)
         n = ::getxattr(enc(host).constData(), AttrName, buf, sizeof buf);
     if (n >= 0)
         return decodeRecord(QByteArray::fromRawData(buf, n), record);
+    if (!link && failure && recordReadFails(errno)) {
+        *failure = errno;
+        return false;
+    }
     const QByteArray stored = storeLookup(st);
     if (stored.isEmpty())
         return false;
@@ -458,7 +467,7 @@ ssize_t readRecordAt(int dirFd, const QByteArray &name, const std::function<QStr
 } // namespace
 
 bool loadRecordAt(int dirFd, const QByteArray &name, const std::function<QString()> &hostOf, const HostStat &st,
-                  DosRecord *record)
+                  DosRecord *record, int *failure)
 {
     char buf[512];
     ssize_t n = -1;
@@ -466,6 +475,10 @@ bool loadRecordAt(int dirFd, const QByteArray &name, const std::function<QString
         n = readRecordAt(dirFd, name, hostOf, buf, sizeof buf);
     if (n >= 0)
         return decodeRecord(QByteArray::fromRawData(buf, n), record);
+    if (!S_ISLNK(st.mode) && failure && recordReadFails(errno)) {
+        *failure = errno;
+        return false;
+    }
     const QByteArray stored = storeLookup(st);
     if (stored.isEmpty())
         return false;

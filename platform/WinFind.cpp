@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cstring>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 #include <dirent.h>
 #include <fcntl.h>
@@ -19,6 +20,9 @@
 
 namespace win {
 
+// (also asked before the read of an entry's attribute record, with entriesRead -2: a record that
+// is there but cannot be read fails the listing as a failed look at the entry does, while none
+// there, none kept by the file system or no access to it reads as no record, as ever)
 int (*findFault)(const QString &hostFolder, const char *name, qsizetype entriesRead) = nullptr;
 
 struct FindObject
@@ -69,10 +73,12 @@ bool matches(const QString &pattern, const QString &name)
 }
 
 // hostOf() gives the entry's host path; it is made only where the entry is looked at by its path
-// (not through the open folder dirFd by its host name).
-template <typename HostOf>
+// (not through the open folder dirFd by its host name). recordFault() is the test hook's word on
+// the read of the entry's attribute record (0: none); nullptr: a record that cannot be read
+// reads as none. False with errno set where the entry's facts or its record cannot be read.
+template <typename HostOf, typename RecordFault>
 bool fillEntry(const HostOf &hostOf, const QString &windowsName, quint64 parentDev, quint32 flags, FindData *d,
-               int dirFd = -1, const QByteArray &hostName = {})
+               const RecordFault &recordFault, int dirFd = -1, const QByteArray &hostName = {})
 {
     QString hostPath;
     auto host = [&]() -> const QString & {
@@ -94,9 +100,23 @@ bool fillEntry(const HostOf &hostOf, const QString &windowsName, quint64 parentD
     if (flags & (FindNoAttributes | FindKindsOnly)) {
         d->withoutRecord = true;
     } else {
+        // A record that is there but cannot be read fails the entry as its facts do: read
+        // without it, a file would show attributes that may be wrong (the archive bit set, a
+        // hidden or system file shown as neither).
+        constexpr bool strict = !std::is_null_pointer_v<RecordFault>;
+        int fault = 0;
+        if constexpr (strict)
+            fault = S_ISLNK(use.mode) ? 0 : recordFault();
+        int failure = fault != 0 && recordReadFails(fault) ? fault : 0;
+        int *const failed = strict ? &failure : nullptr;
         // (through the open folder the entry's path is made only where the host needs it)
-        hasRec = dirFd >= 0 && &use == &st ? loadRecordAt(dirFd, hostName, host, use, &rec)
-                                           : loadRecord(host(), use, &rec);
+        if (fault == 0)
+            hasRec = dirFd >= 0 && &use == &st ? loadRecordAt(dirFd, hostName, host, use, &rec, failed)
+                                               : loadRecord(host(), use, &rec, failed);
+        if (failure != 0) {
+            errno = failure;
+            return false;
+        }
     }
     // (the record is loaded or left out above: the path is not asked for here)
     d->attributes =
@@ -227,7 +247,10 @@ FindHandle findFirstFile(const QString &pattern, FindData *data, quint32 flags)
             return InvalidFindHandle;
         }
         FindData d;
-        if (fillEntry([&] { return exact.host; }, hostNameToWindows(hostName(exact.host)), dirSt.dev, flags, &d))
+        // (a record that cannot be read reads as none here: the caller would take a failed look
+        // at one name for a name that is not there)
+        if (fillEntry([&] { return exact.host; }, hostNameToWindows(hostName(exact.host)), dirSt.dev, flags, &d,
+                      nullptr))
             f->entries.append(d);
     } else {
         // The folder is looked at through the open listing, not by its path a second time.
@@ -394,12 +417,16 @@ FindHandle findFirstFile(const QString &pattern, FindData *data, quint32 flags)
                 const int fault = findFault && !dots ? findFault(folder, arena.constData() + rawStart, -1) : 0;
                 if (fault != 0)
                     errno = fault;
+                const auto recordFault = [&] {
+                    return findFault && !dots ? findFault(folder, arena.constData() + rawStart, -2) : 0;
+                };
                 if (fault != 0
-                    || !fillEntry(hostOf, wn, dots ? 0 : dirSt.dev, flags, &d, dots ? -1 : dfd,
+                    || !fillEntry(hostOf, wn, dots ? 0 : dirSt.dev, flags, &d, recordFault, dots ? -1 : dfd,
                                   QByteArray::fromRawData(arena.constData() + rawStart, rawLen))) {
                     // Removed since the folder was read: not there. An entry that is there but
-                    // cannot be looked at fails the listing: left out, it would read as not
-                    // there (the caller would copy it again, or leave it out of a backup).
+                    // cannot be looked at (its facts or its attribute record) fails the listing:
+                    // left out, it would read as not there (the caller would copy it again, or
+                    // leave it out of a backup).
                     const int e = errno;
                     if (dots || e == ENOENT)
                         continue;

@@ -210,14 +210,20 @@ struct DosRecord
 };
 // True when the file is still what the stamp of a cleared archive bit describes.
 bool stampHolds(const DosRecord &record, const HostStat &st);
-// false when the file has no record (defaults apply).
-bool loadRecord(const QString &host, const HostStat &st, DosRecord *record);
+// false when the file has no record (defaults apply). Failure, where given, is set to the errno
+// of a record that is there but could not be read (recordReadFails); false then too.
+bool loadRecord(const QString &host, const HostStat &st, DosRecord *record, int *failure = nullptr);
 // The same through an open descriptor of the file (not O_PATH).
 bool loadRecordOf(int fd, const QString &host, const HostStat &st, DosRecord *record);
 // The same for the entry name of an open folder. hostOf gives its path, asked for only where the
 // host cannot look up attributes relative to a folder (a listing makes no path for its entries).
 bool loadRecordAt(int dirFd, const QByteArray &name, const std::function<QString()> &hostOf, const HostStat &st,
-                  DosRecord *record);
+                  DosRecord *record, int *failure = nullptr);
+// Whether an errno of the read of a file's extended attribute record means that the record could
+// not be read (an I/O error, no memory, the file gone), rather than that there is none to read
+// there: none (ENODATA), none kept by this file system or no access to it (the store stands in,
+// as for writing), or a value too large for a record of this program (another program's).
+bool recordReadFails(int e);
 // false with errno set when neither the extended attribute nor the store could take it.
 // fd: an open descriptor of the file (not O_PATH) that takes the attribute, or -1: by path.
 bool storeRecord(const QString &host, const HostStat &st, const DosRecord &record, int fd = -1);

@@ -39,12 +39,14 @@ quint32 failUnreadable(const QString &Folder)
 }
 
 // A folder whose reading by the platform meets an error of the host: the reading of its entries
-// fails once the first ones are read (entry null), or the look at one entry fails.
+// fails once the first ones are read (entry null), or the look at one entry (its facts, or its
+// attribute record) fails.
 struct ListingFault
 {
     QString folder; // host path
     const char *entry;
     int error;
+    bool record = false;
 };
 ListingFault g_listingFault;
 
@@ -53,7 +55,8 @@ int failListing(const QString &HostFolder, const char *Name, qsizetype EntriesRe
     const ListingFault &f = g_listingFault;
     if (QDir::cleanPath(HostFolder) != f.folder)
         return 0;
-    const bool hit = f.entry ? Name && std::strcmp(Name, f.entry) == 0 : !Name && EntriesRead > 0;
+    const bool hit = f.entry ? Name && std::strcmp(Name, f.entry) == 0 && EntriesRead == (f.record ? -2 : -1)
+                             : !Name && EntriesRead > 0;
     return hit ? f.error : 0;
 }
 
@@ -139,7 +142,7 @@ TEST_F(DestListingTest, AnUnreadableDestinationFolderIsReportedAndItsFilesAreNot
 }
 
 // A folder read only in part (its reading failed after the first entries, or the look at one of
-// its files failed) is no folder read: a destination folder's files are not copied again beside
+// its files or at a file's attribute record failed) is no folder read: a destination folder's files are not copied again beside
 // their stored copies, a source folder's files are not taken for gone (nor their stored copies
 // by a synchronising run). The folder is reported and the run's status is not OK; the next run
 // finds nothing to do.
@@ -162,6 +165,7 @@ TEST_F(DestListingTest, AFolderReadOnlyInPartIsReportedAndNothingIsCopiedOrRemov
         const char *entry; // the entry whose look fails; null: the reading of the folder
         int error;
         int syncMode; // 0: no synchronisation
+        bool record = false; // the read of the entry's attribute record fails, not the look at it
     };
     const Case cases[] = {
         {"destination folder, reading fails after the first entries", "E:\\backup\\data\\many", nullptr, EIO, 0},
@@ -174,12 +178,17 @@ TEST_F(DestListingTest, AFolderReadOnlyInPartIsReportedAndNothingIsCopiedOrRemov
         {"source folder of a synchronising run, look at a file fails", "C:\\data\\f05", "n2.txt", EIO, 1},
         {"destination folder of a synchronising run, look at a file fails", "E:\\backup\\data\\f07", "n0.txt",
          EIO, 1},
+        {"source folder, a file's attribute record cannot be read", "C:\\data\\f04", "n1.txt", EIO, 0, true},
+        {"destination folder, a stored copy's attribute record cannot be read", "E:\\backup\\data\\f08", "n2.txt",
+         EIO, 0, true},
+        {"source folder of a synchronising run, a record cannot be read", "C:\\data\\f09", "n0.txt", ENOMEM, 1,
+         true},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         const QString folder = QString::fromLatin1(c.folder);
         task.Settings.SyncMode = c.syncMode;
-        g_listingFault = {QDir::cleanPath(drives.host(folder)), c.entry, c.error};
+        g_listingFault = {QDir::cleanPath(drives.host(folder)), c.entry, c.error, c.record};
         win::findFault = failListing;
         host.Exit = 0;
         clearLog();

@@ -1,8 +1,9 @@
 // A folder listing that meets an error of the host is no listing: a reading of the folder's
 // entries that fails before its end (an I/O error, no memory, out of descriptors) fails the
-// listing with that error, and so does an entry that is there but cannot be looked at. Only an
-// entry removed after the folder was read is left out, and a reading interrupted by a signal is
-// taken up again. Every form of listing (with and without "." and "..", attributes or kinds
+// listing with that error, and so does an entry that is there but cannot be looked at, or whose
+// attribute record cannot be read (one without a record, or where none can be kept or read,
+// lists as ever). Only an entry removed after the folder was read is left out, and a reading
+// interrupted by a signal is taken up again. Every form of listing (with and without "." and "..", attributes or kinds
 // only, names kept or not) fails alike, and a failed listing leaves no descriptor open.
 #include "platform/WinError.h"
 #include "platform/WinFind.h"
@@ -25,7 +26,8 @@ struct Fault
 {
     QString folder;       // host path
     const char *entry;    // the entry whose look fails; null: the reading of the folder fails
-    qsizetype afterRead;  // the reading fails once this many entries are read (0: at once)
+    qsizetype afterRead;  // the reading fails once this many entries are read (0: at once); for
+                          // an entry, the look that fails: -1 its facts, -2 its attribute record
     int error;            // the errno
     int times;            // how many calls fail (-1: every one)
 };
@@ -36,7 +38,8 @@ int injectFault(const QString &hostFolder, const char *name, qsizetype entriesRe
     const Fault &f = g_fault;
     if (f.times == 0 || QDir::cleanPath(hostFolder) != f.folder)
         return 0;
-    const bool hit = f.entry ? name && std::strcmp(name, f.entry) == 0 : !name && entriesRead >= f.afterRead;
+    const bool hit = f.entry ? name && std::strcmp(name, f.entry) == 0 && entriesRead == f.afterRead
+                             : !name && entriesRead >= f.afterRead;
     if (!hit)
         return 0;
     if (g_fault.times > 0)
@@ -112,6 +115,14 @@ TEST_F(FindFaultTest, AListingThatMeetsAnErrorFailsWithIt)
         {"look at a folder fails", {folder, "sub", -1, EIO, -1}, ErrorIoDevice, {}},
         {"file removed after the reading", {folder, "b.txt", -1, ENOENT, -1}, 0,
          {QStringLiteral("a.txt"), QStringLiteral("c.txt"), QStringLiteral("sub")}},
+        {"attribute record of a file cannot be read (I/O)", {folder, "b.txt", -2, EIO, -1}, ErrorIoDevice, {}},
+        {"attribute record of a folder cannot be read (memory)", {folder, "sub", -2, ENOMEM, -1},
+         ErrorNotEnoughMemory, {}},
+        {"file without an attribute record", {folder, "b.txt", -2, ENODATA, -1}, 0, all},
+        {"file system without attribute records", {folder, "b.txt", -2, EOPNOTSUPP, -1}, 0, all},
+        {"attribute record not open to the user", {folder, "b.txt", -2, EACCES, -1}, 0, all},
+        {"file removed before its record is read", {folder, "b.txt", -2, ENOENT, -1}, 0,
+         {QStringLiteral("a.txt"), QStringLiteral("c.txt"), QStringLiteral("sub")}},
     };
     findFault = injectFault;
     for (const Case &c : cases) {
@@ -121,9 +132,12 @@ TEST_F(FindFaultTest, AListingThatMeetsAnErrorFailsWithIt)
                 SCOPED_TRACE(std::string(c.what) + ", flags " + std::to_string(flags) + (keep ? ", kept" : ""));
                 g_fault = c.fault;
                 // (a listing of kinds only does not look at a plain file the folder's listing
-                // names: a look that fails there goes unseen)
-                const bool unseen = (flags & FindKindsOnly) && c.fault.entry
-                                    && QLatin1String(c.fault.entry).endsWith(QLatin1String(".txt"));
+                // names, and one without attributes reads no record: a look that fails there
+                // goes unseen)
+                const bool unseen = c.fault.entry
+                                    && (((flags & FindKindsOnly)
+                                         && QLatin1String(c.fault.entry).endsWith(QLatin1String(".txt")))
+                                        || (c.fault.afterRead == -2 && (flags & (FindNoAttributes | FindKindsOnly))));
                 const int before = openDescriptors();
                 const Listed l = list(QStringLiteral("C:\\dir\\*"), flags, keep);
                 if (c.error != 0 && !unseen) {
