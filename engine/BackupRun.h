@@ -138,10 +138,10 @@ private:
     {
         walkEntry(Dest, SourcePath, DestPath, Entry);
     }
-    void FileUpToDate(const QString &CurSrc, const QString &Rel, const TFileInfo &Info, bool ArchiveSkip,
-                      TDateTime DestTime, bool &ArchivePending) override
+    void FileUpToDate(const TWalkFolder &F, const TFileInfo &Info, bool ArchiveSkip, TDateTime DestTime,
+                      bool &ArchivePending) override
     {
-        fileUpToDate(CurSrc, Rel, Info, ArchiveSkip, DestTime, ArchivePending);
+        fileUpToDate(F, Info, ArchiveSkip, DestTime, ArchivePending);
     }
     bool RunSync(TSyncDest &Dest, TExtensionList &Entry, const QString &SourcePath, const QString &DestFolder,
                  const QString &Shown) override
@@ -196,8 +196,8 @@ private:
                  const TStoredNames &Names, bool &ArchivePending, TExtensionList &Entry);
     // A file the destination holds up to date: its archive bit cleared where the run does that,
     // the log lines, the counters. ArchiveSkip: it was skipped for its archive bit.
-    void fileUpToDate(const QString &CurSrc, const QString &Rel, const TFileInfo &Info, bool ArchiveSkip,
-                      TDateTime DestTime, bool &ArchivePending);
+    void fileUpToDate(const TWalkFolder &F, const TFileInfo &Info, bool ArchiveSkip, TDateTime DestTime,
+                      bool &ArchivePending);
     void showTotalProgress();
     // Status line 1 of the progress window; Pending: files in an archive not yet in place.
     QString statusLine(int Pending = 0) const;

@@ -37,6 +37,7 @@ class TStoredNames;
 class TSyncDest;
 struct TSyncItem;
 class TWalkDest;
+struct TWalkFolder;
 class TZipWrite;
 struct TBackupContext;
 
@@ -199,9 +200,10 @@ public:
     virtual void AddShadowDocument(TZipWrite &Archive) = 0;
     // The walk of an entry's source tree into Dest (DestPath: its destination root).
     virtual void Walk(TWalkDest &Dest, const QString &SourcePath, const QString &DestPath, TExtensionList &Entry) = 0;
-    // A file the destination holds up to date: archive bit, log lines, counters.
-    virtual void FileUpToDate(const QString &CurSrc, const QString &Rel, const TFileInfo &Info, bool ArchiveSkip,
-                              TDateTime DestTime, bool &ArchivePending) = 0;
+    // A file of the walk's folder F that the destination holds up to date: archive bit, log
+    // lines, counters.
+    virtual void FileUpToDate(const TWalkFolder &F, const TFileInfo &Info, bool ArchiveSkip, TDateTime DestTime,
+                              bool &ArchivePending) = 0;
     // The synchronisation of an entry's destination folder with its source, with its log lines
     // and progress. False when it reported errors or could not start.
     virtual bool RunSync(TSyncDest &Dest, TExtensionList &Entry, const QString &SourcePath, const QString &DestFolder,

@@ -86,7 +86,7 @@ private:
     // whose source changed kind goes (TDestRun::DropOldKind). The client stands where it stood.
     bool dropOldKind(const QString &DestDir, const QString &SubPath, const QString &Name, bool Dir);
     int ProcessFile(TWalkFolder &F, const TFileInfo &Info, const TFileTimestamps &Times, const TStoredNames &Names,
-                    const QString &Rel, bool &ArchivePending) override;
+                    bool &ArchivePending) override;
     bool FilesEnd(TWalkFolder &F, bool &ArchivePending) override;
     void LeaveFolder(TWalkFolder &F) override;
     // Settles what a broken-off run left of the previous archive ZipName of the current remote

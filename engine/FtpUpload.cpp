@@ -72,7 +72,7 @@ void waitSeconds(TRunDisplay &Display, int Seconds)
 // ---- one file ------------------------------------------------------------------------------------
 
 int TFtpDest::ProcessFile(TWalkFolder &F, const TFileInfo &Info, const TFileTimestamps &Times,
-                          const TStoredNames &Names, const QString &Rel, bool &ArchivePending)
+                          const TStoredNames &Names, bool &ArchivePending)
 {
     const TTaskSettings &S = R.Settings;
     TLogService &log = R.Log;
@@ -80,7 +80,7 @@ int TFtpDest::ProcessFile(TWalkFolder &F, const TFileInfo &Info, const TFileTime
     const QString &CurSrc = F.CurSrc;
     const QString &SubPath = F.SubPath;
     const QString &RemoteDir = F.RemoteDir;
-    const QString &rel = Rel;
+    const QString rel = F.RelOf(Info.Name);
     const bool archBit = (Info.Attr & faArchive) != 0;
     auto countProcessed = [&] {
         ++R.FilesProcessed;
@@ -161,7 +161,7 @@ int TFtpDest::ProcessFile(TWalkFolder &F, const TFileInfo &Info, const TFileTime
     }
 
     if (!copy) {
-        R.FileUpToDate(CurSrc, rel, Info, reason == 4, remoteTime, ArchivePending);
+        R.FileUpToDate(F, Info, reason == 4, remoteTime, ArchivePending);
         return 0;
     }
 

@@ -108,14 +108,13 @@ TLocalDecision DecideLocalCopy(const TDestRun &Run, const TFileInfo &Src, const 
 }
 
 int TLocalDest::ProcessFile(TWalkFolder &F, const TFileInfo &Info, const TFileTimestamps &Times,
-                            const TStoredNames &Names, const QString &Rel, bool &ArchivePending)
+                            const TStoredNames &Names, bool &ArchivePending)
 {
     TLogService &log = r.Log;
     const bool verbose = log.CurrentLogMode() >= 3;
     const QString &CurSrc = F.CurSrc;
     const QString &CurDst = F.CurDst;
     const QString &SubPath = F.SubPath;
-    const QString &rel = Rel;
     TDestListing &Listing = F.Listing;
     bool archBit = (Info.Attr & faArchive) != 0;
     // The stored name, settled with those of the folder's other files.
@@ -202,7 +201,7 @@ int TLocalDest::ProcessFile(TWalkFolder &F, const TFileInfo &Info, const TFileTi
         return 0;
     }
     if (d.Result == 4) {
-        log.WriteErrorToLog(llShort, kB, SafeFormat(rsTooLargeForFat(), rel) + QStringLiteral(" (") + SizeText(Info.Size)
+        log.WriteErrorToLog(llShort, kB, SafeFormat(rsTooLargeForFat(), F.RelOf(Info.Name)) + QStringLiteral(" (") + SizeText(Info.Size)
                                                + QLatin1Char(')'));
         r.CountFolderError(SubPath);
         r.BytesSkipped += Info.Size;
@@ -218,7 +217,7 @@ int TLocalDest::ProcessFile(TWalkFolder &F, const TFileInfo &Info, const TFileTi
             copies.AgeOutLocal(CurDst, WalkDestRoot(CurDst, SubPath), paths(), suffix);
         }
         // (the copy's local time only for the verbose log's line that shows it)
-        r.FileUpToDate(CurSrc, rel, Info, d.Reason == 4,
+        r.FileUpToDate(F, Info, d.Reason == 4,
                        dest && verbose ? FileTimeToLocalDateTime(dest->FileTime) : TDateTime(0), ArchivePending);
         return 0;
     }
@@ -236,6 +235,7 @@ int TLocalDest::ProcessFile(TWalkFolder &F, const TFileInfo &Info, const TFileTi
     }
 
     paths();
+    const QString rel = F.RelOf(Info.Name);
     TPendingCopy copy;
     copy.Queued = queued;
     TCopyProps &Props = copy.Props;

@@ -79,7 +79,7 @@ public:
     void DropChangedKinds(TWalkFolder &F, const QStringList &Subs, const QStringList &Files,
                           const TStoredNames &Names) override;
     int ProcessFile(TWalkFolder &F, const TFileInfo &Info, const TFileTimestamps &Times, const TStoredNames &Names,
-                    const QString &Rel, bool &ArchivePending) override;
+                    bool &ArchivePending) override;
     bool FilesEnd(TWalkFolder &F, bool &ArchivePending) override;
     bool EndFolder(TWalkFolder &F, TFolderEnd End) override;
     void FinishFolder(TWalkFolder &F, const TFileTimestamps &DirTimes, quint32 DirAttr) override;

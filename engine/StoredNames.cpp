@@ -102,11 +102,89 @@ bool TStoredNames::ReadSourceFolder(const QString &Folder, quint32 *Error)
     return error == 0;
 }
 
+// Whether every file of the folder is stored under its own name, no file giving way to another
+// and no stored name being another storage form of a second file's name: the task stores names as
+// they are (no case changed, no character replaced, no storage suffix) and the folder's names are
+// of ASCII characters, come in the order without case with no two alike but for case (as the
+// folder's listing gives them), are no names kept for the program's files and end in no storage
+// suffix. Told in one pass over the names, without the tables; false, nothing settled, for any
+// other task or folder.
+bool TStoredNames::resolveAsTheyAre()
+{
+    if (S.FnMode != TTextChange::None || S.ReplMode == TCharRepl::Simple || S.Compress || S.ZipCompress || m_encrypt)
+        return false;
+    // (names of ASCII characters: their keys are lowered A to Z, compared here unit by unit)
+    const auto lower = [](char16_t c) { return c >= u'A' && c <= u'Z' ? char16_t(c + (u'a' - u'A')) : c; };
+    const auto units = [](const QString &s) {
+        return std::u16string_view(reinterpret_cast<const char16_t *>(s.constData()), size_t(s.size()));
+    };
+    const auto sameKey = [&](std::u16string_view a, std::u16string_view b) {
+        return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [&](char16_t x, char16_t y) {
+                   return lower(x) == y;
+               });
+    };
+    // (the storage suffixes but the empty one, and the temporary suffix: each holds one dot, its
+    // first unit)
+    QVarLengthArray<std::u16string_view, 8> tails;
+    for (const QString &suffix : StorageSuffixes())
+        if (!suffix.isEmpty())
+            tails.append(units(suffix));
+    std::u16string_view previous;
+    bool temporary = false;
+    for (const QString &source : std::as_const(m_sources)) {
+        const std::u16string_view name = units(source);
+        char16_t all = 0;
+        for (const char16_t c : name)
+            all |= c;
+        if (all >= 0x80 || IsReservedStoredName(source))
+            return false;
+        // (after the one before without case, not the same key; the first is after the empty one)
+        const size_t common = std::min(previous.size(), name.size());
+        size_t i = 0;
+        while (i < common && (previous[i] == name[i] || lower(previous[i]) == lower(name[i])))
+            ++i;
+        if (i < common ? lower(previous[i]) > lower(name[i]) : previous.size() >= name.size())
+            return false;
+        const size_t dot = name.rfind(u'.');
+        if (dot != std::u16string_view::npos) {
+            const std::u16string_view tail = name.substr(dot);
+            for (const std::u16string_view suffix : tails)
+                if (sameKey(tail, suffix))
+                    return false;
+            temporary = temporary || sameKey(tail, u".tmp");
+        }
+        previous = name;
+    }
+    m_temporaryTaken = temporary;
+    return true;
+}
+
+const QHash<QString, QString> &TStoredNames::stored() const
+{
+    if (!m_storedMade.load(std::memory_order_acquire)) {
+        // (the record is shared with the folder's copies in flight, which may look names up too)
+        std::lock_guard<std::mutex> lock(m_storedLock);
+        if (!m_storedMade.load(std::memory_order_relaxed)) {
+            m_stored.reserve(m_sources.size());
+            for (const QString &s : std::as_const(m_sources))
+                m_stored.insert(key(s), s);
+            m_storedMade.store(true, std::memory_order_release);
+        }
+    }
+    return m_stored;
+}
+
 void TStoredNames::Resolve()
 {
     m_forms.clear();
     m_stored.clear();
+    m_storedMade.store(true, std::memory_order_relaxed);
     m_temporaryTaken = false;
+    m_asTheyAre = resolveAsTheyAre();
+    if (m_asTheyAre) {
+        m_storedMade.store(false, std::memory_order_release);
+        return;
+    }
     m_forms.reserve(m_sources.size());
     m_stored.reserve(m_sources.size());
     // Each source name with its natural form, worked out once.
@@ -226,18 +304,20 @@ void TStoredNames::Resolve()
 
 TStoredForm TStoredNames::FormOf(const QString &SourceName) const
 {
+    if (m_asTheyAre)
+        return natural(SourceName);
     const auto it = m_forms.constFind(key(SourceName));
     return it != m_forms.constEnd() ? it.value() : natural(SourceName);
 }
 
-bool TStoredNames::IsStoredName(const QString &Name) const { return m_stored.contains(key(Name)); }
+bool TStoredNames::IsStoredName(const QString &Name) const { return stored().contains(key(Name)); }
 
-QString TStoredNames::SourceOf(const QString &StoredName) const { return m_stored.value(key(StoredName)); }
+QString TStoredNames::SourceOf(const QString &StoredName) const { return stored().value(key(StoredName)); }
 
 QString TStoredNames::FreeName(const QString &Name, const QString &Suffix) const
 {
     QString name = Name + Suffix;
-    for (int n = 2; m_stored.contains(key(name)); ++n)
+    for (int n = 2; stored().contains(key(name)); ++n)
         name = NumberedName(Name, n) + Suffix;
     return name;
 }

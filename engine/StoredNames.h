@@ -25,7 +25,9 @@
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
 #include <functional>
+#include <mutex>
 
 struct TTaskSettings;
 
@@ -60,7 +62,8 @@ class TStoredNames
 public:
     TStoredNames(const TTaskSettings &Settings, bool Encrypt);
 
-    // Every file of the source folder, before Resolve.
+    // Every file of the source folder, before Resolve: each name once, and of names alike but for
+    // case only the first (as a folder's listing gives them, which reports the second).
     void Add(const QString &SourceName);
     void Resolve();
     // Adds the files of the source folder Folder as the walk takes them (no folders, no second
@@ -92,11 +95,20 @@ public:
 private:
     TStoredForm natural(const QString &SourceName) const;
     static QString key(const QString &Name) { return NameKey(Name); }
+    bool resolveAsTheyAre();
+    const QHash<QString, QString> &stored() const;
 
     const TTaskSettings &S;
     bool m_encrypt;
     QStringList m_sources;
     QHash<QString, TStoredForm> m_forms; // by key of the source name
-    QHash<QString, QString> m_stored;    // source names by key of their stored names
     bool m_temporaryTaken = false;       // a stored name may be a temporary name
+    // Every file of the folder is stored under its own name, and no stored name is another
+    // storage form of a second one (resolveAsTheyAre): no table of forms, and the stored names
+    // are put into their table at the first look-up of one (most folders of a run that finds
+    // nothing to copy have none).
+    bool m_asTheyAre = false;
+    mutable QHash<QString, QString> m_stored; // source names by key of their stored names
+    mutable std::atomic<bool> m_storedMade{true};
+    mutable std::mutex m_storedLock;
 };

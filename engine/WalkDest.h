@@ -64,6 +64,14 @@ struct TWalkFolder
     // The stored names of the folder's files, which every name the destination derives for
     // them is checked against (shared with the copies in flight).
     std::shared_ptr<const TStoredNames> Names;
+
+    // The path of the folder's file Name below the roots of the walk, as the log and the
+    // display name it (made only where a line or a copy needs it: most files of a run that
+    // finds little to copy need none).
+    QString RelOf(const QString &Name) const
+    {
+        return SubPath.isEmpty() ? Name : SubPath + QLatin1Char('\\') + Name;
+    }
 };
 
 // The end of a folder of the walk (its source's archive bit, its destination folder's attributes
@@ -197,7 +205,7 @@ public:
     // One selected file the run takes: decided, copied. 0 go on, 1 the walk ends, 3 the folder's
     // other files are skipped.
     virtual int ProcessFile(TWalkFolder &F, const TFileInfo &Info, const TFileTimestamps &Times,
-                            const TStoredNames &Names, const QString &Rel, bool &ArchivePending) = 0;
+                            const TStoredNames &Names, bool &ArchivePending) = 0;
     // After the folder's files. ArchivePending is set when a file of the folder kept its archive
     // bit (a local destination's copies still in flight set it in the folder's State). False
     // ends the walk.

@@ -34,7 +34,6 @@
 #include "foundation/ProgramContext.h"
 
 #include <QCoreApplication>
-#include <QStringBuilder>
 #include <QThread>
 #include <QThreadPool>
 
@@ -58,17 +57,10 @@ int TBackupRun::walkFile(TWalkDest &Dest, TWalkFolder &F, const TFileInfo &Info,
                          const TStoredNames &Names, bool &ArchivePending, TExtensionList &Entry)
 {
     const bool verbose = m_log.CurrentLogMode() >= 3;
-    QString rel;
-    if (F.SubPath.isEmpty()) {
-        rel = Info.Name;
-    } else {
-        rel = F.SubPath % QLatin1Char('\\') % Info.Name; // (one allocation)
-    }
-
     if (!MatchesExtension(Info.Name, Entry) || !IsFileSelected(Info, Entry, m_selTimes)
         || !inShadowCopy(F.CurSrc, Info.Name)) {
         if (verbose)
-            m_log.WriteToLog(llVerbose, kSix + SafeFormat(rsNotSelected(), rel) + QStringLiteral(" (") + SizeText(Info.Size)
+            m_log.WriteToLog(llVerbose, kSix + SafeFormat(rsNotSelected(), F.RelOf(Info.Name)) + QStringLiteral(" (") + SizeText(Info.Size)
                                             + QLatin1Char(' ') + AttributeLetters(Info.Attr) + QLatin1Char(')'));
         return 0;
     }
@@ -77,15 +69,16 @@ int TBackupRun::walkFile(TWalkDest &Dest, TWalkFolder &F, const TFileInfo &Info,
         ++FilesProcessed;
         BytesProcessed += Info.Size;
         if (verbose)
-            m_log.WriteToLog(llVerbose, kSix + SafeFormat(rsSkippedArchive(), rel));
+            m_log.WriteToLog(llVerbose, kSix + SafeFormat(rsSkippedArchive(), F.RelOf(Info.Name)));
         return 0;
     }
-    return Dest.ProcessFile(F, Info, Times, Names, rel, ArchivePending);
+    return Dest.ProcessFile(F, Info, Times, Names, ArchivePending);
 }
 
-void TBackupRun::fileUpToDate(const QString &CurSrc, const QString &Rel, const TFileInfo &Info, bool ArchiveSkip,
-                              TDateTime DestTime, bool &ArchivePending)
+void TBackupRun::fileUpToDate(const TWalkFolder &F, const TFileInfo &Info, bool ArchiveSkip, TDateTime DestTime,
+                              bool &ArchivePending)
 {
+    const QString &CurSrc = F.CurSrc;
     bool archBit = (Info.Attr & faArchive) != 0;
     QString note;
     if (!ArchiveSkip && ResetArchive && archBit) {
@@ -107,16 +100,16 @@ void TBackupRun::fileUpToDate(const QString &CurSrc, const QString &Rel, const T
     }
     if (m_log.CurrentLogMode() >= 3) {
         if (ArchiveSkip) {
-            m_log.WriteToLog(llVerbose, kSix + SafeFormat(rsSkippedArchive(), Rel));
+            m_log.WriteToLog(llVerbose, kSix + SafeFormat(rsSkippedArchive(), F.RelOf(Info.Name)));
         } else {
-            m_log.WriteToLog(llVerbose, kSix + SafeFormat(rsUpToDate(), Rel) + QStringLiteral(" (") + SizeText(Info.Size)
+            m_log.WriteToLog(llVerbose, kSix + SafeFormat(rsUpToDate(), F.RelOf(Info.Name)) + QStringLiteral(" (") + SizeText(Info.Size)
                                             + QLatin1Char(')') + note);
             m_log.WriteToLog(llVerbose, kNine + QLatin1Char(' ') + AttributeLetters(Info.Attr) + QLatin1Char(' ')
                                             + TimestampText(FileTimeToLocalDateTime(Info.FileTime)) + QStringLiteral(" <-> ")
                                             + (DestTime != 0 ? TimestampText(DestTime) : QString()));
         }
     } else if (m_log.CurrentLogMode() == 2 && (m_log.ActMode & llExtra)) {
-        m_log.WriteToLog(llLong, QStringLiteral("      * ") + SafeFormat(rsUpToDate(), Rel) + QStringLiteral(" (")
+        m_log.WriteToLog(llLong, QStringLiteral("      * ") + SafeFormat(rsUpToDate(), F.RelOf(Info.Name)) + QStringLiteral(" (")
                                      + SizeText(Info.Size) + QLatin1Char(')') + note);
     }
     ArchivePending = ArchivePending || archBit;

@@ -613,10 +613,10 @@ bool TZipDest::FilesStart(TWalkFolder &F, bool FilesOk)
 }
 
 int TZipDest::ProcessFile(TWalkFolder &F, const TFileInfo &Info, const TFileTimestamps &Times,
-                          const TStoredNames &Names, const QString &Rel, bool &ArchivePending)
+                          const TStoredNames &Names, bool &ArchivePending)
 {
-    (void)Names, (void)Rel, (void)ArchivePending;
-    const QString &CurSrc = F.CurSrc, &CurDst = F.CurDst, &SubPath = F.SubPath;
+    (void)Names, (void)ArchivePending;
+    const QString &CurSrc = F.CurSrc, &CurDst = F.CurDst;
     const bool Compress = S.Compress && !S.NoCompressTypes.contains(FileTypeOf(Info.Name), Qt::CaseInsensitive);
     ++r.FilesProcessed;
     r.BytesProcessed += Info.Size;
@@ -627,7 +627,7 @@ int TZipDest::ProcessFile(TWalkFolder &F, const TFileInfo &Info, const TFileTime
     if (S.ReplMode == TCharRepl::Simple)
         p.DName = ReplaceInvalidChars(p.DName, QChar(S.ReplChar));
     p.DDir = CurDst;
-    p.Rel = SubPath.isEmpty() ? Info.Name : SubPath + QLatin1Char('\\') + Info.Name;
+    p.Rel = F.RelOf(Info.Name);
     p.SInfo = Info;
     p.Timestamps = Times;
     p.Compress = Compress;

@@ -120,7 +120,7 @@ public:
     bool FilesStart(TWalkFolder &F, bool FilesOk) override;
     // Zip archives take every selected file, without comparison: 0 go on, 1 the walk ends.
     int ProcessFile(TWalkFolder &F, const TFileInfo &Info, const TFileTimestamps &Times, const TStoredNames &Names,
-                    const QString &Rel, bool &ArchivePending) override;
+                    bool &ArchivePending) override;
     // End of a folder's files: the folder archives finish the folder's archive. ArchivePending is set
     // when a file of the folder kept its archive bit.
     bool FilesEnd(TWalkFolder &F, bool &ArchivePending) override;

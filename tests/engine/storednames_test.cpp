@@ -8,6 +8,10 @@
 
 #include <QSet>
 
+#include <atomic>
+#include <thread>
+#include <vector>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -55,6 +59,20 @@ TEST(StoredNames, TwoFilesNeverMeetOnOneStoredName)
         {"the same names compressed: nothing to move", true, false, false, {},
          {QStringLiteral("l.orvlink")},
          {{QStringLiteral("l.orvlink"), QStringLiteral("l.orvlink.gz"), false}}},
+        // Names stored as they are, given in the order the folder lists them, out of it, or
+        // beyond ASCII: each keeps its name.
+        {"no compression, names in the listing's order", false, false, false, {},
+         {QStringLiteral("a.dat"), QStringLiteral("B.DAT"), QStringLiteral("c~2")},
+         {{QStringLiteral("a.dat"), QStringLiteral("a.dat"), false}, {QStringLiteral("B.DAT"), QStringLiteral("B.DAT"), false},
+          {QStringLiteral("c~2"), QStringLiteral("c~2"), false}}},
+        {"no compression, names out of the listing's order", false, false, false, {},
+         {QStringLiteral("c"), QStringLiteral("a"), QStringLiteral("B")},
+         {{QStringLiteral("a"), QStringLiteral("a"), false}, {QStringLiteral("B"), QStringLiteral("B"), false},
+          {QStringLiteral("c"), QStringLiteral("c"), false}}},
+        {"no compression, a name beyond ASCII", false, false, false, {},
+         {QString::fromUtf8("\xC3\xA9t\xC3\xA9"), QStringLiteral("f")},
+         {{QString::fromUtf8("\xC3\xA9t\xC3\xA9"), QString::fromUtf8("\xC3\xA9t\xC3\xA9"), false},
+          {QStringLiteral("f"), QStringLiteral("f"), false}}},
     };
     for (const FormCase &c : cases) {
         TTaskSettings s;
@@ -75,7 +93,38 @@ TEST(StoredNames, TwoFilesNeverMeetOnOneStoredName)
             EXPECT_EQ(names.SourceOf(stored.toUpper()), src) << c.what;
             EXPECT_FALSE(seen.contains(stored.toLower())) << c.what;
             seen.insert(stored.toLower());
+            // a name derived from a stored one never takes a stored name
+            EXPECT_FALSE(seen.contains(names.FreeName(stored).toLower())) << c.what;
+            EXPECT_TRUE(names.SourceOf(names.FreeName(stored)).isEmpty()) << c.what;
         }
+        EXPECT_FALSE(names.IsStoredName(QStringLiteral("none"))) << c.what;
+    }
+}
+
+// The stored names of a folder are put into their table at the first look-up in a folder of
+// names stored as they are; the record is shared with the folder's copies in flight, which may
+// look names up at the same time as the walk.
+TEST(StoredNames, LookUpsFromSeveralThreadsAtOnce)
+{
+    TTaskSettings s;
+    for (int round = 0; round < 100; ++round) {
+        TStoredNames names(s, false);
+        for (int i = 0; i < 200; ++i)
+            names.Add(QStringLiteral("f%1.dat").arg(i, 4, 10, QLatin1Char('0')));
+        names.Resolve();
+        std::atomic<int> wrong{0};
+        std::vector<std::thread> threads;
+        for (int t = 0; t < 4; ++t)
+            threads.emplace_back([&names, &wrong, t] {
+                for (int i = t; i < 200; i += 4) {
+                    const QString n = QStringLiteral("F%1.DAT").arg(i, 4, 10, QLatin1Char('0'));
+                    if (!names.IsStoredName(n) || names.SourceOf(n) != n.toLower() || names.FreeName(n) == n)
+                        ++wrong;
+                }
+            });
+        for (std::thread &t : threads)
+            t.join();
+        EXPECT_EQ(wrong.load(), 0);
     }
 }
 
