@@ -174,7 +174,9 @@ int TCopyPipeline::copyQueuesUsed()
 
 size_t TCopyPipeline::maxQueuedVerifiedCopies()
 {
-    return 2 * TWorkerQueue::MaxTrailing();
+    if (m_maxQueuedVerified == 0)
+        m_maxQueuedVerified = 2 * TWorkerQueue::MaxTrailing();
+    return m_maxQueuedVerified;
 }
 
 bool TCopyPipeline::QueuesCopy(qint64 Size) const

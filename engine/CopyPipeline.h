@@ -105,7 +105,9 @@ private:
     int copyQueuesUsed();
     // Verified copies: two batches of the queue's second parts (TWorkerQueue::MaxTrailing) per
     // queue, so that one batch gathers while the one before is flushed and read back.
-    static size_t maxQueuedVerifiedCopies();
+    // (the limit of descriptors in force when the run first asks)
+    size_t maxQueuedVerifiedCopies();
+    size_t m_maxQueuedVerified = 0;
     void startCopy(TPendingCopy &Copy);
     void releasePending();
     // Finishes and reports the copies in flight, oldest first, until Keep are left (and any

@@ -352,12 +352,14 @@ struct TWorkerQueue::TState
 
 size_t TWorkerQueue::MaxTrailing()
 {
-    static const size_t depth = [] {
-        constexpr qint64 Reserved = 256; // folders, logs, archives, sockets, the libraries' own
-        constexpr qint64 PerBatch = 3 * 2;      // three queues of two batches
-        return size_t(std::clamp<qint64>((win::openFileLimit() - Reserved) / PerBatch, 8, 512));
-    }();
-    return depth;
+    constexpr qint64 Reserved = 256; // folders, logs, archives, sockets, the libraries' own
+    constexpr qint64 PerBatch = 3 * 2; // three queues of two batches
+    const qint64 limit = win::openFileLimit();
+    if (limit >= Reserved + 8 * PerBatch)
+        return size_t(std::clamp<qint64>((limit - Reserved) / PerBatch, 8, 512));
+    // Under a limit of some dozens: half of what the limit leaves above 48 descriptors (as the
+    // platform's kept folder listings take it), from 1 up to 8.
+    return size_t(std::clamp<qint64>((limit - 48) / 2 / PerBatch, 1, 8));
 }
 
 TWorkerQueue::TWorkerQueue()

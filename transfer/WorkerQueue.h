@@ -62,11 +62,12 @@ public:
     // all). Each such worker holds its copy's descriptor open until its second part, a queue
     // holds up to two batches of them (one being checked, one written behind it), and a run
     // may use three queues: so the batch is as deep as the process's limit of open descriptors
-    // allows with room left for everything else, from 8 up to 512. A commit writes every
+    // allows with room left for everything else, from 8 up to 512 (from a limit of 304 up;
+    // below, as few as one: half of what the limit leaves above 48, by six). A commit writes every
     // dirty block of the file system's metadata, and the creates and renames of the copies
     // written meanwhile wait for the blocks of their folders being written: the fewer commits,
     // the fewer such waits. Deeper batches (1,024) were no faster and held more memory.
-    // Read once, on first use (the program raises its limit before it starts any queue).
+    // The limit in force is asked at each call (a queue asks when it is made).
     static size_t MaxTrailing();
 
     struct TState;

@@ -332,4 +332,27 @@ TEST_F(DestListingTest, AFewDescriptorsLeaveRoomForTheRun)
     }
 }
 
+// Verified copies are held open from their writing until their check, a batch of them at a
+// time: under a low limit of descriptors the batches are as small as leaves room for the run,
+// which stores every file whole (before, at least eight a batch, two batches for each of two
+// queues: the run could not open its folders).
+TEST_F(DestListingTest, AFewDescriptorsLeaveRoomForVerifiedCopies)
+{
+    const int files = writeFolderTree(50); // 100 folders
+    addSource(QStringLiteral("C:\\data"));
+    task.Settings.DestMode = StorageModes::Origin;
+    task.Settings.Verify = true;
+    {
+        // What the program has open at the start of a run, a few dozen more.
+        const DescriptorLimit limit(rlim_t(openDescriptors() + 40));
+        ASSERT_TRUE(limit.set);
+        run();
+    }
+    EXPECT_EQ(host.Exit, 0) << logText().toStdString();
+    EXPECT_EQ(errors, 0) << logText().toStdString();
+    EXPECT_EQ(copied, files) << logText().toStdString();
+    EXPECT_EQ(destFiles().size(), files);
+    EXPECT_TRUE(temporaries().isEmpty()) << temporaries().join(QLatin1Char(' ')).toStdString();
+}
+
 } // namespace
