@@ -4,9 +4,9 @@
 // With a copy time-out (the default) every file needs a worker thread that the engine can give
 // up on. A file of one block joins one of the run's queues: each has a thread that copies its
 // files one after the other while the walk decides the next ones, up to MaxQueuedCopies ahead
-// per queue (plain copies take turns between two queues where the process may use more than one
-// core: the walk's own thread then no longer waits for one thread's system calls per file; the
-// others go to the first queue); the engine reads no
+// per queue (plain copies are shared out between the queues where the process may use more than
+// one core, a folder's files to one queue at a time: the walk's own thread then no longer waits
+// for one thread's system calls per file; the others go to the first queue); the engine reads no
 // progress reports of these files (their display shows the file and its end) and watches the
 // worker's report counter for the time-out instead. Larger files and a rate limit keep a
 // worker of their own that reports to the engine, one at a time with nothing queued beside it.
@@ -20,6 +20,8 @@
 // attributes and times) waits behind them; a run that stops drops the ends still waiting.
 #include "CopyPipeline.h"
 
+#include <array>
+
 #include "EngineConsts.h"
 #include "WorkerPriority.h"
 
@@ -32,6 +34,7 @@
 #include "transfer/WinCopyThread.h"
 #include "transfer/WorkerQueue.h"
 #include "foundation/ProgramContext.h"
+#include "platform/HostFileIo.h"
 
 #include <QCoreApplication>
 #include <QtMath>
@@ -45,7 +48,7 @@ namespace {
 // time-out) while it waits for a queued worker.
 constexpr int QueueWaitSliceMs = 10;
 // How many queued copies the engine lets end before it takes their results, when it has to wait:
-// half of what a queue holds, taken at once.
+// half of a folder run of a queue, taken at once.
 constexpr size_t QueueWaitBatch = 32;
 
 // The pending copy, other than the one waited for, that the queue's thread is in: verified copies
@@ -138,7 +141,7 @@ int TCopyPipeline::MakeRoom(bool Queued)
 {
     // A file of one block joins the queue behind the copies in flight (up to a limit), any other
     // copy waits for all of them.
-    const size_t ahead = (S.Verify ? maxQueuedVerifiedCopies() : MaxQueuedCopies) * size_t(copyQueuesUsed());
+    const size_t ahead = (S.Verify ? maxQueuedVerifiedCopies() : maxQueuedCopies()) * size_t(copyQueuesUsed());
     const size_t keep = Queued && (m_pending.empty() || m_pending.front().Queued) ? ahead - 1 : 0;
     return settlePending(keep);
 }
@@ -161,8 +164,9 @@ void TCopyPipeline::ReleaseIfStopped()
 
 int TCopyPipeline::copyQueuesUsed()
 {
-    // The cores are looked at once per run. A fourth queue made no run faster on four cores:
-    // the queues' creates and renames in one folder wait for each other in the file system.
+    // The cores are looked at once per run. A fourth queue made no run faster on four cores,
+    // neither with the queues taking turns within a folder (their creates and renames in one
+    // folder wait for each other in the file system) nor with a folder's files in one queue.
     // Verified copies take turns between two at most: each queue flushes its own batches, and
     // smaller batches of three queues cost more flushes than the third thread saves.
     if (m_queuesUsed == 0) {
@@ -170,6 +174,49 @@ int TCopyPipeline::copyQueuesUsed()
         m_queuesUsed = cores < 2 ? 1 : cores < 4 || S.Verify ? 2 : CopyQueues;
     }
     return m_queuesUsed;
+}
+
+int TCopyPipeline::queueFor(const TPendingCopy &Copy)
+{
+    // Verified copies take turns (each queue flushes and checks its batches of them).
+    if (S.Verify) {
+        const int q = m_nextQueue % copyQueuesUsed();
+        m_nextQueue = (q + 1) % copyQueuesUsed();
+        return q;
+    }
+    // Plain copies: the files of one folder go to one queue, up to FolderRun of them in a row,
+    // and the next folder (or run) goes to the queue with the fewest copies in flight. Creates and
+    // renames in one folder wait for each other in the file system (the folder's lock): queues
+    // taking turns within a folder spent their time waiting there, queues in folders of their own
+    // do not.
+    const TFolderState *folder = Copy.Folder.get();
+    if (folder && folder == m_runFolder && m_runLength < FolderRun && m_nextQueue < copyQueuesUsed()) {
+        ++m_runLength;
+        return m_nextQueue;
+    }
+    std::array<size_t, CopyQueues> inFlight{};
+    for (const TPendingCopy &c : m_pending)
+        if (c.Queued && c.Worker)
+            for (int i = 0; i < CopyQueues; ++i)
+                if (c.Queue && c.Queue == m_queues[i].get())
+                    ++inFlight[size_t(i)];
+    int best = 0;
+    for (int i = 1; i < copyQueuesUsed(); ++i)
+        if (inFlight[size_t(i)] < inFlight[size_t(best)])
+            best = i;
+    m_runFolder = folder;
+    m_runLength = 1;
+    m_nextQueue = best;
+    return best;
+}
+
+size_t TCopyPipeline::maxQueuedCopies()
+{
+    // Each holds its source open: with three queues 384 of them, beside the kept folder listings,
+    // the folders being read, the logs and the libraries' own.
+    if (m_queuedCopies == 0)
+        m_queuedCopies = win::openFileLimit() >= 1024 ? MaxQueuedCopies : FewerQueuedCopies;
+    return m_queuedCopies;
 }
 
 size_t TCopyPipeline::maxQueuedVerifiedCopies()
@@ -235,14 +282,12 @@ void TCopyPipeline::startCopy(TPendingCopy &Copy)
     }
     Copy.Worker = worker;
     if (Copy.Queued) {
-        // Plain copies take turns where the process may use more than one core (each queue
-        // flushes and checks its verified copies in batches of its own). Any other goes to the
-        // first queue: the encryption and the compression of a run serve one copy at a time.
+        // Plain and verified copies are shared out between the queues where the process may use
+        // more than one core (queueFor). Any other goes to the first queue: the encryption and
+        // the compression of a run serve one copy at a time.
         int q = 0;
-        if (!Props.Compress && !S.ZipCompress && !r.Encryption) {
-            q = m_nextQueue;
-            m_nextQueue = (m_nextQueue + 1) % copyQueuesUsed();
-        }
+        if (!Props.Compress && !S.ZipCompress && !r.Encryption)
+            q = queueFor(Copy);
         if (!m_queues[q])
             m_queues[q] = std::make_unique<TWorkerQueue>();
         Copy.Queue = m_queues[q].get();

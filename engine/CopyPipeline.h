@@ -103,6 +103,11 @@ public:
 
 private:
     int copyQueuesUsed();
+    // Plain copies in flight per queue: MaxQueuedCopies where the process may have 1,024
+    // descriptors open or more, else FewerQueuedCopies (looked at once per run).
+    size_t maxQueuedCopies();
+    // The queue of a plain or verified copy (of a run with more than one queue).
+    int queueFor(const TPendingCopy &Copy);
     // Verified copies: two batches of the queue's second parts (TWorkerQueue::MaxTrailing) per
     // queue, so that one batch gathers while the one before is flushed and read back.
     // (the limit of descriptors in force when the run first asks)
@@ -141,16 +146,22 @@ private:
 
     // Queued copies in flight per queue thread. A queued copy holds its names, its worker and its
     // source opened ahead (its data is read in the queue's thread): with dozens of them the walk
-    // and the queues' threads wait for each other once for many files, not for every few.
-    static constexpr size_t MaxQueuedCopies = 64;
+    // and the queues' threads wait for each other once for many files, not for every few. The
+    // results are taken in the order the copies were started, so a queue that falls behind (a
+    // create waiting for the disk) holds up the walk while the others run out of work: twice a
+    // folder run per queue keeps them going, where the process may hold that many sources open
+    // (maxQueuedCopies).
+    static constexpr size_t MaxQueuedCopies = 128;
+    static constexpr size_t FewerQueuedCopies = 64;
     // Folder ends that may wait behind the copies in flight (each holds a few names); more make the
     // walk wait for the copies before the oldest.
     static constexpr size_t MaxPendingFolderEnds = 128;
-    // The threads of the queued copies: plain copies take turns between them where the process
-    // may use more than one core (two queues below four cores or for verified copies, else
-    // three; each queue runs its copies in order and flushes and checks its verified ones in
-    // batches of its own; the results are taken in the order the copies were started);
-    // compressed and encrypted copies all go to the first.
+    // The threads of the queued copies: plain copies are shared out between them where the
+    // process may use more than one core, by folder (queueFor), verified ones take turns (two
+    // queues below four cores or for verified copies, else three; each queue runs its copies in
+    // order and flushes and checks its verified ones in batches of its own; the results are
+    // taken in the order the copies were started); compressed and encrypted copies all go to
+    // the first.
     static constexpr int CopyQueues = 3;
 
     // The worker that reports its progress to the engine (one at a time).
@@ -163,7 +174,13 @@ private:
     quint64 m_copiesReported = 0;
     std::unique_ptr<TWorkerQueue> m_queues[CopyQueues];
     int m_queuesUsed = 0; // 0 until first asked
+    size_t m_queuedCopies = 0; // 0 until first asked
     int m_nextQueue = 0;
+    // Plain copies: the most files of one folder that go to one queue in a row (half of what it
+    // holds), the folder of the last one and how many of it went there in a row.
+    static constexpr size_t FolderRun = 64;
+    const TFolderState *m_runFolder = nullptr;
+    size_t m_runLength = 0;
     QString m_tempDir;           // temporary folder of the copy workers (found once per run)
     QString m_workerTempDir;     // the same as the first worker checked it (the others take it as is)
     qint64 m_fileSize = 0;

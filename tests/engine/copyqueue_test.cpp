@@ -592,8 +592,9 @@ TEST_F(CopyQueueTest, CancelWithFolderEndsPending)
 {
     addSource(QStringLiteral("C:\\data"));
     task.Settings.ResetArchive = true;
-    // More files than the copies in flight with three queues: some folders end before the cancel.
-    const FolderTree t = makeTree(drives, 4, 3, 50);
+    // More files than the copies in flight with three queues (128 each): some folders end before
+    // the cancel.
+    const FolderTree t = makeTree(drives, 4, 3, 100);
     Prepare = [&](TBackupRun &r) {
         r.Copies().WorkerFactory = [&](const TCopyProps &p, TCopyOptions flags) -> TCopyThread * {
             return new SlowWorker(p.RName, p.TName, nullptr, flags, true, 65536);
