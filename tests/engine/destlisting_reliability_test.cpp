@@ -95,6 +95,18 @@ struct DestListingTest : EngineTest
         ASSERT_EQ(copied, Files);
     }
 
+    // One run with the platform's reading of a folder failing as Fault says, from a clear log;
+    // the fault is lifted after it.
+    void runWithListingFault(const ListingFault &Fault)
+    {
+        g_listingFault = Fault;
+        win::findFault = failListing;
+        host.Exit = 0;
+        clearLog();
+        run();
+        win::findFault = nullptr;
+    }
+
     // The stored copies are as they were (nothing copied beside them, no temporary left), and
     // the next run, with the folder readable again, finds nothing to do.
     void expectUntouchedThenClean(const QStringList &Before)
@@ -188,12 +200,7 @@ TEST_F(DestListingTest, AFolderReadOnlyInPartIsReportedAndNothingIsCopiedOrRemov
         SCOPED_TRACE(c.what);
         const QString folder = QString::fromLatin1(c.folder);
         task.Settings.SyncMode = c.syncMode;
-        g_listingFault = {QDir::cleanPath(drives.host(folder)), c.entry, c.error, c.record};
-        win::findFault = failListing;
-        host.Exit = 0;
-        clearLog();
-        run();
-        win::findFault = nullptr;
+        runWithListingFault({QDir::cleanPath(drives.host(folder)), c.entry, c.error, c.record});
         const QString log = logText();
         EXPECT_NE(host.Exit, 0) << log.toStdString();
         EXPECT_EQ(copied, 0) << log.toStdString();
@@ -245,12 +252,7 @@ TEST_F(DestListingTest, ASynchronisationNamesAFolderItCannotListAndDeletesNothin
         const QString folder = QString::fromLatin1(c.folder);
         ASSERT_TRUE(QFile::remove(drives.host(QLatin1String(c.gone))));
         ASSERT_TRUE(QFile::remove(drives.host(QLatin1String(c.other))));
-        g_listingFault = {QDir::cleanPath(drives.host(folder)), nullptr, c.error};
-        win::findFault = failListing;
-        host.Exit = 0;
-        clearLog();
-        run();
-        win::findFault = nullptr;
+        runWithListingFault({QDir::cleanPath(drives.host(folder)), nullptr, c.error});
         const QString log = logText();
         // the synchronisation's own lines (before the copy): the folder, then the host's error
         const qsizetype syncEnd = log.indexOf(QStringLiteral("->  ") + EngineConsts::rsDataBackup());
