@@ -79,6 +79,11 @@ qint64 raiseOpenFileLimit();
 // The number of descriptors the process may have open now.
 qint64 openFileLimit();
 
+// The descriptors of a limit that long-held openings (kept folder listings, verified copies held
+// until their check) may share out: half of what the limit leaves above the 48 kept for the copies
+// in flight, the folders being read, the logs, sockets and the libraries' own (may be negative).
+constexpr qint64 sharedDescriptors(qint64 Limit) { return (Limit - 48) / 2; }
+
 // Reads through the descriptor no longer change the file's access time. False when the system
 // refuses (the file belongs to another user) or cannot do it.
 bool keepAccessTime(int fd);

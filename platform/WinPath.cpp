@@ -124,8 +124,7 @@ void setStamp(Listing &l, const struct stat &st)
 qsizetype keptListingLimit(qint64 OpenFiles)
 {
     constexpr qint64 Most = 64, Fewest = 8;
-    constexpr qint64 Reserved = 48;
-    return qsizetype(std::clamp<qint64>((OpenFiles - Reserved) / 2, Fewest, Most));
+    return qsizetype(std::clamp<qint64>(sharedDescriptors(OpenFiles), Fewest, Most));
 }
 
 // The listings of folders of the process's own work kept apart from the others: a run's copies

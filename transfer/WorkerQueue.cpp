@@ -357,9 +357,9 @@ size_t TWorkerQueue::MaxTrailing()
     const qint64 limit = win::openFileLimit();
     if (limit >= Reserved + 8 * PerBatch)
         return size_t(std::clamp<qint64>((limit - Reserved) / PerBatch, 8, 512));
-    // Under a limit of some dozens: half of what the limit leaves above 48 descriptors (as the
-    // platform's kept folder listings take it), from 1 up to 8.
-    return size_t(std::clamp<qint64>((limit - 48) / 2 / PerBatch, 1, 8));
+    // Under a limit of some dozens: the share the platform's kept folder listings take too, from
+    // 1 up to 8.
+    return size_t(std::clamp<qint64>(win::sharedDescriptors(limit) / PerBatch, 1, 8));
 }
 
 TWorkerQueue::TWorkerQueue()
