@@ -413,7 +413,9 @@ FindHandle findFirstFile(const QString &pattern, FindData *data, quint32 flags)
                 const auto hostOf = [&] {
                     return n.rank == 0 ? folder : n.rank == 1 ? hostParent(folder) : folder + sep + n.name;
                 };
-                const auto [rawStart, rawLen] = rawAt[n.raw];
+                // copied out of the pair: clang 14 does not let a lambda capture a structured binding
+                const auto rawStart = rawAt[n.raw].first;
+                const auto rawLen = rawAt[n.raw].second;
                 const int fault = findFault && !dots ? findFault(folder, arena.constData() + rawStart, -1) : 0;
                 if (fault != 0)
                     errno = fault;
