@@ -526,8 +526,14 @@ int TRestoreTool::checkZipPassword(const QString &Folder, const QString &ZipName
     const QString archive = AddPathDelimiter(Folder) + ZipName;
     QString first = archive;
     if (!FileExists(archive, false)) {
-        // the zip-per-folder mode names its archives by a mask
-        const QList<DirEntry> l = ListFolder(AddPathDelimiter(Folder), ZipName);
+        // the zip-per-folder mode names its archives by a mask; a folder that cannot be read is
+        // an error of the run, not one without archives
+        quint32 listError = 0;
+        const QList<DirEntry> l = ListFolder(AddPathDelimiter(Folder), ZipName, &listError);
+        if (listError != 0) {
+            addScanError(ListingErrorText(AddPathDelimiter(Folder), listError));
+            return 2;
+        }
         if (l.isEmpty())
             return 3;
         first = AddPathDelimiter(Folder) + l.first().name;

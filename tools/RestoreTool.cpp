@@ -320,7 +320,8 @@ void TRestoreTool::scanLocation(TBackupSource &Src, RunState &r)
     } else if (S.Origin) {
         r.Roots = -1;
         r.NoArchive = check == 3;
-    } else if (!FileExists(r.Location) && ListFolder(r.BackupDir, r.ZipName).isEmpty()) {
+    } else if (check == 3) {
+        // (a folder that could not be read is an error of the scan, not a missing archive)
         r.Roots = -1;
         r.NoArchive = true;
     }

@@ -134,6 +134,9 @@ private:
     // The members of one archive of a folder; false when the folder's scan ends (a broken archive).
     bool scanFolderArchive(const QString &Archive, const QString &DestFolder, TDateTime Written, int Attr, Scan &s);
     void scanZipArchive(const QString &Folder, const QString &ZipName, Scan &s);
+    // The password of the archive (or the first archive of the mask) ZipName in Folder: 1 go on,
+    // 3 no archive there, else no scan (no password given, or the folder could not be read: an
+    // error of the scan).
     int checkZipPassword(const QString &Folder, const QString &ZipName);
     bool readZipDirectory(TZipRead &zip, const QString &Archive, QString &Error);
     std::unique_ptr<TZipRead> openZipArchive(const QString &Archive, QString &Error);

@@ -14,8 +14,10 @@ int TVerifyTool::countFiles(TBackupSource &Src, const QString &Folder)
 {
     TSourceFolder listing;
     QString error;
-    if (!Src.List(Folder, listing, error))
-        return 0; // the walk reads it again and reports why it cannot
+    if (!Src.List(Folder, listing, error)) {
+        m_uncounted = true; // the walk reads it again and reports why it cannot
+        return 0;
+    }
     int n = 0;
     for (const TSourceEntry &f : std::as_const(listing.Files)) {
         if (IsTimeStampFile(f.Name) || IsLinkFile(f.Name))
@@ -51,8 +53,15 @@ int TVerifyTool::countZipEntries(const QString &Backup, const QString &ZipName, 
     if (!SubPath.isEmpty() && IsLinkedFolder(bf))
         return 0;
     int n = 0;
-    const QList<DirEntry> entries = ListFolder(bf);
-    for (const DirEntry &a : ListFolder(bf, NewExt(ZipName, QStringLiteral(".zip")))) {
+    quint32 listError = 0;
+    const QList<DirEntry> entries = ListFolder(bf, QStringLiteral("*"), &listError);
+    const QList<DirEntry> archives =
+        listError == 0 ? ListFolder(bf, NewExt(ZipName, QStringLiteral(".zip")), &listError) : QList<DirEntry>();
+    if (listError != 0) {
+        m_uncounted = true; // the walk reads the folder again and reports why it cannot
+        return 0;
+    }
+    for (const DirEntry &a : archives) {
         if (a.isDir() || IsTimeStampFile(a.name))
             continue;
         try {
@@ -66,7 +75,7 @@ int TVerifyTool::countZipEntries(const QString &Backup, const QString &ZipName, 
                     ++n;
             }
         } catch (const std::exception &) {
-            m_unreadZip = true; // the walk reports it
+            m_uncounted = true; // the walk reports it
         }
     }
     for (const DirEntry &d : entries)

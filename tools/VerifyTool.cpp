@@ -186,7 +186,15 @@ bool TVerifyTool::verifyByOrigin(TBackupSource &Src, int Mode, const QString &Zi
     bool found = false;
     TSourceFolder root;
     QString error;
-    Src.List(QString(), root, error);
+    if (!Src.List(QString(), root, error)) {
+        // a location that cannot be read is a failed verification, not one without drive folders
+        // (a lost connection is reported as such)
+        if (sourceAlive(Src, QString())) {
+            ++m_different;
+            Log().WriteErrorToLog(1, u'V', error);
+        }
+        return true;
+    }
     for (const TSourceEntry &d : std::as_const(root.Dirs)) {
         if (Ui().Stopped() || Src.Lost())
             break;
@@ -202,10 +210,13 @@ bool TVerifyTool::verifyByOrigin(TBackupSource &Src, int Mode, const QString &Zi
 void TVerifyTool::walkFiles(TBackupSource &Src, const QString &Base, const QString &Reference)
 {
     logCompareHeader(Src.FolderUrl(Base), Reference, false);
+    m_uncounted = false;
     m_totalFiles = countFiles(Src, Base);
     if (m_totalFiles > 0 || HoldsFiles(Src, Base, [this] { return Ui().Stopped(); }))
         m_sawFiles = true;
-    if (m_totalFiles > 0 && checkReferenceDir(Reference))
+    // folders that the count could not read are walked all the same: each is then a failed
+    // verification, never a folder without files
+    if ((m_totalFiles > 0 || m_uncounted) && checkReferenceDir(Reference))
         walkFolders(Src, Base, Reference);
     m_listings.clear();
 }
@@ -216,11 +227,12 @@ void TVerifyTool::walkFolderZips(TBackupSource &Src, const QString &ZipName, con
     logCompareHeader(Settings.Source, Reference, true);
     if (queryZipPassword(l, ZipName) != 1)
         return;
-    m_unreadZip = false;
+    m_uncounted = false;
     m_totalFiles = countZipEntries(l, ZipName, QString());
-    // archives that could not be counted (a wrong password for their names, damage) are walked
-    // all the same: each is then a failed verification, never "no files"
-    if ((m_totalFiles > 0 || m_unreadZip) && checkReferenceDir(Reference))
+    // archives that could not be counted (a wrong password for their names, damage) and folders
+    // that could not be read are walked all the same: each is then a failed verification, never
+    // "no files"
+    if ((m_totalFiles > 0 || m_uncounted) && checkReferenceDir(Reference))
         verifyFolderZips(l, ZipName, Reference, QString());
 }
 

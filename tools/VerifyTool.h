@@ -63,7 +63,8 @@ private:
     // window shown.
     TToolRunStart beginVerification(TBackupSource &Src, int Mode, int Wait);
     // A location that holds the drive folders of a backup of the original structure: each
-    // compared with its drive. False when none was found.
+    // compared with its drive. False when none was found (a location that cannot be read is
+    // reported as an error of the run instead).
     bool verifyByOrigin(TBackupSource &Src, int Mode, const QString &ZipName);
     // The separately stored files below Base against the folder Reference.
     void walkFiles(TBackupSource &Src, const QString &Base, const QString &Reference);
@@ -88,7 +89,8 @@ private:
 
     // ---- The count before the walk (VerifyScan.cpp)
     // The files of the walk below Folder that are selected; the listings it reads are kept for the
-    // walk (m_listings), which then reads each folder of the backup once.
+    // walk (m_listings), which then reads each folder of the backup once. A folder it cannot read
+    // counts nothing and sets m_uncounted.
     int countFiles(TBackupSource &Src, const QString &Folder);
     int countZipEntries(const QString &Backup, const QString &ZipName, const QString &SubPath);
 
@@ -167,7 +169,9 @@ private:
     int m_totalFiles = 0;
     bool m_zipEnc = false; // a copy of a server, known by its ending only, proved encrypted
     bool m_sawFiles = false; // the backup location held any file at all
-    bool m_unreadZip = false; // the count met an archive whose directory could not be read
+    // The count met what it could not read (a folder of the location, an archive's directory):
+    // the walk is made all the same and reports it, even where the count found nothing to compare.
+    bool m_uncounted = false;
     // The end of a run that compared nothing because the location holds no file.
     bool emptyLocation(bool Found) const { return Found && m_examined == 0 && !m_sawFiles; }
     bool m_lost = false; // the connection to the location was lost
