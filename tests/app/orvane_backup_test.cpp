@@ -171,6 +171,46 @@ TEST_F(OrvaneBackup, VerifiedBackupStoresEveryFileWhole)
     EXPECT_EQ(inodes(), before);
 }
 
+// A verified backup under a limit of 64 open descriptors, which leaves few beside what the
+// program holds by itself: the batches held open until their check, and the folder listings kept,
+// take their share of what the limit leaves, and every file of a few folders is copied and
+// verified, none failing for want of a descriptor.
+TEST_F(OrvaneBackup, VerifiedBackupUnderALowDescriptorLimitVerifiesEveryFile)
+{
+    const QString src = QStringLiteral("C:\\data\\"), dst = QStringLiteral("C:\\backup\\data\\");
+    QRandomGenerator g(29);
+    QStringList names;
+    for (int folder = 0; folder < 4; ++folder)
+        for (int i = 0; i < 75; ++i) {
+            const QString rel = QStringLiteral("d%1\\f%2.bin").arg(folder).arg(i);
+            QByteArray data(1 + g.bounded(3000), Qt::Uninitialized);
+            for (char &c : data)
+                c = char(g.bounded(256));
+            drives.write(src + rel, data);
+            names << rel;
+        }
+    TTaskFile task(ProgramContext());
+    task.Settings.Destination = QStringLiteral("C:\\backup");
+    task.Settings.DestMode = StorageModes::Origin;
+    task.Settings.Verify = true;
+    task.Settings.TaskLogMode = 3;
+    task.Settings.TaskLogName = QStringLiteral("C:\\logs\\low.log");
+    auto e = std::make_unique<TExtensionList>(TTimePeriod(), TSubDirMode::Normal);
+    e->SPath = e->VPath = QStringLiteral("C:\\data");
+    task.Sources.Add(std::move(e));
+    const QString taskFile = QStringLiteral("C:\\Tasks\\low.buj");
+    QDir().mkpath(drives.host(QStringLiteral("C:\\Tasks")));
+    ASSERT_TRUE(task.SaveTaskFile(taskFile));
+
+    const int exitCode = orvane({taskFile}, 64);
+    const QString log = QString::fromUtf8(drives.read(task.Settings.TaskLogName));
+    EXPECT_EQ(exitCode, 0) << log.toStdString();
+    EXPECT_EQ(log.count(QLatin1String("Copied and verified: ")), names.size()) << log.toStdString();
+    EXPECT_TRUE(log.contains(QLatin1String("300 files copied and verified"))) << log.toStdString();
+    for (const QString &rel : std::as_const(names))
+        EXPECT_EQ(drives.read(dst + rel), drives.read(src + rel)) << rel.toStdString();
+}
+
 // Permissions are copied from every file system the platform counts as NTFS-class: a private
 // folder stays private, and a private file keeps its mode and its access list.
 TEST_F(OrvaneBackup, CopiedPermissionsKeepModesAndAccessLists)
