@@ -54,7 +54,8 @@ bool ReadDestListing(const QString &Folder, TDestListing &Listing, bool AsSpelt,
         info.Size = fd.size;
         info.FileTime = U64ToFileTime(fd.lastWriteTime);
         info.Res = fd.reparseTag;
-        Listing.insert(std::move(k), std::move(info));
+        // (moved in: QHash::insert would copy the key and the entry)
+        Listing.emplace(std::move(k), std::move(info));
     } while (win::findNextFile(h, &fd));
     win::findClose(h);
     return true;

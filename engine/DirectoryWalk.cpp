@@ -80,9 +80,30 @@ void describeLinkedFile(const QString &Path, win::FindData &Data)
 
 const QString kB = QStringLiteral("B");
 const QString kSix = QStringLiteral("      ");
-// The run's lock file, never backed up (compared without case, unit by unit: a name of
-// another length is never it).
+// The run's lock file, never backed up.
 constexpr QLatin1String kLockName("orvane.lock");
+
+// Whether Name is the lock file's, compared without case as QString::compare compares it. Its
+// units are looked at one by one from the first, A to Z taken as a to z, so that another name of
+// its length (most names of a tree are alike in length) is told apart at its first unit that
+// differs; a unit beyond ASCII hands the name to the library's comparison (some fold to ASCII).
+bool isLockName(const QString &Name)
+{
+    if (Name.size() != kLockName.size())
+        return false;
+    const QChar *n = Name.constData();
+    const char *l = kLockName.data();
+    for (qsizetype i = 0; i < kLockName.size(); ++i) {
+        char16_t c = n[i].unicode();
+        if (c >= 0x80)
+            return Name.compare(kLockName, Qt::CaseInsensitive) == 0;
+        if (c >= u'A' && c <= u'Z')
+            c += u'a' - u'A';
+        if (c != char16_t(l[i]))
+            return false;
+    }
+    return true;
+}
 
 } // namespace
 
@@ -486,7 +507,7 @@ void TBackupRun::listSourceFolder(TWalkFolder &F, std::shared_ptr<TFolderRead> &
                 TimestampsFromFindData(fd, s.Times);
                 s.Attr = fd.attributes;
                 L.Subs.append(std::move(s));
-            } else if (fd.name.size() != kLockName.size() || fd.name.compare(kLockName, Qt::CaseInsensitive) != 0) {
+            } else if (!isLockName(fd.name)) {
                 std::pair<TFileInfo, TFileTimestamps> f;
                 if (fd.attributes & faReparsePoint)
                     describeLinkedFile(F.CurSrc + fd.name, fd);

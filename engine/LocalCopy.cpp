@@ -148,18 +148,26 @@ int TLocalDest::ProcessFile(TWalkFolder &F, const TFileInfo &Info, const TFileTi
         r.ShowTotalProgress();
         return 3;
     }
-    // (a folder new to the destination lists nothing: no name to build for a look-up)
-    auto found = Listing.isEmpty() ? Listing.constEnd() : Listing.constFind(key(base + suffix));
+    // (a folder new to the destination lists nothing: no name to build for a look-up). The
+    // stored name and its key are made once for the look-up and the comparison of spellings.
+    auto found = Listing.constEnd();
+    QString storedName, storedKey;
+    if (!Listing.isEmpty()) {
+        storedName = suffix.isEmpty() ? base : base + suffix;
+        storedKey = key(storedName);
+        found = Listing.constFind(storedKey);
+    }
     // What lies under the stored name is compared with the source only when it is this file's
     // copy as the source now names it.
     bool destOfOther = false;
-    if (found != Listing.constEnd() && found.value().Name != base + suffix && !found.value().Name.isEmpty()) {
+    if (found != Listing.constEnd() && found.value().Name != storedName && !found.value().Name.isEmpty()) {
         // The source's name changed in case only: the stored copy takes the new spelling (a copy
         // replaced later keeps the name it has). A gzip or zip copy holds the old spelling inside
         // and is written again, so that a restore gives the file back as it is named now.
         if (r.Ops().TryRenameWithLog(CurDst, AddPath(CurDst, found.value().Name), paths()) == 0) {
-            Listing[key(base + suffix)].Name = base + suffix;
-            found = Listing.constFind(key(base + suffix));
+            const auto renamed = Listing.find(storedKey);
+            renamed.value().Name = storedName;
+            found = renamed;
             destOfOther = compress || asZip;
         }
     }

@@ -90,6 +90,44 @@ TEST_F(BackupRunTest, LockFileHeldDuringTheRunAndReleasedAfter)
     EXPECT_FALSE(FileExists(QStringLiteral("C:\\cfg\\orvane.lock"), false));
 }
 
+// A source file under the lock file's name, in any case, is never backed up; names alike in
+// length or spelling are. One folder per spelling (a folder holds one of them only).
+TEST_F(BackupRunTest, LockFileNamesOfTheSourceAreLeftOut)
+{
+    const QString kelvin(QChar(0x212A)); // folds to "k" as the comparison without case takes it
+    const QString cedilla(QChar(0xE7));
+    const struct
+    {
+        QString lock, other;
+    } cases[] = {
+        {QStringLiteral("orvane.lock"), QStringLiteral("orvane.lick")},
+        {QStringLiteral("ORVANE.LOCK"), QStringLiteral("orvane.lockx")},
+        {QStringLiteral("Orvane.Lock"), QStringLiteral("0rvane.lock")},
+        {QStringLiteral("orvane.loc") + kelvin, QStringLiteral("orvane.lo") + cedilla + QStringLiteral("k")},
+    };
+    QStringList expected;
+    for (int i = 0; i < 4; ++i) {
+        const QString folder = QStringLiteral("C:\\src\\d%1\\").arg(i);
+        drives.write(folder + cases[i].lock, "lock");
+        drives.write(folder + cases[i].other, "other");
+        expected << QStringLiteral("d%1/").arg(i) + cases[i].other;
+    }
+    addSource(QStringLiteral("C:\\src"));
+    run();
+    EXPECT_EQ(host.Exit, 0);
+    EXPECT_EQ(copied, 4);
+    QStringList stored;
+    const QString root = drives.host(QStringLiteral("E:\\backup"));
+    for (QDirIterator it(root, QDir::Files, QDirIterator::Subdirectories); it.hasNext();) {
+        const QString f = it.next();
+        if (QFileInfo(f).dir().dirName().startsWith(QLatin1Char('d')))
+            stored << QFileInfo(f).dir().dirName() + QLatin1Char('/') + QFileInfo(f).fileName();
+    }
+    stored.sort();
+    expected.sort();
+    EXPECT_EQ(stored.join(QLatin1Char(' ')).toStdString(), expected.join(QLatin1Char(' ')).toStdString());
+}
+
 TEST_F(BackupRunTest, HeaderLinesModeLetterAndModePlaceholder)
 {
     drives.write(QStringLiteral("C:\\src\\a.txt"), "a");
