@@ -273,8 +273,14 @@ void TCopyPipeline::startCopy(TPendingCopy &Copy)
     // A queued copy with nothing under its stored name takes it in its worker's thread: the
     // rename then costs the walk's thread nothing. (A verified copy takes it once its check has
     // passed, at the end of its second part.)
-    if (Copy.Queued && !Props.DExist)
+    // Such a copy needs no name before it is complete where the run removes what a copy that
+    // failed leaves (not "retain"): it is made without one and takes the stored name at once (no
+    // temporary entry made in the folder and renamed); one that cannot take it, or failed, is
+    // left under its temporary name as ever.
+    if (Copy.Queued && !Props.DExist) {
         worker->SetRenameTo(Props.EName);
+        worker->SetUnnamedUntilDone(r.Options.DelTemp);
+    }
     {
         quint64 c, a, w;
         FileTimestampsToSet(Props.Timestamps, !r.UseArchive && S.CompareMode == 0, &c, &a, &w);

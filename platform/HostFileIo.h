@@ -96,6 +96,18 @@ bool keepAccessTime(Handle handle);
 // handle that wrote it keeps the times given to it).
 enum : quint32 { FlagKeepAccessTime = 0x00040000 };
 
+// Flag of createFile for a new file (CreateNew) that takes no name in its folder until
+// linkUnnamed gives it one: nobody sees it before, and closed without a name it is gone (so is a
+// file of a process killed meanwhile). Where the file system cannot make such a file, the file is
+// made under the name given, as without the flag (isUnnamed tells which).
+enum : quint32 { FlagUnnamedUntilLinked = 0x00080000 };
+// Gives an open file that has no name yet (isUnnamed) one, a Windows path on its volume, never in
+// place of another entry (183, whatever the case of its name); the handle goes on under it. A
+// handle with a name fails with 6.
+bool linkUnnamed(Handle handle, const QString &path);
+// True while a handle opened with FlagUnnamedUntilLinked has no name.
+bool isUnnamed(Handle handle);
+
 // One read of up to count bytes at offset, leaving the descriptor's position alone (readFile
 // reads on until it has count or the file ends): fewer where the file ends, and possibly where
 // the system gives fewer at once. Returns the bytes read, 0 at the end, -1 on failure (errno).

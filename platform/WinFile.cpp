@@ -242,11 +242,25 @@ Handle createNewFile(FileObject *f, const Opening &o)
     if (o.flags & FlagWriteThrough)
         oflags |= O_DSYNC;
     const mode_t createMode = (o.flags & FlagOwnerOnly) ? 0600 : 0666;
-    const QByteArray name = o.inFolder ? enc(hostName(o.r.host)) : QByteArray();
-    const int fd = noIntr([&] {
-        return o.inFolder ? ::openat(*o.r.folder, name.constData(), oflags, createMode)
-                          : ::open(o.h.constData(), oflags, createMode);
-    });
+    int fd = -1;
+    // A file without a name until linkUnnamed (one without a record to store by its name): no
+    // entry made in the folder now and none renamed later. Where the system cannot make one (the
+    // file system, an older kernel, a missing folder), the file is made under its name.
+    if ((o.flags & FlagUnnamedUntilLinked) && !(o.flags & FlagDeleteOnClose) && recordSaysNothing(o.newAttributes)) {
+        const int tflags = (oflags & ~(O_CREAT | O_EXCL)) | O_TMPFILE;
+        fd = noIntr([&] {
+            return o.inFolder ? ::openat(*o.r.folder, ".", tflags, createMode)
+                              : ::open(enc(hostParent(o.r.host)).constData(), tflags, createMode);
+        });
+        f->unnamed = fd >= 0;
+    }
+    if (fd < 0) {
+        const QByteArray name = o.inFolder ? enc(hostName(o.r.host)) : QByteArray();
+        fd = noIntr([&] {
+            return o.inFolder ? ::openat(*o.r.folder, name.constData(), oflags, createMode)
+                              : ::open(o.h.constData(), oflags, createMode);
+        });
+    }
     if (fd < 0) {
         const int e = errno;
         dropWithErrno(f, e == EEXIST ? EEXIST : e, o.r.host);
@@ -254,14 +268,15 @@ Handle createNewFile(FileObject *f, const Opening &o)
             setLastError(ErrorFileExists);
         return InvalidHandle;
     }
-    noteCreated(o.r.host);
+    if (!f->unnamed)
+        noteCreated(o.r.host);
     f->fd = fd;
     f->written = true;
     f->keepsAccessTime = (oflags & O_NOATIME) != 0;
     f->deleteOnClose = o.flags & FlagDeleteOnClose;
     HostStat st;
     f->createdKnown = descriptorStat(fd, &st);
-    if (f->createdKnown)
+    if (f->createdKnown && !f->unnamed)
         rememberCreated(o.r.host, st);
     f->recordless = recordSaysNothing(o.newAttributes);
     if (!f->recordless) {
@@ -355,7 +370,7 @@ bool closeHandle(Handle f)
             err = errorFromErrno(errno);
         }
         // (a record this handle stored with the archive bit already says what the check would)
-        if (f->kind == FileObject::File && f->written && !f->deleteOnClose && !f->recordless
+        if (f->kind == FileObject::File && f->written && !f->deleteOnClose && !f->recordless && !f->unnamed
             && !(f->recordKnown && (f->knownRecord.attributes & FileAttributeArchive)))
             noteContentChanged(f->host);
         if (f->deleteOnClose) {

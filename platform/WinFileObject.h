@@ -62,6 +62,9 @@ struct FileObject
     detail::HostStat statAtOpen;
     bool keepsAccessTime = false; // opened with FlagKeepAccessTime where the system allows it
     bool deleteOnClose = false;
+    // Made without a name (O_TMPFILE) for path (FlagUnnamedUntilLinked): no entry of its folder
+    // until linkUnnamed gives it one.
+    bool unnamed = false;
     bool pathOnly = false;      // the descriptor was opened with O_PATH (no access to the data)
     // Counted among the open handles of its file that keep others from deleting or renaming it.
     bool blocksDelete = false;

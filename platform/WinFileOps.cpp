@@ -1,7 +1,9 @@
 // Moving, deleting and making files and folders by path, and symbolic links (WinFile.h).
 #include "WinFile.h"
 
+#include "HostFileIo.h"
 #include "WinAttributes.h"
+#include "WinFileObject.h"
 #include "WinInternal.h"
 #include "WinPath.h"
 
@@ -110,6 +112,52 @@ bool moveFile(const QString &from, const QString &to, quint32 flags)
     else if (S_ISDIR(sa.mode))
         forgetCreatedBelow(a.host);
     return ok();
+}
+
+bool linkUnnamed(Handle f, const QString &path)
+{
+    if (!f || f->kind != FileObject::File || f->fd < 0 || !f->unnamed)
+        return fail(ErrorInvalidHandle);
+    Resolved b;
+    if (!resolve(path, &b))
+        return false;
+    if (b.hostRoot != f->hostRoot)
+        return fail(ErrorNotSameDevice);
+    if (b.isRoot)
+        return fail(ErrorAccessDenied);
+    // Never in place of an entry, whatever the case of its name.
+    HostStat sb;
+    if (resolvedStat(b, false, &sb))
+        return fail(ErrorAlreadyExists);
+    if (errno != ENOENT)
+        return failErrno(errno, b.host);
+    const bool inFolder = b.known == -1 && b.folder;
+    const int dir = inFolder ? *b.folder : AT_FDCWD;
+    const QByteArray name = enc(inFolder ? hostName(b.host) : b.host);
+    int rc = ::linkat(f->fd, "", dir, name.constData(), AT_EMPTY_PATH);
+    if (rc != 0 && (errno == ENOENT || errno == EPERM || errno == EINVAL)) {
+        // (a kernel that links a descriptor only for a caller allowed to search any folder)
+        const QByteArray self = QByteArrayLiteral("/proc/self/fd/") + QByteArray::number(f->fd);
+        rc = ::linkat(AT_FDCWD, self.constData(), dir, name.constData(), AT_SYMLINK_FOLLOW);
+    }
+    if (rc != 0) {
+        const int e = errno;
+        if (e == EEXIST)
+            return fail(ErrorAlreadyExists);
+        if (e == EXDEV)
+            return fail(ErrorNotSameDevice);
+        return failErrno(e, b.host);
+    }
+    f->unnamed = false;
+    f->path = path;
+    f->host = b.host;
+    noteCreated(b.host);
+    return ok();
+}
+
+bool isUnnamed(Handle f)
+{
+    return f && f->unnamed;
 }
 
 bool deleteFile(const QString &path)

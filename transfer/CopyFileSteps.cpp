@@ -190,11 +190,15 @@ quint32 TCopyThread::OpenStreams(bool sourceData)
             return ceSevError | ceAttributes;
     }
     try {
-        SetDestStream(new TWriteFileStream(DestNameXL, FOverwrite, FWriteMode, win::ShareNone, FVerify));
+        SetDestStream(new TWriteFileStream(DestNameXL, FOverwrite,
+                                           FMadeUnnamed ? FWriteMode | win::FlagUnnamedUntilLinked : FWriteMode,
+                                           win::ShareNone, FVerify));
     } catch (const EWriteFileStreamError &e) {
         FSysErrMsg = e.Message();
         return ceSevError | ceCreate;
     }
+    if (FMadeUnnamed)
+        FMadeUnnamed = win::isUnnamed(static_cast<THandleStream *>(sDest.get())->Handle());
     return 0;
 }
 
@@ -334,6 +338,10 @@ quint32 TCopyThread::CopyFileData(THandleStream *source, THandleStream *dest, bo
 
 quint32 TCopyThread::CopyFile()
 {
+    // A copy that takes the name of SetRenameTo with nothing to do by name after its data needs
+    // no name before (SetUnnamedUntilDone).
+    FMadeUnnamed = FUnnamedUntilDone && !FRenameTo.isEmpty() && FHasOwnerTime && !FVerify && !FOverwrite
+                   && !FCopyTimeStamp && !FCopyAttr && !FCopyStorage && !FCopyAltStreams && !FCopyAcl;
     // An owner that sets the times and attributes itself needs nothing of the source but its data.
     quint32 code = OpenStreams(!(FHasOwnerTime && !FCopyTimeStamp && !FCopyAttr && !FCopyStorage && !FCopyAltStreams));
     if (code != 0) {
@@ -355,6 +363,7 @@ quint32 TCopyThread::CopyFile()
 quint32 TCopyThread::FinishCopyOfSource(quint32 code)
 {
     if (code != 0) {
+        NameUnnamedCopy(false);
         ReleaseStreams();
         return code;
     }
@@ -433,6 +442,10 @@ quint32 TCopyThread::FinishDestination(bool copyStorage, bool copyAltStreams, qu
                 FAttributesAtClose = a;
         }
     }
+    if (FMadeUnnamed) {
+        if (const quint32 named = NameUnnamedCopy(code == 0); code == 0)
+            code = named;
+    }
     // A copy to verify keeps the handle that wrote it for its read-back (OpenForVerify).
     std::unique_ptr<THandleStream> readBack;
     if (FVerify && code == 0 && handleStream && handleStream->CanReadBack()) {
@@ -459,6 +472,22 @@ quint32 TCopyThread::FinishDestination(bool copyStorage, bool copyAltStreams, qu
             code = ceSevWarning | ceAttributes;
     }
     return code;
+}
+
+quint32 TCopyThread::NameUnnamedCopy(bool complete)
+{
+    auto *dst = dynamic_cast<THandleStream *>(sDest.get());
+    if (!FMadeUnnamed || !dst || !win::isUnnamed(dst->Handle()) || UserBreak()
+        || FAbandoned.load(std::memory_order_acquire))
+        return 0;
+    if (complete && FOwnerTimeResult == 0 && win::linkUnnamed(dst->Handle(), LongPath(FRenameTo))) {
+        FRenamed = true;
+        return 0;
+    }
+    if (win::linkUnnamed(dst->Handle(), DestNameXL) || !complete)
+        return 0;
+    SetSysError(win::lastError());
+    return ceSevError | ceCreate;
 }
 
 void TCopyThread::SetTimesBeforeClose(bool copyStorage, bool copyAltStreams, const TFileTimestamps &times,

@@ -261,8 +261,9 @@ void TCopyThread::FinishCopy(quint32 ACode)
     if (ACode != 0)
         FError = ACode | FErrFlag;
     // A finished copy with its times in place takes its name here, never in place of a file (a
-    // worker given up or cancelled meanwhile leaves it to the owner).
-    else if (!FRenameTo.isEmpty() && FOwnerTimeResult == 0 && !UserBreak()
+    // worker given up or cancelled meanwhile leaves it to the owner). One made without a name
+    // took it before its handle closed.
+    else if (!FRenameTo.isEmpty() && !FMadeUnnamed && FOwnerTimeResult == 0 && !UserBreak()
              && !FAbandoned.load(std::memory_order_acquire))
         FRenamed = RenameFile(DestName, FRenameTo) == 0;
     FDone.store(true, std::memory_order_release);

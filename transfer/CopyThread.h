@@ -177,6 +177,13 @@ public:
     void SetRenameTo(const QString &name) { FRenameTo = name; }
     // After Done(): true when the copy took the name of SetRenameTo.
     bool Renamed() const { return FRenamed; }
+    // For an owner that removes what a copy that does not take the name of SetRenameTo leaves: a
+    // plain copy with nothing to do by name after its data may then be made without a name where
+    // the system allows (win::FlagUnnamedUntilLinked) and take the name of SetRenameTo before its
+    // handle closes, without a rename; it goes under its own name instead where it cannot take
+    // that one, or where it failed, as a copy made under its own name would be left. A copy
+    // cancelled or given up meanwhile leaves nothing.
+    void SetUnnamedUntilDone(bool v) { FUnnamedUntilDone = v; }
     // The owner knows that nothing lies under the destination's name (a folder it made in this
     // run, which no other file of the run goes to): a restoring worker then neither looks at the
     // name before it writes nor before its last rename, which never replaces; a rename that meets
@@ -338,6 +345,11 @@ protected:
     // The end of a written copy: on success the source's attributes, times and the chosen
     // extras go to the destination; on failure the streams are released. Returns the code.
     quint32 FinishCopyOfSource(quint32 code);
+    // A copy made without a name takes one before its handle closes: the name of SetRenameTo
+    // where it is complete (with the owner's times), else its own, as a copy made under its own
+    // name would be left. None for a copy cancelled or given up. Returns the code of a complete
+    // copy that could take neither name, else 0.
+    quint32 NameUnnamedCopy(bool complete);
     quint32 OpenForVerify(const QString &name);
     quint32 VerifyCopy();
     quint32 CopyFile();
@@ -422,6 +434,8 @@ protected:
     quint32 FAttributesAtClose = 0xFFFFFFFFu;
     QString FRenameTo;
     bool FRenamed = false;
+    bool FUnnamedUntilDone = false; // SetUnnamedUntilDone
+    bool FMadeUnnamed = false;      // the copy was made without a name (CopyFile)
     bool FDestAbsent = false;
     std::optional<quint32> FTimesPreset; // SetTimesBeforeClose: the result of setting the write time
     quint32 FAttributesPreset = 0xFFFFFFFFu; // and the attributes read then

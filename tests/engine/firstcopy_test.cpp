@@ -26,20 +26,24 @@ class MeddledWorker : public TWinCopyThread
 {
 public:
     MeddledWorker(const TCopyProps &p, TCopyOptions flags, std::function<void(const TCopyProps &)> before,
-                  std::function<void(const TCopyProps &)> after)
+                  std::function<void(const TCopyProps &)> after, bool named)
         : TWinCopyThread(p.RName, p.TName, nullptr, flags, true, 65536), FProps(p), FBefore(std::move(before)),
-          FAfter(std::move(after))
+          FAfter(std::move(after)), FNamed(named)
     {
     }
 
 protected:
     void Execute() override
     {
+        // (made under its temporary name, as where the system makes no file without a name)
+        if (FNamed)
+            SetUnnamedUntilDone(false);
         if (FBefore)
             FBefore(FProps);
         TWinCopyThread::Execute();
     }
-    // Between the written copy and the name it takes (the worker's last step).
+    // Between the written copy and the name it takes (the last step of a copy made under its
+    // temporary name; one made without a name has taken it already).
     void FinishCopy(quint32 code) override
     {
         if (FAfter)
@@ -50,6 +54,7 @@ protected:
 private:
     TCopyProps FProps;
     std::function<void(const TCopyProps &)> FBefore, FAfter;
+    bool FNamed;
 };
 
 class FirstCopyTest : public EngineTest
@@ -136,14 +141,17 @@ TEST_F(FirstCopyTest, ANameTakenOrATemporaryCopyGoneMeanwhileIsHandledAsBefore)
         bool stored;        // the new copy is under the stored name
         const char *dup;    // or under this replacement name
         bool error;
+        bool named = false; // the copy is made under its temporary name (else without a name)
     };
     const auto writeStored = [this](const TCopyProps &p) { drives.write(p.EName, "appeared meanwhile"); };
     const Case cases[] = {
         {"nothing happens", nullptr, nullptr, true, nullptr, false},
         {"another file takes the stored name", writeStored, nullptr, false,
          "E:\\backup\\Drive_C\\data\\report-dup.txt", false},
+        {"another file takes the stored name of a named copy", writeStored, nullptr, false,
+         "E:\\backup\\Drive_C\\data\\report-dup.txt", false, true},
         {"the temporary copy is gone", nullptr, [](const TCopyProps &p) { RemoveFile(p.TName, true); }, false, nullptr,
-         true},
+         true, true},
     };
     for (const Case &k : cases) {
         SCOPED_TRACE(k.what);
@@ -151,7 +159,7 @@ TEST_F(FirstCopyTest, ANameTakenOrATemporaryCopyGoneMeanwhileIsHandledAsBefore)
         drives.write(src, "the source's data");
         Prepare = [&k](TBackupRun &r) {
             r.Copies().WorkerFactory = [&k](const TCopyProps &p, TCopyOptions flags) -> TCopyThread * {
-                return new MeddledWorker(p, flags, k.before, k.after);
+                return new MeddledWorker(p, flags, k.before, k.after, k.named);
             };
         };
         clearLog();

@@ -4,6 +4,8 @@
 #include "platform/WinError.h"
 #include "platform/WinFile.h"
 #include "platform/WinFind.h"
+#include "platform/WinKeptNames.h"
+#include "platform/HostFileIo.h"
 #include "platform/WinPath.h"
 #include "support/TempDrives.h"
 
@@ -192,6 +194,70 @@ TEST(WinFile, RenameNeverReplacesUnlessAsked)
     EXPECT_FALSE(moveFile(QStringLiteral("C:\\B.txt"), QStringLiteral("C:\\ro.txt"), MoveReplaceExisting));
     EXPECT_EQ(lastError(), ErrorAccessDenied);
     EXPECT_EQ(drives.read(QStringLiteral("C:\\ro.txt")), QByteArray("RO"));
+}
+
+// A file made without a name (FlagUnnamedUntilLinked) shows under no name until linkUnnamed gives
+// it one, which never replaces an entry (in any case of its name); closed without one it is gone.
+// The name it takes is known to the folder's kept names at once, in a folder whose names the
+// process keeps without looking at the disk too.
+TEST(WinFile, UnnamedFileShowsOnlyUnderTheNameItIsGiven)
+{
+    orvtest::TempDrives drives({QStringLiteral("C"), QStringLiteral("D")});
+    for (const bool ownFolder : {false, true}) {
+        SCOPED_TRACE(ownFolder ? "own folder" : "folder");
+        const QString dir = ownFolder ? QStringLiteral("C:\\own") : QStringLiteral("C:\\dir");
+        ASSERT_TRUE(createDirectory(dir));
+        if (ownFolder) {
+            ASSERT_TRUE(keepNamesOfOwnFolder(dir));
+        }
+        const QString host = drives.host(dir);
+        const auto make = [&](const QString &name) {
+            return createFile(dir + QLatin1Char('\\') + name, GenericWrite, ShareNone, CreateNew,
+                              FlagUnnamedUntilLinked | FileAttributeNormal);
+        };
+        ASSERT_TRUE(writeAll(dir + QStringLiteral("\\taken.dat"), "taken", CreateNew));
+        Handle h = make(QStringLiteral("new.tmp"));
+        ASSERT_NE(h, InvalidHandle) << lastError();
+        ASSERT_TRUE(isUnnamed(h)) << "the file system makes no file without a name";
+        qint64 n = 0;
+        ASSERT_TRUE(writeFile(h, "data", 4, &n));
+        EXPECT_EQ(QDir(host).entryList(QDir::Files), QStringList{QStringLiteral("taken.dat")});
+        EXPECT_EQ(getFileAttributes(dir + QStringLiteral("\\new.tmp")), InvalidFileAttributes);
+        // never on another drive, even on one host file system
+        EXPECT_FALSE(linkUnnamed(h, QStringLiteral("D:\\new.dat")));
+        EXPECT_EQ(lastError(), ErrorNotSameDevice);
+        // never in place of an entry, whatever its case
+        EXPECT_FALSE(linkUnnamed(h, dir + QStringLiteral("\\TAKEN.DAT")));
+        EXPECT_EQ(lastError(), ErrorAlreadyExists);
+        EXPECT_EQ(drives.read(dir + QStringLiteral("\\taken.dat")), QByteArray("taken"));
+        ASSERT_TRUE(linkUnnamed(h, dir + QStringLiteral("\\Final.dat"))) << lastError();
+        EXPECT_FALSE(isUnnamed(h));
+        // a handle with a name gets no other
+        EXPECT_FALSE(linkUnnamed(h, dir + QStringLiteral("\\other.dat")));
+        EXPECT_EQ(lastError(), ErrorInvalidHandle);
+        // the handle goes on under it
+        ASSERT_TRUE(writeFile(h, "+", 1, &n));
+        const quint64 wt = 132000000000000000ull;
+        ASSERT_TRUE(setFileTime(h, nullptr, nullptr, &wt));
+        ASSERT_TRUE(closeHandle(h));
+        EXPECT_EQ(readAll(dir + QStringLiteral("\\final.DAT")), QByteArray("data+"));
+        quint64 c = 0, a = 0, w = 0;
+        ASSERT_TRUE(getFileTimes(dir + QStringLiteral("\\Final.dat"), &c, &a, &w));
+        EXPECT_EQ(w, wt);
+        // the name is known at once: a second file cannot take it
+        EXPECT_EQ(createFile(dir + QStringLiteral("\\FINAL.dat"), GenericWrite, ShareNone, CreateNew), InvalidHandle);
+        EXPECT_EQ(lastError(), ErrorFileExists);
+        h = make(QStringLiteral("second.tmp"));
+        ASSERT_NE(h, InvalidHandle);
+        EXPECT_FALSE(linkUnnamed(h, dir + QStringLiteral("\\final.dat")));
+        EXPECT_EQ(lastError(), ErrorAlreadyExists);
+        // closed without a name: gone
+        ASSERT_TRUE(closeHandle(h));
+        QStringList names = QDir(host).entryList(QDir::Files);
+        names.sort();
+        EXPECT_EQ(names, (QStringList{QStringLiteral("Final.dat"), QStringLiteral("taken.dat")}));
+    }
+    releaseKeptFolders();
 }
 
 TEST(WinFile, DeleteAndFolders)

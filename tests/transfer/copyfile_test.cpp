@@ -9,6 +9,7 @@
 #include "transfer/SystemText.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -322,6 +323,94 @@ TEST_F(CopyFileTest, AFullDestinationGivesTheDiskFullCode)
         EXPECT_TRUE(w->SysErrorMsg().contains(SystemMessageText(win::ErrorDiskFull))) << w->SysErrorMsg().toStdString();
         EXPECT_TRUE(FormatCopyError(code, QStringLiteral("F:\\data.bin")).startsWith(QStringLiteral("Error - Low disk space")));
     }
+}
+
+// A copy for a stored name that nothing holds, as the backup's queues make it (the owner's
+// times, the stored name to take when done). Where the owner removes what a copy that fails
+// leaves, it is made without a name and takes the stored name before it closes: nothing shows
+// under either name while it is written. Where the stored name is taken meanwhile, or the copy
+// fails, it is left under its own name as a copy made under it would be; a cancelled one leaves
+// nothing. Without the owner's leave, the copy is made under its own name and renamed.
+TEST_F(CopyFileTest, ACopyForAFreeStoredNameTakesItWhenDone)
+{
+    const QByteArray data = makeSource(QStringLiteral("C:\\src\\a.bin"), 3 * 65536 + 100);
+    const QString own = QStringLiteral("E:\\dst\\a.bin.tmp"), stored = QStringLiteral("E:\\dst\\a.bin");
+    const QString folder = drives.host(QStringLiteral("E:\\dst"));
+    struct Case
+    {
+        const char *name;
+        bool unnamed;    // the owner lets the copy go without a name
+        bool taken;      // another file is under the stored name
+        bool cancel;     // cancelled halfway
+        QStringList whileWritten; // the folder's entries halfway
+        QStringList after;        // and at the end
+        bool renamed;
+    };
+    const QString a = QStringLiteral("a.bin"), t = QStringLiteral("a.bin.tmp");
+    const Case cases[] = {
+        {"unnamed", true, false, false, {}, {a}, true},
+        {"named", false, false, false, {t}, {a}, true},
+        {"unnamed, stored name taken", true, true, false, {a}, {a, t}, false},
+        {"named, stored name taken", false, true, false, {a, t}, {a, t}, false},
+        {"unnamed, cancelled", true, false, true, {}, {}, false},
+        {"named, cancelled", false, false, true, {t}, {t}, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(folder).removeRecursively();
+        ASSERT_TRUE(win::createDirectory(QStringLiteral("E:\\dst")));
+        if (c.taken)
+            drives.write(stored, "another file");
+        TCopyThread w(QStringLiteral("C:\\src\\a.bin"), own, true, 65536);
+        w.SetCopyTimeStamp(false);
+        w.SetCopyAttr(false);
+        w.SetOwnerTimes(0, 0, kWriteTime, false);
+        w.SetRenameTo(stored);
+        w.SetUnnamedUntilDone(c.unnamed);
+        QStringList halfway;
+        w.SetOnProgress([&](TFileAction, qint64 n, bool) {
+            if (n == 2 * 65536) {
+                halfway = QDir(folder).entryList(QDir::Files, QDir::Name);
+                if (c.cancel)
+                    w.CancelThread();
+            }
+        });
+        const quint32 code = run(w);
+        EXPECT_EQ(code, c.cancel ? 0x1080u : 0u);
+        EXPECT_EQ(halfway, c.whileWritten);
+        EXPECT_EQ(QDir(folder).entryList(QDir::Files, QDir::Name), c.after);
+        EXPECT_EQ(w.Renamed(), c.renamed);
+        if (!c.cancel) {
+            const QString copy = c.renamed ? stored : own;
+            EXPECT_EQ(drives.read(copy), data);
+            quint64 cr = 0, ac = 0, wr = 0;
+            ASSERT_TRUE(win::getFileTimes(copy, &cr, &ac, &wr));
+            EXPECT_EQ(wr, kWriteTime);
+            EXPECT_EQ(w.OwnerTimeResult(), 0);
+        }
+        if (c.taken)
+            EXPECT_EQ(drives.read(stored), QByteArray("another file"));
+    }
+}
+
+// A copy without a name that fails on a full volume is left under its own name, as the copy made
+// under it would be: the owner finds and removes it as ever.
+TEST_F(CopyFileTest, AnUnnamedCopyOnAFullVolumeIsLeftUnderItsOwnName)
+{
+    SmallDisk disk(256);
+    if (!disk.mounted())
+        GTEST_SKIP() << "no right to mount a small file system";
+    drives.addDrive(QLatin1Char('F'), disk.path());
+    makeSource(QStringLiteral("C:\\data.bin"), 1024 * 1024);
+    TCopyThread w(QStringLiteral("C:\\data.bin"), QStringLiteral("F:\\data.bin.tmp"), true, 65536);
+    w.SetCopyTimeStamp(false);
+    w.SetCopyAttr(false);
+    w.SetOwnerTimes(0, 0, kWriteTime, false);
+    w.SetRenameTo(QStringLiteral("F:\\data.bin"));
+    w.SetUnnamedUntilDone(true);
+    EXPECT_EQ(run(w), 0x1107u);
+    EXPECT_FALSE(w.Renamed());
+    EXPECT_EQ(QDir(disk.path()).entryList(QDir::Files), QStringList{QStringLiteral("data.bin.tmp")});
 }
 
 TEST_F(CopyFileTest, CopyThroughTheSystemKeepsTheWriteTime)
