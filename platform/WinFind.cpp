@@ -247,11 +247,22 @@ FindHandle findFirstFile(const QString &pattern, FindData *data, quint32 flags)
             return InvalidFindHandle;
         }
         FindData d;
-        // (a record that cannot be read reads as none here: the caller would take a failed look
-        // at one name for a name that is not there)
-        if (fillEntry([&] { return exact.host; }, hostNameToWindows(hostName(exact.host)), dirSt.dev, flags, &d,
-                      nullptr))
+        const QString name = hostName(exact.host);
+        const int fault = findFault ? findFault(folder, enc(name).constData(), -1) : 0;
+        if (fault != 0)
+            errno = fault;
+        // (a record that cannot be read reads as none here, as the host's facts tell enough)
+        if (fault == 0 && fillEntry([&] { return exact.host; }, hostNameToWindows(name), dirSt.dev, flags, &d, nullptr)) {
             f->entries.append(d);
+        } else if (errno != ENOENT && errno != ENOTDIR) {
+            // A name that is there but cannot be looked at (an I/O error, no access, no memory)
+            // fails with the host's error: "no match" would have the caller take it for a name
+            // that is not there.
+            const int e = errno;
+            delete f;
+            setLastError(errorFromErrno(e));
+            return InvalidFindHandle;
+        }
     } else {
         // The folder is looked at through the open listing, not by its path a second time.
         auto openFolder = [&] { return ::open(enc(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); };

@@ -56,12 +56,14 @@ qsizetype findRemaining(FindHandle handle);
 // A listing reads the folder's entries whole before findFirstFile returns: a folder that cannot
 // be read to its end, or an entry that is there but cannot be looked at, fails the listing with
 // the host's error (never a listing that holds only some of the entries). An entry removed
-// after the folder was read is left out.
+// after the folder was read is left out. A pattern of one name that is there but cannot be looked
+// at fails with the host's error too, not with 2 (no match).
 
 // For tests: where set, asked before each read of a folder's entries from the host (name null,
-// entriesRead the entries read so far) and before each look at one of its entries (name its host
-// name, entriesRead -1); an errno it gives fails that call as the host's would. hostFolder is
-// the host path of the folder (without a trailing "/").
+// entriesRead the entries read so far) and before each look at one of its entries, or at the one
+// name of a pattern without wildcards (name its host name, entriesRead -1); an errno it gives
+// fails that call as the host's would. hostFolder is the host path of the folder (without a
+// trailing "/").
 extern int (*findFault)(const QString &hostFolder, const char *name, qsizetype entriesRead);
 
 // Named streams of a file or folder. Names come as Windows gives them: "::$DATA" for the

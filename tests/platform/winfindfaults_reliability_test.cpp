@@ -158,4 +158,45 @@ TEST_F(FindFaultTest, AListingThatMeetsAnErrorFailsWithIt)
     }
 }
 
+// A pattern of one name (no wildcard): a name that is there but cannot be looked at fails with
+// the host's error, never with "no match" (2), which its callers take for a name that is not
+// there; a name removed meanwhile, or not there at all, is no match as ever.
+TEST_F(FindFaultTest, ALookAtOneNameThatFailsIsNoMissingName)
+{
+    orvtest::TempDrives drives;
+    drives.write(QStringLiteral("C:\\dir\\b.txt"), "b");
+    drives.write(QStringLiteral("C:\\dir\\sub\\d.txt"), "d");
+    const QString folder = QDir::cleanPath(drives.host(QStringLiteral("C:\\dir")));
+    struct Case
+    {
+        const char *what;
+        const char *name;    // the pattern's name, in another case than on the disk
+        Fault fault;
+        quint32 error;       // the look's; 0: the name is found
+    };
+    const Case cases[] = {
+        {"no fault", "B.TXT", {folder, "b.txt", -1, 0, 0}, 0},
+        {"a folder, no fault", "SUB", {folder, "sub", -1, 0, 0}, 0},
+        {"look at a file fails (I/O)", "B.TXT", {folder, "b.txt", -1, EIO, -1}, ErrorIoDevice},
+        {"look at a file fails (access)", "b.txt", {folder, "b.txt", -1, EACCES, -1}, ErrorAccessDenied},
+        {"look at a folder fails (memory)", "Sub", {folder, "sub", -1, ENOMEM, -1}, ErrorNotEnoughMemory},
+        {"file removed meanwhile", "b.txt", {folder, "b.txt", -1, ENOENT, -1}, ErrorFileNotFound},
+        {"no such name", "c.txt", {folder, "c.txt", -1, 0, 0}, ErrorFileNotFound},
+    };
+    findFault = injectFault;
+    for (const Case &c : cases) {
+        for (const quint32 flags : {quint32(0), quint32(FindNoAttributes), quint32(FindKindsOnly)}) {
+            SCOPED_TRACE(std::string(c.what) + ", flags " + std::to_string(flags));
+            g_fault = c.fault;
+            const Listed l = list(QStringLiteral("C:\\dir\\") + QLatin1String(c.name), flags, false);
+            EXPECT_EQ(l.error, c.error);
+            if (c.error == 0) {
+                EXPECT_EQ(l.names, QStringList{QLatin1String(c.fault.entry)});
+            } else {
+                EXPECT_TRUE(l.names.isEmpty()) << l.names.join(u' ').toStdString();
+            }
+        }
+    }
+}
+
 } // namespace
