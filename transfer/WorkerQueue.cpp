@@ -52,6 +52,7 @@ struct TWorkerQueue::TState
         quint64 generation = 0; // of the queue's thread that handed it over
         bool busy = false;      // a thread settles or prepares the worker now
         bool settled = false;
+        bool committed = false; // its batch's commit has ended (whatever it covered)
     };
     // The workers of the batches handed over whose preparation has not ended (only their
     // addresses are used by the flushers: a worker is taken out before its second part).
@@ -60,6 +61,7 @@ struct TWorkerQueue::TState
     std::deque<TWorkerThread *> ToFlush;     // settled, to be prepared
     QWaitCondition PrepareCond;              // flushers wait for work
     QWaitCondition PreparedCond;             // the queue's thread waits for a preparation's end
+    bool AwaitsCommit = false;               // it waits there for a batch's commit, with room behind it
     int FlusherThreads = 0;
 
     // Verified copies waiting for their second parts wait this long for more copies to join
@@ -128,6 +130,24 @@ struct TWorkerQueue::TState
                     }
                     if (writesBehind(s))
                         continue;
+                    // The batch's first check would wait for the batch's commit: until that
+                    // has ended, a worker that comes meanwhile is written behind the batch
+                    // instead of waiting with it. The wait counts for the batch's first worker
+                    // (Busy), as its check would; once this thread is given up there, it takes
+                    // that worker with it and starts the next thread itself (AbandonRunning).
+                    bool givenUp = false;
+                    if (!s.Checking && s.Jobs.empty() && !s.Stop && s.Trailing.size() - s.Prepared < s.MaxTrailing
+                        && awaitsCommit(s, s.Trailing.front())) {
+                        s.AwaitsCommit = true;
+                        s.Running = s.Trailing.front();
+                        while (s.Jobs.empty() && !s.Stop && s.Generation == generation
+                               && awaitsCommit(s, s.Trailing.front()))
+                            s.PreparedCond.wait(&s.Mutex);
+                        s.AwaitsCommit = false;
+                        givenUp = s.Generation != generation;
+                        if (!givenUp && !s.Stop && !s.Jobs.empty() && awaitsCommit(s, s.Trailing.front()))
+                            continue;
+                    }
                     if (!s.Checking && s.Ahead == 0 && s.Trailing.size() > s.Prepared && !s.Stop) {
                         // The workers written behind the batch go to the flushers as the next
                         // batch while this one is checked: no first part runs meanwhile, and
@@ -155,7 +175,10 @@ struct TWorkerQueue::TState
                         draining = !s.Trailing.empty();
                     }
                     secondPart = true;
-                    s.Running = job;
+                    if (givenUp)
+                        s.Spawn(s.Generation); // behind the worker this thread keeps
+                    else
+                        s.Running = job;
                     // Its second part waits for its preparation (a stall there counts for it).
                     takePreparation(s, job, lock);
                     if (s.Generation != generation) {
@@ -224,6 +247,14 @@ struct TWorkerQueue::TState
         lock.relock();
     }
 
+    // Called with Mutex held: true while the worker's batch, handed over by the queue's thread
+    // now running, has not ended its commit (settled, waited for and committed by a flusher).
+    static bool awaitsCommit(const TState &s, const TWorkerThread *w)
+    {
+        auto it = s.Preparations.find(w);
+        return it != s.Preparations.end() && it->second.generation == s.Generation && !it->second.committed;
+    }
+
     // Called with Mutex held: true when the worker waits for a step that nobody has begun; it
     // is marked busy then.
     static bool claim(TState &s, const TWorkerThread *w, bool settle)
@@ -284,8 +315,12 @@ struct TWorkerQueue::TState
             }
             if (settle && !batch.empty()) {
                 commitBatch(s, batch, lock);
+                for (TWorkerThread *w : batch)
+                    if (auto it = s.Preparations.find(w); it != s.Preparations.end())
+                        it->second.committed = true;
                 s.ToFlush.insert(s.ToFlush.end(), batch.begin(), batch.end());
                 s.PrepareCond.wakeAll();
+                s.PreparedCond.wakeAll();
             }
         }
     }
@@ -343,7 +378,11 @@ struct TWorkerQueue::TState
     void StartThread()
     {
         // called with Mutex held
-        const quint64 generation = ++Generation;
+        Spawn(++Generation);
+    }
+
+    void Spawn(quint64 generation)
+    {
         win::startDetachedThread([state = Self.lock(), generation] { Loop(state, generation); });
     }
 
@@ -377,6 +416,7 @@ TWorkerQueue::~TWorkerQueue()
     FState->Jobs.clear();
     FState->WorkCond.wakeAll();
     FState->PrepareCond.wakeAll();
+    FState->PreparedCond.wakeAll(); // a wait for a batch's commit
 }
 
 void TWorkerQueue::Submit(TWorkerThread *worker)
@@ -388,6 +428,9 @@ void TWorkerQueue::Submit(TWorkerThread *worker)
     // that join need no wake-up.
     if (FState->Sleepers > 0 && FState->Jobs.size() == 1)
         FState->WorkCond.wakeAll(); // a thread left behind by AbandonRunning may sleep there too
+    // The thread waiting for the commit of a batch writes the worker behind it meanwhile.
+    if (FState->AwaitsCommit && FState->Jobs.size() == 1)
+        FState->PreparedCond.wakeAll();
 }
 
 bool TWorkerQueue::WaitFor(const TWorkerThread *worker, int ms)
@@ -416,6 +459,13 @@ void TWorkerQueue::AbandonRunning()
     if (FState->Stop)
         return;
     FState->Running = nullptr;
+    if (FState->AwaitsCommit) {
+        // The thread waits for a batch's commit, not in a worker: it takes the batch's first
+        // worker with it, as from that worker's check, and then starts the next thread (Loop).
+        ++FState->Generation;
+        FState->PreparedCond.wakeAll();
+        return;
+    }
     FState->StartThread(); // the old thread leaves once its worker returns
     FState->WorkCond.wakeAll();
     FState->PreparedCond.wakeAll(); // a wait for a flusher ends (see takePreparation)

@@ -16,7 +16,9 @@
 // together and stands for the flush of each), and prepare it, side by side (TWorkerThread::PrepareSecondPart:
 // the copies not covered by the commit are flushed, and the read-back of each is asked from the
 // disk), while the queue's thread writes the workers waiting behind the batch (up to another
-// MaxTrailing). Then the batch's second parts run in the workers' order, each once its own
+// MaxTrailing; until the batch's commit has ended, also those that come while it waits for that
+// commit, and that wait counts for the batch's first worker). Then the batch's second parts run
+// in the workers' order, each once its own
 // preparation has ended, to the end of the batch before any first part; the workers written
 // behind it go to the flushers as the next batch when the first of them begins. So one commit
 // and one flush of the disk's cache cover a batch, the disk reads the batch back while the

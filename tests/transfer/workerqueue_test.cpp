@@ -138,6 +138,7 @@ public:
     bool settles = false;
     std::atomic<bool> *settleGate = nullptr;
     std::atomic<bool> *secondGate = nullptr;
+    std::atomic<bool> *commitGate = nullptr; // the commit (through this worker) waits for it
     std::atomic<int> *preparing = nullptr; // counts the preparations begun
     // With Waits it records "<index>w" when the queue lets it wait after the settling, and
     // answers WaitResult; "<index>c" when it is asked to commit the batch, answering
@@ -183,6 +184,8 @@ protected:
     bool ThreadProcCommitSettled() override
     {
         note(QString::number(index) + QLatin1Char('c'));
+        while (commitGate && !commitGate->load())
+            QThread::msleep(2);
         return commitResult;
     }
     void ThreadProcSettledCommitted() override { committed = true; }
@@ -630,6 +633,73 @@ TEST(WorkerQueueTest, APreparedBatchEndsBeforeAWorkerThatJoinsMeanwhile)
     QMutexLocker lock(&mutex);
     EXPECT_EQ(withoutPreparations(log), expand({"0a", "1a", "2a", "3a", "0b", "1b", "2b", "3b", "4a", "4b"}));
     expectPreparedInTheirBatches(log, {{0, 3}, {4, 4}});
+}
+
+// While a batch's commit has not ended, the queue's thread does not wait with the batch: a worker
+// that joins meanwhile is written behind it (its first part before the batch's second parts), and
+// the wait counts for the batch's first worker. Once given up there, the thread keeps that worker
+// (it ends once the commit does) and the next thread takes over the workers behind it.
+TEST(WorkerQueueTest, AWorkerThatJoinsWhileABatchCommitsIsWrittenBehindIt)
+{
+    for (const bool giveUp : {false, true}) {
+        TWorkerQueue queue;
+        std::vector<QString> log;
+        QMutex mutex;
+        std::atomic<bool> start{false}, release{false};
+        std::vector<std::unique_ptr<PartsWorker>> workers;
+        for (int i = 0; i < 6; ++i) {
+            workers.push_back(std::make_unique<PartsWorker>(i, true, log, mutex, i == 0 ? &start : nullptr));
+            workers.back()->waits = true;
+        }
+        workers[0]->commitGate = &release; // the batch 0-3 stalls in its commit
+        for (int i = 0; i < 4; ++i) {
+            workers[size_t(i)]->SetQueue(&queue);
+            workers[size_t(i)]->Start();
+        }
+        start = true;
+        auto logged = [&](const char *e) {
+            QMutexLocker lock(&mutex);
+            return std::find(log.begin(), log.end(), QLatin1String(e)) != log.end();
+        };
+        QElapsedTimer t;
+        t.start();
+        while (!logged("0c") && t.elapsed() < 5000)
+            QThread::msleep(1);
+        ASSERT_TRUE(logged("0c"));
+        EXPECT_EQ(queue.Busy(), workers[0].get());
+        for (int i = 4; i < 6; ++i) {
+            workers[size_t(i)]->SetQueue(&queue);
+            workers[size_t(i)]->Start();
+        }
+        while (!logged("5a") && t.elapsed() < 5000)
+            QThread::msleep(1);
+        EXPECT_TRUE(logged("5a")); // written while the commit stalls
+        EXPECT_FALSE(logged("0b"));
+        if (giveUp) {
+            EXPECT_EQ(queue.Busy(), workers[0].get());
+            queue.AbandonRunning();
+            // the next thread takes over the workers behind 0, which the thread given up keeps
+            for (int i = 1; i < 6; ++i)
+                EXPECT_TRUE(queue.WaitFor(workers[size_t(i)].get(), 5000)) << i;
+            EXPECT_FALSE(workers[0]->HasReturned());
+        }
+        release = true;
+        for (auto &w : workers)
+            ASSERT_TRUE(queue.WaitFor(w.get(), 5000));
+        QMutexLocker lock(&mutex);
+        std::vector<QString> checks;
+        for (const QString &e : log)
+            if (e.endsWith(QLatin1Char('b')))
+                checks.push_back(e);
+        if (giveUp) { // 0 ends in the thread given up, beside the next thread's checks
+            checks.erase(std::find(checks.begin(), checks.end(), QStringLiteral("0b")));
+            EXPECT_EQ(checks, expand({"1b", "2b", "3b", "4b", "5b"}));
+        } else {
+            EXPECT_EQ(checks, expand({"0b", "1b", "2b", "3b", "4b", "5b"}));
+        }
+        const std::vector<QString> firstParts(log.begin(), log.begin() + 4);
+        EXPECT_EQ(firstParts, expand({"0a", "1a", "2a", "3a"}));
+    }
 }
 
 } // namespace
