@@ -2,6 +2,7 @@
 // host) selects nothing and is reported in the run's log with the host's error; nothing in it
 // is deleted, the rest of the backup is cleaned up as ever, and the run ends with an error.
 #include "CleanupFixture.h"
+#include "FailingFolder.h"
 
 #include "foundation/PathUtils.h"
 #include "platform/WinError.h"
@@ -16,16 +17,6 @@
 using namespace tt;
 
 namespace {
-
-// The host folder whose reading fails, and with what.
-QString g_failing;
-int g_error = 0;
-
-int failReading(const QString &HostFolder, const char *Name, qsizetype EntriesRead)
-{
-    (void)EntriesRead;
-    return !Name && QDir::cleanPath(HostFolder) == g_failing ? g_error : 0;
-}
 
 struct CleanupFaults : Cleanup
 {
@@ -60,19 +51,14 @@ TEST_F(CleanupFaults, AFolderTheScanCannotReadIsReportedAndKeepsItsFiles)
             write(QStringLiteral("E:\\B\\") + QString(f).replace(u'/', u'\\'), "x", daysAgo(40));
         TCleanupSettings s = settings(QStringLiteral("E:\\B"));
         s.Subject = c.subject;
-        g_failing = QDir::cleanPath(host(QLatin1String(c.folder)));
-        g_error = c.error;
-        win::findFault = failReading;
-        const int exitCode = run(s).ExitCode;
-        win::findFault = nullptr;
+        int exitCode;
+        {
+            const TFailingFolder failing(host(QLatin1String(c.folder)), c.error);
+            exitCode = run(s).ExitCode;
+        }
         const QStringList lines = log();
         EXPECT_EQ(exitCode, 4) << lines.join(u'\n').toStdString();
-        // the tools' error entry of a listing that failed: the folder and the host's error
-        const QString report = toolfiles::ListingErrorText(AddPathDelimiter(QLatin1String(c.folder)),
-                                                           win::errorFromErrno(c.error));
-        EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const QString &l) {
-            return l.contains(QStringLiteral("*** ")) && l.endsWith(report);
-        })) << report.toStdString() << '\n' << lines.join(u'\n').toStdString();
+        EXPECT_TRUE(ReportsListingError(lines, QLatin1String(c.folder), c.error)) << lines.join(u'\n').toStdString();
         EXPECT_EQ(left(QStringLiteral("E:\\B")), c.left) << lines.join(u'\n').toStdString();
     }
 }

@@ -3,6 +3,7 @@
 // files: the rest is restored or verified as ever. Where a listing only spares the looks at single
 // names (the targets of a restore, the references of a verification), each name is looked at by
 // itself instead, and the run is no worse for it.
+#include "FailingFolder.h"
 #include "RestoreFixture.h"
 #include "VerifyFixture.h"
 
@@ -19,26 +20,6 @@
 using namespace tt;
 
 namespace {
-
-// The host folder whose reading fails, and with what.
-QString g_failing;
-int g_error = 0;
-
-int failReading(const QString &HostFolder, const char *Name, qsizetype EntriesRead)
-{
-    (void)EntriesRead;
-    return !Name && QDir::cleanPath(HostFolder) == g_failing ? g_error : 0;
-}
-
-// The folder (Windows path) is named in an error entry of the log with the host's error, as the
-// tools write a listing that failed.
-bool reported(const QStringList &Lines, const char *Folder, int Error)
-{
-    const QString report =
-        toolfiles::ListingErrorText(AddPathDelimiter(QLatin1String(Folder)), win::errorFromErrno(Error));
-    return std::any_of(Lines.begin(), Lines.end(),
-                       [&](const QString &l) { return l.contains(QStringLiteral("*** ")) && l.endsWith(report); });
-}
 
 struct RestoreFaults : Restore
 {
@@ -125,15 +106,15 @@ TEST_F(RestoreFaults, AFolderTheRestoreCannotReadIsAnErrorOfTheRun)
         s.SyncMode = c.sync;
         s.Origin = c.origin;
         QFile::remove(host(s.LogName));
-        g_failing = QDir::cleanPath(host(QLatin1String(c.folder)));
-        g_error = c.error;
-        win::findFault = failReading;
-        const int exitCode = run(s).ExitCode;
-        win::findFault = nullptr;
+        int exitCode;
+        {
+            const TFailingFolder failing(host(QLatin1String(c.folder)), c.error);
+            exitCode = run(s).ExitCode;
+        }
         const QStringList lines = log();
         const std::string shown = lines.join(u'\n').toStdString();
         EXPECT_EQ(exitCode, c.exitCode) << shown;
-        EXPECT_EQ(reported(lines, c.folder, c.error), c.reported) << shown;
+        EXPECT_EQ(ReportsListingError(lines, QLatin1String(c.folder), c.error), c.reported) << shown;
         const QMap<QString, QByteArray> out = treeOf(host(QStringLiteral("C:\\Out")));
         EXPECT_EQ(out.keys(), c.restored) << shown;
         for (const QString &m : c.mine) {
@@ -192,15 +173,15 @@ TEST_F(VerifyFaults, AFolderTheVerificationCannotReadIsAnErrorOfTheRun)
             s.Filter.Mode = TFilterMode::Include;
             s.Filter.Text = QLatin1String(c.filter);
         }
-        g_failing = QDir::cleanPath(host(QLatin1String(c.folder)));
-        g_error = c.error;
-        win::findFault = failReading;
-        const int exitCode = run(s).ExitCode;
-        win::findFault = nullptr;
+        int exitCode;
+        {
+            const TFailingFolder failing(host(QLatin1String(c.folder)), c.error);
+            exitCode = run(s).ExitCode;
+        }
         const QStringList lines = log();
         const std::string shown = lines.join(u'\n').toStdString();
         EXPECT_EQ(exitCode, c.exitCode) << shown;
-        EXPECT_EQ(reported(lines, c.folder, c.error), c.reported) << shown;
+        EXPECT_EQ(ReportsListingError(lines, QLatin1String(c.folder), c.error), c.reported) << shown;
         EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const QString &l) {
             return l.contains(QStringLiteral("Status: ")) && l.endsWith(QLatin1String(c.verified));
         })) << shown;
