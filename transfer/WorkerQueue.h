@@ -18,9 +18,9 @@
 // disk), while the queue's thread writes the workers waiting behind the batch (up to another
 // MaxTrailing; until the batch's commit has ended, also those that come while it waits for that
 // commit, and that wait counts for the batch's first worker). Then the batch's second parts run
-// in the workers' order, each once its own
-// preparation has ended, to the end of the batch before any first part; the workers written
-// behind it go to the flushers as the next batch when the first of them begins. So one commit
+// in the workers' order, each once its own preparation has ended, to the end of the batch before
+// any first part; the workers written behind it go to the flushers as the next batch when the
+// first of them begins. So one commit
 // and one flush of the disk's cache cover a batch, the disk reads the batch back while the
 // first ones are checked, the next batch is committed meanwhile, and the writing goes on
 // while the batch is committed. Once a worker was given up, the queue's threads settle and

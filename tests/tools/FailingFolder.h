@@ -46,6 +46,14 @@ private:
     }
 };
 
+// What Run returns, run while the reading of the host folder HostFolder fails with Error.
+template<class Run>
+auto WithFailingFolder(const QString &HostFolder, int Error, Run &&run)
+{
+    const TFailingFolder failing(HostFolder, Error);
+    return run();
+}
+
 // The folder (a Windows path) is named in an error entry of the log with the host's error.
 inline bool ReportsListingError(const QStringList &Lines, const QString &Folder, int Error)
 {

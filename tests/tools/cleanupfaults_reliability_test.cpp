@@ -4,14 +4,8 @@
 #include "CleanupFixture.h"
 #include "FailingFolder.h"
 
-#include "foundation/PathUtils.h"
-#include "platform/WinError.h"
-#include "platform/WinFind.h"
-#include "tools/ToolFiles.h"
-
 #include <QDir>
 
-#include <algorithm>
 #include <cerrno>
 
 using namespace tt;
@@ -20,11 +14,6 @@ namespace {
 
 struct CleanupFaults : Cleanup
 {
-    void TearDown() override
-    {
-        win::findFault = nullptr;
-        Cleanup::TearDown();
-    }
 };
 
 TEST_F(CleanupFaults, AFolderTheScanCannotReadIsReportedAndKeepsItsFiles)
@@ -51,11 +40,8 @@ TEST_F(CleanupFaults, AFolderTheScanCannotReadIsReportedAndKeepsItsFiles)
             write(QStringLiteral("E:\\B\\") + QString(f).replace(u'/', u'\\'), "x", daysAgo(40));
         TCleanupSettings s = settings(QStringLiteral("E:\\B"));
         s.Subject = c.subject;
-        int exitCode;
-        {
-            const TFailingFolder failing(host(QLatin1String(c.folder)), c.error);
-            exitCode = run(s).ExitCode;
-        }
+        const int exitCode =
+            WithFailingFolder(host(QLatin1String(c.folder)), c.error, [&] { return run(s).ExitCode; });
         const QStringList lines = log();
         EXPECT_EQ(exitCode, 4) << lines.join(u'\n').toStdString();
         EXPECT_TRUE(ReportsListingError(lines, QLatin1String(c.folder), c.error)) << lines.join(u'\n').toStdString();

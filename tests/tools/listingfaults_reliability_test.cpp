@@ -8,9 +8,6 @@
 #include "VerifyFixture.h"
 
 #include "foundation/PathUtils.h"
-#include "platform/WinError.h"
-#include "platform/WinFind.h"
-#include "tools/ToolFiles.h"
 
 #include <QDir>
 
@@ -23,12 +20,6 @@ namespace {
 
 struct RestoreFaults : Restore
 {
-    void TearDown() override
-    {
-        win::findFault = nullptr;
-        Restore::TearDown();
-    }
-
     // One archive of each folder of the source in E:\P, as the zip-per-folder mode stores them.
     void zipPerFolder(const QMap<QString, QByteArray> &Source)
     {
@@ -49,11 +40,6 @@ struct RestoreFaults : Restore
 
 struct VerifyFaults : Verify
 {
-    void TearDown() override
-    {
-        win::findFault = nullptr;
-        Verify::TearDown();
-    }
 };
 
 } // namespace
@@ -106,11 +92,8 @@ TEST_F(RestoreFaults, AFolderTheRestoreCannotReadIsAnErrorOfTheRun)
         s.SyncMode = c.sync;
         s.Origin = c.origin;
         QFile::remove(host(s.LogName));
-        int exitCode;
-        {
-            const TFailingFolder failing(host(QLatin1String(c.folder)), c.error);
-            exitCode = run(s).ExitCode;
-        }
+        const int exitCode =
+            WithFailingFolder(host(QLatin1String(c.folder)), c.error, [&] { return run(s).ExitCode; });
         const QStringList lines = log();
         const std::string shown = lines.join(u'\n').toStdString();
         EXPECT_EQ(exitCode, c.exitCode) << shown;
@@ -173,11 +156,8 @@ TEST_F(VerifyFaults, AFolderTheVerificationCannotReadIsAnErrorOfTheRun)
             s.Filter.Mode = TFilterMode::Include;
             s.Filter.Text = QLatin1String(c.filter);
         }
-        int exitCode;
-        {
-            const TFailingFolder failing(host(QLatin1String(c.folder)), c.error);
-            exitCode = run(s).ExitCode;
-        }
+        const int exitCode =
+            WithFailingFolder(host(QLatin1String(c.folder)), c.error, [&] { return run(s).ExitCode; });
         const QStringList lines = log();
         const std::string shown = lines.join(u'\n').toStdString();
         EXPECT_EQ(exitCode, c.exitCode) << shown;
